@@ -1,0 +1,48 @@
+# Shared build helpers: warnings for our own targets, and one way to declare a test.
+
+function(ostrel_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(OSTREL_SANITIZE)
+        target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+        target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    endif()
+endfunction()
+
+# Sources of a library folder: every .cpp/.h below it, so that a new class is a
+# new file pair and nothing else.
+function(ostrel_glob_sources out dir)
+    file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    set(${out} ${_files} PARENT_SCOPE)
+endfunction()
+
+# ostrel_add_test(NAME n SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [ENV k=v ...] [ARGS ...])
+# Each test process gets its own HOME, XDG folders, TMPDIR and LANG (tests/run_isolated.sh),
+# and the offscreen platform, so tests never see the developer's files or display.
+function(ostrel_add_test)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;ARGS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE Qt5::Test ${T_LIBS})
+    ostrel_warnings(${T_NAME})
+    add_test(NAME ${T_NAME}
+             COMMAND ${OSTREL_TEST_WRAPPER} $<TARGET_FILE:${T_NAME}> ${T_ARGS})
+    if(NOT T_LABELS)
+        set(T_LABELS unit)
+    endif()
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;OSTREL_BUILD_DIR=${CMAKE_BINARY_DIR};OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
+endfunction()
+
+# Every direct subfolder of `dir` that has a CMakeLists.txt, so that areas add
+# their own tests, tools and benchmarks without touching a shared list.
+function(ostrel_add_subdirectories dir)
+    file(GLOB _children LIST_DIRECTORIES true ${dir}/*)
+    list(SORT _children)
+    foreach(_c ${_children})
+        if(IS_DIRECTORY ${_c} AND EXISTS ${_c}/CMakeLists.txt)
+            add_subdirectory(${_c})
+        endif()
+    endforeach()
+endfunction()

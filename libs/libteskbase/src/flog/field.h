@@ -1,0 +1,96 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace flog {
+
+// One named value of a record or an exception, already turned into text.
+// `quoted` tells text-like values from numbers and booleans; only the
+// log-server output cares (quoted values become JSON strings).
+class field {
+public:
+    field(std::string name, std::string value, bool quoted)
+        : name_(std::move(name)), value_(std::move(value)), quoted_(quoted)
+    {
+    }
+
+    std::string name() const { return name_; }
+    std::string value() const { return value_; }
+    bool quoted() const { return quoted_; }
+
+    // Non-copying access for the outputs, which run on every record.
+    const std::string& nameRef() const { return name_; }
+    const std::string& valueRef() const { return value_; }
+
+private:
+    std::string name_;
+    std::string value_;
+    bool quoted_;
+};
+
+namespace detail {
+
+template <typename T>
+using is_number = std::integral_constant<bool, std::is_arithmetic<T>::value>;
+
+template <typename T>
+std::string to_text(const T& value)
+{
+    std::ostringstream s;
+    if constexpr (std::is_same<T, bool>::value) {
+        s << (value ? "1" : "0");
+    } else if constexpr (std::is_integral<T>::value && sizeof(T) == 1) {
+        // char-sized integers print as numbers, not characters
+        s << static_cast<int>(value);
+    } else if constexpr (std::is_base_of<std::exception, T>::value) {
+        s << value.what();
+    } else {
+        s << value;
+    }
+    return s.str();
+}
+
+} // namespace detail
+
+template <typename T>
+field make_field(std::string name, const T& value)
+{
+    return field(std::move(name), detail::to_text(value), !detail::is_number<T>::value);
+}
+
+inline field make_field(std::string name, const char* value)
+{
+    return field(std::move(name), value ? std::string(value) : std::string("nullptr"), true);
+}
+
+inline field make_field(std::string name, char* value)
+{
+    return make_field(std::move(name), static_cast<const char*>(value));
+}
+
+inline field make_field(std::string name, const std::string& value)
+{
+    return field(std::move(name), value, true);
+}
+
+// Pointers to objects of the system print the object, or "nullptr".
+template <typename T>
+field make_field(std::string name, T* value)
+{
+    if (!value)
+        return field(std::move(name), "nullptr", true);
+    return field(std::move(name), detail::to_text(*value), true);
+}
+
+template <typename T>
+field make_field(std::string name, const std::shared_ptr<T>& value)
+{
+    return make_field(std::move(name), value.get());
+}
+
+} // namespace flog

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace flog {
+
+// Token bucket of the logger: bursts of `capacity` records pass, then
+// `rate` per second. Elapsed time comes from a monotonic clock: a wall clock
+// stepped back would stop the drain and silence all logging until it caught up.
+class flood_guard {
+public:
+    using clock_fn = std::function<std::chrono::milliseconds()>;
+
+    flood_guard(double capacity, double rate, clock_fn clock = {});
+
+    // True means flood: the record must be dropped. Not thread-safe: the
+    // logger calls it under its own lock.
+    bool check();
+
+    double level() const { return level_; }
+    double capacity() const { return capacity_; }
+    double rate() const { return rate_; }
+
+private:
+    clock_fn clock_;
+    double capacity_;
+    double rate_;
+    double level_ = 0.0;
+    std::chrono::milliseconds reference_;
+};
+
+} // namespace flog
