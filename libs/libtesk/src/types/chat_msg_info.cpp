@@ -1,0 +1,13 @@
+#include "types/chat_msg_info.h"
+
+bool ChatMsgInfo::operator==(const ChatMsgInfo& o) const
+{
+    return id == o.id && sender == o.sender && text == o.text && timestamp == o.timestamp && receivers == o.receivers;
+}
+
+std::ostream& operator<<(std::ostream& os, const ChatMsgInfo& info)
+{
+    return os << "ChatMsgInfo[id=" << info.id.toStdString() << ",sender=" << info.sender.toStdString()
+              << ",time=" << info.timestamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString()
+              << ",receivers=" << info.receivers.size() << "]";
+}

@@ -1,0 +1,16 @@
+#include "types/user_info.h"
+
+bool UserInfo::operator==(const UserInfo& o) const
+{
+    return self == o.self && fake == o.fake && vip == o.vip && admin == o.admin && canPromote == o.canPromote
+        && canScreenshare == o.canScreenshare && name == o.name && city == o.city && initials == o.initials
+        && subroomId == o.subroomId && state == o.state;
+}
+
+std::ostream& operator<<(std::ostream& os, const UserInfo& info)
+{
+    const char flags[] = { info.admin ? 'a' : '-', info.canPromote ? 'p' : '-', info.vip ? 'v' : '-',
+        info.self ? 's' : '-', info.fake ? 'f' : '-', '\0' };
+    return os << "UserInfo[name=" << info.name.toStdString() << ",flags=" << flags
+              << ",state=" << UserStateName { info.state } << ",subroom=" << info.subroomId.toStdString() << "]";
+}
