@@ -1,0 +1,3 @@
+# The voice wrapper links the voice SDK stand-in (its own small library).
+add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/../voicesdk ${CMAKE_CURRENT_BINARY_DIR}/voicesdk)
+target_link_libraries(tesk PUBLIC voicesdk)

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QMetaType>
+
+// Registers T under `name` unless a type of that name is already known, in
+// which case the existing id is reused: the registration routine may meet a
+// name that another part of the client registered before it.
+template <typename T> int registerMetaTypeOnce(const char* name)
+{
+    const int known = QMetaType::type(name);
+    if (known != QMetaType::UnknownType)
+        return known;
+    return qRegisterMetaType<T>(name);
+}

@@ -1,0 +1,29 @@
+#include "video/video_capture.h"
+
+#include "qml/meta_type_registration.h"
+
+#include <QQmlEngine>
+
+namespace {
+const QRect defaultCaptureRegion(100, 100, 600, 400);
+}
+
+VideoCapture::VideoCapture(QObject* parent)
+    : QObject(parent)
+    , captureRegion_(defaultCaptureRegion)
+{
+}
+
+void VideoCapture::setCaptureRegion(const QRect& region)
+{
+    if (region == captureRegion_)
+        return;
+    captureRegion_ = region;
+    emit captureRegionChanged();
+}
+
+void VideoCapture::registerType()
+{
+    qmlRegisterType<VideoCapture>("zediva", 1, 0, "VideoCapture");
+    registerMetaTypeOnce<CaptureDeviceBase::Status>("Status");
+}
