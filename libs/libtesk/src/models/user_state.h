@@ -9,7 +9,7 @@
 class UserState : public QObject {
     Q_OBJECT
 public:
-    enum Enum {
+    enum Enum : int {
         Connected = 0,
         TimedOut = 1,
         LeftRoom = 2,

@@ -23,6 +23,8 @@ enum class StreamDir : int {
     Upstream = 0,
     Downstream = 1,
 };
+Q_DECLARE_METATYPE(StreamType)
+Q_DECLARE_METATYPE(StreamDir)
 
 // "Invalid", "VideoFace", "VideoScreen", "Audio"; any other value "Unknown".
 std::ostream& operator<<(std::ostream& os, StreamType type);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "models/item_model_base.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+// The rows of an ItemModelBase: objects in order of arrival, and the same
+// objects by id. Every change is bracketed by the owning model's row
+// notifications, so the two containers and the views never disagree.
+template <typename T> class ItemList {
+public:
+    explicit ItemList(ItemModelBase* model)
+        : model_(model)
+    {
+    }
+    ItemList(const ItemList&) = delete;
+    ItemList& operator=(const ItemList&) = delete;
+
+    // Appends the object as the last row; false, with nothing changed, when the id is taken.
+    bool add(const QString& id, T* object)
+    {
+        if (map_.contains(id))
+            return false;
+        const int row = list_.size();
+        model_->beginInsertRows(QModelIndex(), row, row);
+        list_.append(object);
+        map_.insert(id, object);
+        model_->endInsertRows();
+        return true;
+    }
+
+    // The removed object, or null when the id is unknown.
+    T* remove(const QString& id)
+    {
+        T* object = map_.value(id, nullptr);
+        if (!object)
+            return nullptr;
+        const int row = list_.indexOf(object);
+        if (row < 0)
+            return nullptr;
+        model_->beginRemoveRows(QModelIndex(), row, row);
+        list_.removeAt(row);
+        map_.remove(id);
+        model_->endRemoveRows();
+        return object;
+    }
+
+    // Every object in id order; one removal notification over all rows.
+    QList<T*> takeAll()
+    {
+        if (list_.isEmpty())
+            return {};
+        const QList<T*> objects = map_.values();
+        model_->beginRemoveRows(QModelIndex(), 0, list_.size() - 1);
+        list_.clear();
+        map_.clear();
+        model_->endRemoveRows();
+        return objects;
+    }
+
+    int rowOf(const QString& id) const
+    {
+        T* object = map_.value(id, nullptr);
+        return object ? list_.indexOf(object) : -1;
+    }
+
+    QList<QString> ids() const { return map_.keys(); }
+    T* get(const QString& id) const { return map_.value(id, nullptr); }
+    bool contains(const QString& id) const { return map_.contains(id); }
+    // Null for a row past the end.
+    T* at(int row) const { return row >= 0 && row < list_.size() ? list_.at(row) : nullptr; }
+    int size() const { return list_.size(); }
+    bool isEmpty() const { return list_.isEmpty(); }
+    const QList<T*>& list() const { return list_; }
+    const QMap<QString, T*>& map() const { return map_; }
+
+private:
+    QList<T*> list_;
+    QMap<QString, T*> map_;
+    ItemModelBase* model_;
+};

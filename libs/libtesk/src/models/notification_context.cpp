@@ -1,0 +1,29 @@
+#include "models/notification_context.h"
+
+#include <QtQml>
+
+NotificationContext::NotificationContext(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void NotificationContext::setName(const QString& name)
+{
+    if (name == name_)
+        return;
+    name_ = name;
+    emit nameChanged();
+}
+
+void NotificationContext::setDisplay(bool display)
+{
+    if (display == display_)
+        return;
+    display_ = display;
+    emit displayChanged();
+}
+
+void NotificationContext::registerQmlType()
+{
+    qmlRegisterType<NotificationContext>("zediva", 1, 0, "NotificationContext");
+}

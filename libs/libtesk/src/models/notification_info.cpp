@@ -1,0 +1,37 @@
+#include "models/notification_info.h"
+
+#include <QUuid>
+#include <QtQml>
+
+NotificationInfo::NotificationInfo(
+    NotificationContext* context, int priority, QString timestamp, QString title, QString message, QObject* parent)
+    : QObject(parent)
+    , id_(QUuid::createUuid().toString())
+    , context_(context)
+    , title_(std::move(title))
+    , message_(std::move(message))
+    , timestamp_(std::move(timestamp))
+    , priority_(priority)
+{
+    if (context_)
+        connect(context_, &QObject::destroyed, this, &NotificationInfo::contextDestroyed);
+}
+
+void NotificationInfo::contextDestroyed(QObject*)
+{
+    context_ = nullptr;
+    emit contextChanged();
+    deleteLater();
+}
+
+void NotificationInfo::registerQmlType()
+{
+    qmlRegisterUncreatableType<NotificationInfo>(
+        "zediva", 1, 0, "NotificationInfo", QStringLiteral("Do not instantiate this in QML"));
+}
+
+std::ostream& operator<<(std::ostream& os, const NotificationInfo& info)
+{
+    return os << "NotificationInfo[id=" << info.id().toStdString() << ",priority=" << info.priority()
+              << ",title=" << info.title().toStdString() << "]";
+}

@@ -1,0 +1,282 @@
+#include "models/user.h"
+
+#include "flog/flog.h"
+#include "models/media_stream.h"
+
+#include <QQmlEngine>
+#include <QSet>
+#include <QtQml>
+
+#include <sstream>
+
+User::User(QString id, UserInfo info, QList<MediaStreamInfo> streams, QObject* parent)
+    : QObject(parent)
+    , id_(std::move(id))
+    , info_(std::move(info))
+{
+    FLOG_DEBUG << "created user" << flog::make_field("obj", this);
+    connect(this, &User::locallyMutedChanged, this, &User::updateMuted, Qt::DirectConnection);
+    connect(this, &User::systemMutedChanged, this, &User::updateMuted, Qt::DirectConnection);
+    updateStreams(streams);
+}
+
+User::~User()
+{
+    FLOG_DEBUG << "destroying user" << flog::make_field("obj", this);
+    for (MediaStream* stream : qAsConst(streams_))
+        stream->deleteLater();
+}
+
+QString User::lobbyId()
+{
+    static const QString id = QStringLiteral("00000000-0000-0000-0000-000000000000");
+    return id;
+}
+
+void User::setUserInfo(const UserInfo& info)
+{
+    if (info.vip != info_.vip) {
+        info_.vip = info.vip;
+        FLOG_DEBUG << "user vip flag changed" << flog::make_field("obj", this) << flog::make_field("vip", info_.vip);
+        emit vipChanged();
+    }
+    if (info.admin != info_.admin) {
+        info_.admin = info.admin;
+        FLOG_DEBUG << "user admin flag changed" << flog::make_field("obj", this)
+                   << flog::make_field("admin", info_.admin);
+        emit adminChanged();
+    }
+    if (info.canPromote != info_.canPromote) {
+        info_.canPromote = info.canPromote;
+        FLOG_DEBUG << "user canPromote flag changed" << flog::make_field("obj", this)
+                   << flog::make_field("canPromote", info_.canPromote);
+        emit canPromoteChanged();
+    }
+    if (info.canScreenshare != info_.canScreenshare) {
+        info_.canScreenshare = info.canScreenshare;
+        FLOG_DEBUG << "user canScreenshare flag changed" << flog::make_field("obj", this)
+                   << flog::make_field("canScreenshare", info_.canScreenshare);
+        emit canScreenshareChanged();
+    }
+    if (info.name != info_.name) {
+        info_.name = info.name;
+        emit nameChanged();
+    }
+    if (info.city != info_.city) {
+        info_.city = info.city;
+        emit cityChanged();
+    }
+    if (info.initials != info_.initials) {
+        info_.initials = info.initials;
+        emit initialsChanged();
+    }
+    if (info.subroomId != info_.subroomId) {
+        info_.subroomId = info.subroomId;
+        emit subroomIdChanged();
+    }
+    if (info.state != info_.state) {
+        info_.state = info.state;
+        FLOG_DEBUG << "USER STATE CHANGED" << flog::make_field("obj", this)
+                   << flog::make_field("state", UserStateName { info_.state });
+        emit stateChanged();
+    }
+    // Who is the local user, and who is a test participant, is settled when the
+    // participant first appears; the rest of the client keys on it.
+    if (info.fake != info_.fake) {
+        FLOG_WARNING << "existing user received updated fake flag" << flog::make_field("obj", this)
+                     << flog::make_field("newFake", info.fake) << flog::make_field("fake", info_.fake);
+    }
+    if (info.self != info_.self) {
+        FLOG_WARNING << "existing user received updated self flag" << flog::make_field("obj", this)
+                     << flog::make_field("newSelf", info.self) << flog::make_field("self", info_.self);
+    }
+}
+
+void User::updateStreams(const QList<MediaStreamInfo>& streams)
+{
+    bool changed = false;
+    QSet<QString> announced;
+    for (const MediaStreamInfo& info : streams) {
+        announced.insert(info.id);
+        auto it = streams_.constFind(info.id);
+        if (it == streams_.cend()) {
+            auto* stream = new MediaStream(this, info);
+            connect(stream, &MediaStream::activeChanged, this, &User::updateMediaStreams, Qt::DirectConnection);
+            QQmlEngine::setObjectOwnership(stream, QQmlEngine::CppOwnership);
+            streams_.insert(info.id, stream);
+            emit streamAdded(stream);
+            changed = true;
+            continue;
+        }
+        MediaStream* stream = it.value();
+        stream->setActive(info.active);
+        if (info.url != stream->url()) {
+            FLOG_ERROR << "stream has changed URI from last time" << flog::make_field("obj", this)
+                       << flog::make_field("stream", stream)
+                       << flog::make_field("newUri", printableStreamUrl(info.url, stream->type()));
+        }
+    }
+    for (auto it = streams_.begin(); it != streams_.end();) {
+        if (announced.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        MediaStream* stream = it.value();
+        it = streams_.erase(it);
+        emit streamRemoved(stream);
+        stream->deleteLater();
+        changed = true;
+    }
+    if (changed)
+        updateMediaStreams();
+}
+
+void User::setAndCheck(MediaStream*& slot, MediaStream* stream) const
+{
+    if (slot) {
+        FLOG_ERROR << "BUG: user already has stream of this type and direction"
+                   << flog::make_field("curMediaStream", slot) << flog::make_field("newMediaStream", stream)
+                   << flog::make_field("user", this);
+    }
+    slot = stream;
+}
+
+void User::updateMediaStreams()
+{
+    MediaStream* cameraReceived = nullptr;
+    MediaStream* cameraSent = nullptr;
+    MediaStream* screenReceived = nullptr;
+    MediaStream* screenSent = nullptr;
+    MediaStream* audioSent = nullptr;
+    bool sysMuted = true;
+
+    // Ascending id order: of two streams for one use, the greater id wins.
+    for (MediaStream* stream : qAsConst(streams_)) {
+        const bool down = stream->dir() == StreamDir::Downstream;
+        const bool up = stream->dir() == StreamDir::Upstream;
+        switch (stream->type()) {
+        case StreamType::VideoFace:
+            if (down)
+                setAndCheck(cameraReceived, stream);
+            else if (up)
+                setAndCheck(cameraSent, stream);
+            break;
+        case StreamType::VideoScreen:
+            if (down)
+                setAndCheck(screenReceived, stream);
+            else if (up)
+                setAndCheck(screenSent, stream);
+            break;
+        case StreamType::Audio:
+            if (up)
+                setAndCheck(audioSent, stream);
+            // A remote participant is heard through an audio downstream; the
+            // local one is heard once its upstream runs.
+            if ((audioSent && audioSent->active()) || down)
+                sysMuted = false;
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (cameraReceived != videoMediaDownstream_) {
+        videoMediaDownstream_ = cameraReceived;
+        emit videoMediaDownstreamChanged();
+    }
+    if (cameraSent != videoMediaUpstream_) {
+        videoMediaUpstream_ = cameraSent;
+        emit videoMediaUpstreamChanged();
+    }
+    if (screenSent != screenMediaUpstream_) {
+        screenMediaUpstream_ = screenSent;
+        emit screenMediaUpstreamChanged();
+    }
+    if (screenReceived != screenMediaDownstream_) {
+        screenMediaDownstream_ = screenReceived;
+        emit screenMediaDownstreamChanged();
+    }
+    if (audioSent != audioMediaUpstream_) {
+        audioMediaUpstream_ = audioSent;
+        emit audioMediaUpstreamChanged();
+    }
+    setSystemMuted(sysMuted);
+}
+
+void User::updateMuted()
+{
+    const bool value = locallyMuted_ || systemMuted_;
+    if (value == muted_)
+        return;
+    muted_ = value;
+    emit mutedChanged();
+}
+
+void User::setVip(bool value)
+{
+    if (value != info_.vip)
+        emit permissionChangeDesired(UserPermissionType::Vip, value);
+}
+
+void User::setCanScreenshare(bool value)
+{
+    if (value != info_.canScreenshare)
+        emit permissionChangeDesired(UserPermissionType::Screenshare, value);
+}
+
+void User::setLocallyMuted(bool value)
+{
+    if (value == locallyMuted_)
+        return;
+    locallyMuted_ = value;
+    emit locallyMutedChanged();
+}
+
+void User::setTalking(bool value)
+{
+    if (value == talking_)
+        return;
+    talking_ = value;
+    emit talkingChanged();
+}
+
+void User::setSystemMuted(bool value)
+{
+    if (value == systemMuted_)
+        return;
+    systemMuted_ = value;
+    FLOG_DEBUG << "changing system muted" << flog::make_field("obj", this) << flog::make_field("muted", value);
+    emit systemMutedChanged();
+}
+
+void User::printDebugInfo() const
+{
+    FLOG_INFO << "printDebugInfo :: User" << flog::make_field("obj", this) << flog::make_field("user", this);
+    for (const MediaStream* stream : streams_)
+        FLOG_INFO << "printDebugInfo :: -- MediaStream" << flog::make_field("obj", this)
+                  << flog::make_field("media", stream);
+}
+
+void User::registerQmlType()
+{
+    qmlRegisterUncreatableType<User>("zediva", 1, 0, "User", QStringLiteral("Provided by the C++ side"));
+}
+
+std::ostream& operator<<(std::ostream& os, const User& user)
+{
+    const char flags[] = { user.admin() ? 'a' : '-', user.canPromote() ? 'p' : '-', user.vip() ? 'v' : '-',
+        user.self() ? 's' : '-', user.fake() ? 'f' : '-', '\0' };
+    return os << "User[id=" << user.id().toStdString() << ",name=" << user.name().toStdString() << ",flags=" << flags
+              << "]";
+}
+
+namespace flog {
+field make_field(std::string name, const User* user)
+{
+    if (!user)
+        return field(std::move(name), "User[nullptr]", true);
+    std::ostringstream s;
+    s << *user;
+    return field(std::move(name), s.str(), true);
+}
+} // namespace flog

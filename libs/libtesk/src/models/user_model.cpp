@@ -1,0 +1,168 @@
+#include "models/user_model.h"
+
+#include "flog/flog.h"
+
+#include <QDebug>
+#include <QQmlEngine>
+
+std::ostream& operator<<(std::ostream& os, const UserModel& model)
+{
+    QString text;
+    QDebug(&text).nospace() << static_cast<const QObject*>(&model);
+    return os << text.toStdString();
+}
+
+UserModel::UserModel(QObject* parent)
+    : ItemModelBase(QStringLiteral("user"), parent)
+    , users_(this)
+{
+}
+
+UserModel::~UserModel()
+{
+    const QList<User*> users = users_.takeAll();
+    for (User* user : users) {
+        disconnect(user, nullptr, this, nullptr);
+        delete user;
+    }
+    emit sizeChanged();
+}
+
+int UserModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : users_.size();
+}
+
+QVariant UserModel::data(const QModelIndex& index, int role) const
+{
+    return itemData(users_, index, role);
+}
+
+void UserModel::shutdown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    FLOG_DEBUG << "UserModel shuting down" << flog::make_field("obj", *this);
+}
+
+void UserModel::userUpdate(QString id, UserInfo userInfo, QList<MediaStreamInfo> streams)
+{
+    if (shutDown_)
+        return;
+    if (User* user = users_.get(id)) {
+        user->setUserInfo(userInfo);
+        user->updateStreams(streams);
+        return;
+    }
+
+    auto* user = new User(id, std::move(userInfo), std::move(streams), this);
+    connect(user, &User::mutedChanged, this, &UserModel::onUserMutedChanged, Qt::DirectConnection);
+    connect(user, &User::permissionChangeDesired, this, &UserModel::onPermissionChangeDesired, Qt::DirectConnection);
+    for (auto signal : { &User::vipChanged, &User::adminChanged, &User::nameChanged, &User::cityChanged })
+        connect(user, signal, this, &UserModel::itemDataChanged, Qt::DirectConnection);
+    QQmlEngine::setObjectOwnership(user, QQmlEngine::CppOwnership);
+    users_.add(id, user);
+    emit userAdded(user);
+    emit sizeChanged();
+    if (user->muted())
+        updateMutedUser(id, true);
+}
+
+void UserModel::userLeft(QString id)
+{
+    User* user = users_.remove(id);
+    if (!user)
+        return;
+    emit userRemoved(user);
+    user->deleteLater();
+    emit sizeChanged();
+    updateMutedUser(id, false);
+}
+
+void UserModel::clearUsers()
+{
+    const QList<User*> users = users_.takeAll();
+    for (User* user : users) {
+        FLOG_DEBUG << "clear users" << flog::make_field("obj", *this) << flog::make_field("user", user);
+        emit userRemoved(user);
+        user->deleteLater();
+    }
+    emit sizeChanged();
+    if (!mutedList_.isEmpty()) {
+        mutedList_.clear();
+        emit mutedUsersChanged(mutedList_);
+    }
+}
+
+void UserModel::userTalking(QString id, bool isTalking)
+{
+    User* user = users_.get(id);
+    if (!user) {
+        FLOG_WARNING << "user not found in user model" << flog::make_field("obj", *this)
+                     << flog::make_field("talking", isTalking) << flog::make_field("userId", id.toStdString());
+        return;
+    }
+    user->setTalking(isTalking);
+}
+
+User* UserModel::heldSender() const
+{
+    auto* user = qobject_cast<User*>(sender());
+    if (!user || users_.get(user->id()) != user)
+        return nullptr;
+    return user;
+}
+
+void UserModel::itemDataChanged()
+{
+    User* user = heldSender();
+    if (!user)
+        return;
+    const int row = users_.rowOf(user->id());
+    if (row < 0)
+        return;
+    const QModelIndex idx = index(row);
+    emit dataChanged(idx, idx, { ObjectRole });
+}
+
+void UserModel::onUserMutedChanged()
+{
+    if (User* user = heldSender())
+        updateMutedUser(user->id(), user->muted());
+}
+
+void UserModel::onPermissionChangeDesired(UserPermissionType permType, bool permValue)
+{
+    User* user = heldSender();
+    if (!user) {
+        FLOG_WARNING << "user object is no longer valid" << flog::make_field("obj", *this)
+                     << flog::make_field("user", qobject_cast<User*>(sender()))
+                     << flog::make_field("permType", permType) << flog::make_field("permValue", permValue);
+        return;
+    }
+    emit modifyUserPermissionFlag(user->id(), permType, permValue);
+}
+
+void UserModel::updateMutedUser(const QString& id, bool muted)
+{
+    const bool changed = muted ? !mutedList_.contains(id) : mutedList_.contains(id);
+    if (!changed)
+        return;
+    if (muted)
+        mutedList_.insert(id);
+    else
+        mutedList_.remove(id);
+    emit mutedUsersChanged(mutedList_);
+}
+
+void UserModel::printDebugInfo() const
+{
+    for (const User* user : users_.list())
+        user->printDebugInfo();
+}
+
+User* UserModel::getUserById(const QString& id) const
+{
+    return users_.get(id);
+}
