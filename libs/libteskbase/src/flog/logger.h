@@ -51,13 +51,21 @@ extern logger& global_logger;
 
 } // namespace flog
 
+namespace flog::detail {
+// Turns a whole log statement into a void expression, so that the macros
+// below are one expression and an enclosing if/else binds as written.
+struct voidify {
+    void operator&(const record&) const {}
+};
+} // namespace flog::detail
+
 // Call sites pass the compiler's file, line and signature; records below the
 // logger's level are skipped before anything is built or formatted.
 #define FLOG_FUNC __PRETTY_FUNCTION__
 #define FLOG_AT(lvl)                                                                                                   \
-    if (!::flog::global().acceptsLevel(lvl)) {                                                                         \
-    } else                                                                                                             \
-        ::flog::global().log((lvl), __FILE__, __LINE__, FLOG_FUNC)
+    !::flog::global().acceptsLevel(lvl)                                                                                \
+        ? (void)0                                                                                                      \
+        : ::flog::detail::voidify() & ::flog::global().log((lvl), __FILE__, __LINE__, FLOG_FUNC)
 #define FLOG_DEBUG FLOG_AT(::flog::level::debug)
 #define FLOG_INFO FLOG_AT(::flog::level::info)
 #define FLOG_WARNING FLOG_AT(::flog::level::warning)

@@ -1,0 +1,72 @@
+#include "utils/masking.h"
+
+#include <QVector>
+
+#include <algorithm>
+#include <utility>
+
+namespace utils {
+
+QString maskSecret(const QString& secret)
+{
+    int keep = std::min(secret.size() / 2, 4);
+    if (keep > 0 && secret.at(keep - 1).isHighSurrogate())
+        --keep;
+    return secret.left(keep) + QStringLiteral("...");
+}
+
+QUrl maskUrlQueryItems(const QUrl& url, const QStringList& keys)
+{
+    if (!url.hasQuery())
+        return url;
+
+    // Work on the encoded text so that the items we leave alone keep their
+    // exact spelling; QUrlQuery would re-encode them.
+    const QString query = url.query(QUrl::FullyEncoded);
+    QStringList kept;
+    QVector<QVector<QString>> masked(keys.size());
+    bool changed = false;
+    for (const QString& item : query.split(QLatin1Char('&'))) {
+        const int eq = item.indexOf(QLatin1Char('='));
+        const QString encodedName = eq < 0 ? item : item.left(eq);
+        const QString name = QUrl::fromPercentEncoding(encodedName.toUtf8());
+        const int keyIndex = keys.indexOf(name);
+        if (keyIndex < 0) {
+            kept << item;
+            continue;
+        }
+        const QString value = eq < 0 ? QString() : QUrl::fromPercentEncoding(item.mid(eq + 1).toUtf8());
+        masked[keyIndex] << encodedName + QLatin1Char('=') +
+                                QString::fromLatin1(QUrl::toPercentEncoding(maskSecret(value), ".~-_"));
+        changed = true;
+    }
+    if (!changed)
+        return url;
+    for (const auto& items : masked)
+        kept << items.toList();
+
+    QUrl result(url);
+    result.setQuery(kept.join(QLatin1Char('&')), QUrl::StrictMode);
+    return result;
+}
+
+QString maskKeyValues(const QString& text, const QStringList& keys)
+{
+    int best = -1;
+    int bestLength = 0;
+    for (const QString& key : keys) {
+        if (key.isEmpty())
+            continue;
+        const int pos = text.indexOf(key, 0, Qt::CaseSensitive);
+        // strictly earlier only: at one position the first-listed key wins
+        if (pos >= 0 && (best < 0 || pos < best)) {
+            best = pos;
+            bestLength = key.size();
+        }
+    }
+    if (best < 0)
+        return text;
+    return text.left(best + bestLength + 1) + QStringLiteral("...");
+}
+
+} // namespace utils
