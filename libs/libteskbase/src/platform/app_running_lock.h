@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+// Thrown when another process of this user already holds the application-running lock.
+class AppAlreadyRunningException : public std::runtime_error {
+public:
+    AppAlreadyRunningException()
+        : std::runtime_error("application is already running")
+    {
+    }
+};
+
+namespace platform {
+
+// The folder for this user's lock files and single-instance objects: $XDG_RUNTIME_DIR when it is
+// a folder of ours, else a private folder "ostrel-<uid>" in the temporary directory. The temporary
+// directory itself is shared by every user of the machine, so names placed there directly would
+// make one user's client look "already running" to another. Throws std::runtime_error when the
+// private folder cannot be made or is not safely ours (another owner, a symlink, open to others).
+QString userRuntimeDir();
+
+} // namespace platform
+
+// Held by the first client for its whole life; the updater waits until it can take it, which
+// tells it that the client has ended.
+class IAppRunningMutex {
+public:
+    virtual ~IAppRunningMutex() = default;
+};
+
+// A lock file "<runtime dir>/<name>.lock" (mode 0600) held with an exclusive flock. The kernel
+// drops the lock when the process ends in any way, so a crashed or killed client never blocks the
+// next start. flock locks belong to the open file, so a second lock in the same process conflicts
+// with the first, as a second owner must. The descriptor is close-on-exec: programs we start
+// (the updater) must not inherit the lock.
+class AppRunningMutex_Posix : public IAppRunningMutex {
+public:
+    // Throws AppAlreadyRunningException when the lock is held or the file is not ours to open,
+    // std::runtime_error for any other failure.
+    explicit AppRunningMutex_Posix(const std::string& name, const QString& dir = platform::userRuntimeDir());
+    ~AppRunningMutex_Posix() override;
+    AppRunningMutex_Posix(const AppRunningMutex_Posix&) = delete;
+    AppRunningMutex_Posix& operator=(const AppRunningMutex_Posix&) = delete;
+
+    QString path() const { return path_; }
+
+private:
+    QString path_;
+    int fd_ = -1;
+};
+
+namespace utils {
+
+// The application-running lock under the given name, in the user's runtime folder.
+std::unique_ptr<IAppRunningMutex> createAppRunningMutex(const std::string& name);
+
+} // namespace utils

@@ -1,0 +1,107 @@
+// A process that takes part in the single-instance protocol for the tests, driven by its arguments:
+//   listen <key> [delayStartMs]  become the master (exit 3 if not), print "master", start the
+//                                listener after the delay, print "listening", then one line
+//                                "link:<hex of the UTF-8 text>" per newWrite; ends when stdin closes.
+//   send <key> [text]            expects to be a slave (exit 3 if not): hands the text over and
+//                                ends with 0, ends with 254 without a text, with 255 when the
+//                                hand-over fails.
+//   any <key> <text>             master: as listen; slave: as send.
+//   lock <name> [dir]            takes the application-running lock, prints "locked" and holds it
+//                                until stdin closes; 254 when already running, 255 on other errors.
+// Exit codes follow the client: 254 for "already running" (-2), 255 for other failures (-1).
+#include "platform/app_running_lock.h"
+#include "single_instance/master_slave.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void say(const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void quitWhenStdinCloses(QCoreApplication& app)
+{
+    auto* n = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+    QObject::connect(n, &QSocketNotifier::activated, &app, [&app, n] {
+        char buf[64];
+        if (::read(STDIN_FILENO, buf, sizeof buf) <= 0) {
+            n->setEnabled(false);
+            app.quit();
+        }
+    });
+}
+
+int listen(QCoreApplication& app, MasterSlave& ms, int delayMs)
+{
+    say("master");
+    QObject::connect(&ms, &MasterSlave::newWrite, [](const QString& text) { say("link:" + text.toUtf8().toHex()); });
+    QTimer::singleShot(delayMs, &ms, [&ms] {
+        ms.start();
+        say("listening");
+    });
+    quitWhenStdinCloses(app);
+    return app.exec();
+}
+
+int send(MasterSlave& ms, const QString& text)
+{
+    if (text.isEmpty()) {
+        std::fputs("tr_app_already_running\n", stderr);
+        return 254;
+    }
+    try {
+        ms.write(text);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 255;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 2;
+    const QString role = args.at(1);
+    const QString arg3 = args.size() > 3 ? args.at(3) : QString();
+
+    try {
+        if (role == QLatin1String("lock")) {
+            try {
+                AppRunningMutex_Posix lock(
+                    args.at(2).toStdString(), arg3.isEmpty() ? platform::userRuntimeDir() : arg3);
+                say("locked");
+                quitWhenStdinCloses(app);
+                return app.exec();
+            } catch (const AppAlreadyRunningException& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                return 254;
+            }
+        }
+
+        MasterSlave ms(args.at(2));
+        if (role == QLatin1String("listen"))
+            return ms.master() ? listen(app, ms, arg3.toInt()) : (say("slave"), 3);
+        if (role == QLatin1String("send"))
+            return ms.master() ? (say("master"), 3) : send(ms, arg3);
+        if (role == QLatin1String("any"))
+            return ms.master() ? listen(app, ms, 0) : send(ms, arg3);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 255;
+    }
+    return 2;
+}

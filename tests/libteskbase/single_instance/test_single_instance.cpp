@@ -1,0 +1,282 @@
+#include "peer.h"
+
+#include "single_instance/master_slave.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Keys differ per test function and row, so no test can see another's leftovers.
+QString testKey()
+{
+    QString key
+        = QStringLiteral("si_%1_%2").arg(QTest::currentTestFunction(), QString::fromUtf8(QTest::currentDataTag()));
+    key.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]")), QStringLiteral("_"));
+    return key;
+}
+
+int send(
+    const QString& key, const QString& text, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    Peer p(QStringList { QStringLiteral("send"), key } + (text.isNull() ? QStringList() : QStringList { text }), env);
+    return p.finish();
+}
+
+bool waitForLinks(const Peer& master, int count, int timeoutMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (master.links().size() < count && t.elapsed() < timeoutMs)
+        QTest::qWait(5);
+    return master.links().size() >= count;
+}
+
+// A link of exactly `bytes` UTF-8 bytes whose last character takes two of them.
+QString linkOfBytes(int bytes)
+{
+    return QStringLiteral("https://example.test/?t=") + QString(bytes - 24 - 2, QLatin1Char('x')) + QChar(0xE9);
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each later process hands one text over; `announced` is what the master's newWrite must give,
+    // in order and nothing else.
+    void handOverReachesMaster_data()
+    {
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QStringList>("announced");
+
+        const QString plain = QStringLiteral("ostrel://meet.example.test:1100/?roomid=r1&token=YWJj");
+        QTest::newRow("plain link") << QStringList { plain } << QStringList { plain };
+        const QString odd = QStringLiteral("https://h.test/?n=Z\u00fcrich \"q\" & <t> %00 \U0001F3A5\n\tend");
+        QTest::newRow("odd characters") << QStringList { odd } << QStringList { odd };
+        QTest::newRow("999 bytes") << QStringList { linkOfBytes(999) } << QStringList { linkOfBytes(999) };
+        QTest::newRow("shorter after longer") << QStringList { linkOfBytes(999), QStringLiteral("short") }
+                                              << QStringList { linkOfBytes(999), QStringLiteral("short") };
+        QTest::newRow("same twice, then another")
+            << QStringList { plain, plain, QStringLiteral("other") } << QStringList { plain, QStringLiteral("other") };
+    }
+
+    void handOverReachesMaster()
+    {
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, announced);
+        const QString key = testKey();
+        Peer master({ QStringLiteral("listen"), key });
+        QVERIFY(master.waitForLine(QStringLiteral("listening")));
+
+        int expected = 0;
+        for (const QString& text : sent) {
+            QCOMPARE(send(key, text), 0);
+            // One hand-over at a time: the segment holds only the latest text.
+            if (expected < announced.size() && announced.at(expected) == text) {
+                QVERIFY(waitForLinks(master, ++expected));
+            }
+        }
+        QTest::qWait(200); // room for a stray second announcement
+        QCOMPARE(master.quit(), 0);
+        QCOMPARE(master.links(), announced);
+    }
+
+    // A refused start writes nothing: the master receives no text, and the channel keeps working.
+    void refusedHandOver_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("error");
+
+        QTest::newRow("no link") << QString() << 254 << QByteArray("tr_app_already_running");
+        QTest::newRow("1000 bytes") << linkOfBytes(1000) << 255 << QByteArray("does not fit");
+        QTest::newRow("1001 bytes, cut would split a character")
+            << linkOfBytes(1001) << 255 << QByteArray("does not fit");
+    }
+
+    void refusedHandOver()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, error);
+        const QString key = testKey();
+        Peer master({ QStringLiteral("listen"), key });
+        QVERIFY(master.waitForLine(QStringLiteral("listening")));
+
+        Peer slave(
+            QStringList { QStringLiteral("send"), key } + (text.isNull() ? QStringList() : QStringList { text }));
+        QCOMPARE(slave.finish(), exitCode);
+        QVERIFY2(slave.stderrText().contains(error), error.constData());
+
+        QCOMPARE(send(key, QStringLiteral("next")), 0);
+        QVERIFY(waitForLinks(master, 1));
+        QCOMPARE(master.quit(), 0);
+        QCOMPARE(master.links(), QStringList { QStringLiteral("next") });
+    }
+
+    // The slave ends before the master's listener has even started waiting: its release must stay counted.
+    void linkSurvivesSlaveThatExitsBeforeListenerRuns()
+    {
+        const QString key = testKey();
+        Peer master({ QStringLiteral("listen"), key, QStringLiteral("1500") });
+        QVERIFY(master.waitForLine(QStringLiteral("master")));
+        QCOMPARE(send(key, QStringLiteral("early")), 0);
+        QVERIFY(!master.lines().contains(QStringLiteral("listening")));
+
+        QVERIFY(master.waitForLine(QStringLiteral("listening")));
+        QVERIFY(waitForLinks(master, 1));
+        QCOMPARE(master.links(), QStringList { QStringLiteral("early") });
+    }
+
+    void linkArrivesAfterStoppedMasterContinues()
+    {
+        const QString key = testKey();
+        Peer master({ QStringLiteral("listen"), key });
+        QVERIFY(master.waitForLine(QStringLiteral("listening")));
+        master.signal(SIGSTOP);
+
+        QCOMPARE(send(key, QStringLiteral("while stopped")), 0);
+        QTest::qWait(100);
+        QVERIFY(master.links().isEmpty());
+
+        master.signal(SIGCONT);
+        QVERIFY(waitForLinks(master, 1));
+        QCOMPARE(master.links(), QStringList { QStringLiteral("while stopped") });
+    }
+
+    // A killed master leaves its files behind; the next start must take over and start clean.
+    void killedMasterDoesNotLockUsersOut()
+    {
+        const QString key = testKey();
+        const QString link = QStringLiteral("ostrel://h.test/?roomid=1");
+        {
+            Peer first({ QStringLiteral("listen"), key });
+            QVERIFY(first.waitForLine(QStringLiteral("listening")));
+            QCOMPARE(send(key, link), 0);
+            QVERIFY(waitForLinks(first, 1));
+            first.killHard();
+        }
+
+        Peer second({ QStringLiteral("listen"), key });
+        QVERIFY(second.waitForLine(QStringLiteral("listening")));
+        QTest::qWait(100);
+        QVERIFY2(second.links().isEmpty(), "the dead master's text was announced again");
+        QCOMPARE(send(key, link), 0);
+        QVERIFY(waitForLinks(second, 1));
+        QCOMPARE(second.quit(), 0);
+        QCOMPARE(second.links(), QStringList { link });
+    }
+
+    void threeConcurrentStartsMakeOneMaster()
+    {
+        const QString key = testKey();
+        std::vector<std::unique_ptr<Peer>> peers;
+        for (int i = 0; i < 3; ++i)
+            peers.push_back(
+                std::make_unique<Peer>(QStringList { QStringLiteral("any"), key, QStringLiteral("link%1").arg(i) }));
+
+        Peer* master = nullptr;
+        QStringList handedOver;
+        for (int i = 0; i < 3; ++i) {
+            if (peers[i]->waitForLine(QStringLiteral("master"), 3000)) {
+                QVERIFY2(!master, "two masters");
+                master = peers[i].get();
+            } else {
+                QCOMPARE(peers[i]->finish(), 0);
+                handedOver << QStringLiteral("link%1").arg(i);
+            }
+        }
+        QVERIFY(master);
+        QCOMPARE(handedOver.size(), 2);
+        QVERIFY(waitForLinks(*master, 1));
+        QTest::qWait(200);
+        const QStringList got = master->links();
+        QVERIFY(got.size() <= 2);
+        QCOMPARE(QSet<QString>(got.begin(), got.end()).size(), got.size());
+        for (const QString& l : got)
+            QVERIFY2(handedOver.contains(l), qPrintable(l));
+    }
+
+    // Each user has a client of their own, even with a temporary directory shared by all users.
+    void otherUserIsNotAlreadyRunning()
+    {
+        if (::geteuid() != 0 || !QFile::exists(QStringLiteral("/usr/bin/setpriv")))
+            QSKIP("needs root and setpriv to start a process as another user");
+        QTemporaryDir shared(QStringLiteral("/tmp/ostrel-shared-XXXXXX"));
+        QVERIFY(shared.isValid());
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("TMPDIR"), shared.path());
+        env.insert(QStringLiteral("HOME"), shared.path());
+        const QStringList asNobody { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+            QStringLiteral("--clear-groups") };
+        {
+            Peer probe(
+                asNobody + QStringList { QStringLiteral("test"), QStringLiteral("-x"), QStringLiteral(PEER_PATH) }, env,
+                QStringLiteral("/usr/bin/setpriv"));
+            if (probe.finish() != 0)
+                QSKIP("the test programs are not reachable by another user here");
+        }
+
+        const QString key = testKey();
+        Peer mine({ QStringLiteral("listen"), key }, env);
+        QVERIFY(mine.waitForLine(QStringLiteral("listening")));
+        Peer theirs(asNobody + QStringList { QStringLiteral(PEER_PATH), QStringLiteral("listen"), key }, env,
+            QStringLiteral("/usr/bin/setpriv"));
+        QVERIFY2(theirs.waitForLine(QStringLiteral("listening")), qPrintable(theirs.lines().join(',')));
+
+        QCOMPARE(send(key, QStringLiteral("for root"), env), 0);
+        QVERIFY(waitForLinks(mine, 1));
+        QTest::qWait(100);
+        QCOMPARE(mine.links(), QStringList { QStringLiteral("for root") });
+        QVERIFY(theirs.links().isEmpty());
+    }
+
+    // In one process: the master's own link takes the same road, once the listener runs.
+    void masterAnnouncesItsOwnLinkOnceListenerRuns()
+    {
+        MasterSlave ms(testKey());
+        QVERIFY(ms.master());
+        QSignalSpy spy(&ms, &MasterSlave::newWrite);
+        ms.write(QStringLiteral("own"));
+        QTest::qWait(50);
+        QCOMPARE(spy.count(), 0);
+
+        ms.start();
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("own"));
+        QCOMPARE(ms.read(), QStringLiteral("own"));
+    }
+
+    // The destructor must wake the blocked listener itself; a hang here is the failure.
+    void destroyingMasterWithBlockedListenerReturns()
+    {
+        auto ms = std::make_unique<MasterSlave>(testKey());
+        QVERIFY(ms->master());
+        ms->start();
+        QTest::qWait(100);
+        QElapsedTimer t;
+        t.start();
+        ms.reset();
+        QVERIFY2(t.elapsed() < 5000, "the listener did not wake up");
+
+        // The next master of the same key starts as master again.
+        MasterSlave again(testKey());
+        QVERIFY(again.master());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "test_single_instance.moc"
