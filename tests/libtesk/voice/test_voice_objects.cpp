@@ -1,0 +1,153 @@
+#include "flog/flog.h"
+#include "voice/audio_connection_manager.h"
+#include "voice/audio_device_manager.h"
+#include "voice/ts3_client.h"
+#include "voice_sdk_hook.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+class MessageCapture : public flog::output_hook {
+public:
+    MessageCapture()
+        : output_hook("capture", flog::level::debug)
+    {
+    }
+    void output(const flog::record& rec) override { messages.push_back(rec.message()); }
+    bool contains(const std::string& m) const
+    {
+        return std::find(messages.begin(), messages.end(), m) != messages.end();
+    }
+    std::vector<std::string> messages;
+};
+
+MessageCapture* capture = nullptr;
+
+template <typename F> QString thrownBy(F&& make)
+{
+    try {
+        make();
+    } catch (const std::runtime_error& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+} // namespace
+
+class TestVoiceObjects : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        auto hook = std::make_unique<MessageCapture>();
+        capture = hook.get();
+        flog::global().setLevel(flog::level::debug);
+        flog::global().addHook(std::move(hook));
+    }
+
+    void init()
+    {
+        capture->messages.clear();
+        voicesdk::setInitError(0);
+    }
+
+    void singletonsRefuseASecondInstance()
+    {
+        TS3Client client;
+        AudioConnectionManager connections(AudioConnectionManager::Lib_TS3);
+        QCOMPARE(thrownBy([] { TS3Client second; }), QStringLiteral("only once instance of TS3Client is allowed"));
+        QCOMPARE(thrownBy([] { AudioConnectionManager second(AudioConnectionManager::Lib_TS3); }),
+            QStringLiteral("AudioConnectionManager is a singleton and there is already an instance"));
+        QCOMPARE(TS3Client::instance(), &client);
+        QCOMPARE(AudioConnectionManager::instance(), &connections);
+    }
+
+    void libraryLivesAsLongAsTheWrapper()
+    {
+        {
+            TS3Client client;
+            QVERIFY(voicesdk::isInitialized());
+            QCOMPARE(voicesdk::handlerCount(), 1);
+            QVERIFY(client.connectionHandlerId() != 0);
+        }
+        QVERIFY(!voicesdk::isInitialized());
+        QCOMPARE(TS3Client::instance(), nullptr);
+    }
+
+    // A library that fails to start is logged; the client goes on without voice.
+    void failedLibraryStartIsLoggedAndSurvived()
+    {
+        voicesdk::setInitError(1);
+        TS3Client client;
+        QVERIFY(capture->contains("Error during clientlib init"));
+        QVERIFY(capture->contains("Error spawning server connection handler"));
+        QCOMPARE(client.connectionHandlerId(), uint64_t(0));
+        client.setPushToTalkActive(false);
+        QVERIFY(!client.pushToTalkActive());
+    }
+
+    void muteListAndPushToTalkAreKept()
+    {
+        TS3Client client;
+        QSignalSpy ptt(&client, &TS3Client::pushToTalkActiveChanged);
+        client.userMuteList({ "a", "b" });
+        QCOMPARE(client.muteList(), (QSet<QString> { "a", "b" }));
+        QVERIFY(capture->contains("received new mute list"));
+        capture->messages.clear();
+        client.userMuteList({ "b", "a" });
+        QVERIFY(!capture->contains("received new mute list"));
+
+        QVERIFY(client.pushToTalkActive());
+        client.setPushToTalkActive(true);
+        QCOMPARE(ptt.count(), 0);
+        client.setPushToTalkActive(false);
+        QCOMPARE(ptt.count(), 1);
+    }
+
+    void talkStatusReachesTheConnectionManager()
+    {
+        TS3Client client;
+        AudioConnectionManager connections(AudioConnectionManager::Lib_TS3);
+        QSignalSpy talk(&connections, &AudioConnectionManager::userTalkStatusChanged);
+        emit client.talkStatusChanged("user-1", true);
+        QCOMPARE(talk.count(), 1);
+        QCOMPARE(talk.at(0).at(0).toString(), QStringLiteral("user-1"));
+        QCOMPARE(talk.at(0).at(1).toBool(), true);
+    }
+
+    void deviceManagerNeedsTheVoiceClient()
+    {
+        AudioDeviceManager orphan;
+        QVERIFY(capture->contains("TS3 client is not initialized!"));
+        orphan.setVADLevel(-20.f);
+        QCOMPARE(orphan.vadLevel(), 0.f);
+    }
+
+    void voiceActivationLevelFromASetting_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<float>("level");
+        QTest::newRow("double") << QVariant(-42.5) << -42.5f;
+        QTest::newRow("number text") << QVariant("-12") << -12.f;
+        QTest::newRow("not a number") << QVariant("loud") << -1.f;
+        QTest::newRow("invalid") << QVariant() << -1.f;
+    }
+
+    void voiceActivationLevelFromASetting()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(float, level);
+        TS3Client client;
+        AudioDeviceManager devices;
+        devices.setVADLevel(-1.f);
+        devices.setVADVariant(value);
+        QCOMPARE(devices.vadLevel(), level);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVoiceObjects)
+#include "test_voice_objects.moc"
