@@ -1,5 +1,7 @@
 #include "flog/flog.h"
 #include "graylog/graylog_output.h"
+#include "utils/build_info.h"
+#include "utils/identifiers.h"
 
 #include <QElapsedTimer>
 #include <QHostInfo>
@@ -169,19 +171,15 @@ private slots:
         const QJsonObject doc = parse(got.first());
         QVERIFY(!doc.isEmpty());
 
-        // The values the hook reads from the machine and the build are checked
-        // for presence here; everything else must match byte for byte.
         const QByteArray expected = QByteArray("{\n\t\"version\":\"1.1\",\n\t\"level\":6,\n\t\"host\":\"")
             + QHostInfo::localHostName().toUtf8()
             + "\",\n\t\"_line\":42,\n\t\"_file\":\"src/app/app.cpp\",\n\t\"_severity\":\"info\","
               "\n\t\"_env\":\"test\",\n\t\"_facility\":\"zediva\",\n\t\"_client_version\":\""
-            + doc.value("_client_version").toString().toUtf8() + "\",\n\t\"_instance_id\":\""
-            + doc.value("_instance_id").toString().toUtf8()
+            + QByteArray::fromStdString(utils::osName() + "-" + utils::version()) + "\",\n\t\"_instance_id\":\""
+            + QByteArray::fromStdString(utils::launchId())
             + "\",\n\t\"_thread_name\":\"MainThread\",\n\t\"short_message\":\"started\","
               "\n\t\"_func\":\"App::App\",\n\t\"_url\":\"https://example.test/r?a=1\"\n}";
         QCOMPARE(got.first(), expected);
-        QVERIFY(!doc.value("_instance_id").toString().isEmpty());
-        QVERIFY(doc.value("_client_version").toString().contains('-'));
         QVERIFY(!doc.contains("timestamp"));
     }
 
@@ -420,17 +418,13 @@ private slots:
         QCOMPARE(r.function, std::string("graylog_output::graylog_output"));
         std::ostringstream self;
         self << static_cast<const void*>(&hook);
-        QCOMPARE(r.fields.size(), size_t(6));
-        const field_list all = describe(r.fields);
-        const field_list head(all.begin(), all.begin() + 5);
         const field_list expected{{"func", "graylog_output::graylog_output", true},
                                   {"obj", self.str(), true},
                                   {"hostname", "127.0.0.1", true},
                                   {"facility", "zediva", true},
-                                  {"env", "test", true}};
-        QCOMPARE(head, expected);
-        QCOMPARE(r.fields.at(5).name(), std::string("launch_id"));
-        QVERIFY(!r.fields.at(5).value().empty());
+                                  {"env", "test", true},
+                                  {"launch_id", utils::launchId(), true}};
+        QCOMPARE(describe(r.fields), expected);
     }
 
     void addToLoggerAndSwitch()

@@ -1,8 +1,9 @@
 #include "graylog/graylog_output.h"
 
 #include "flog/flog.h"
+#include "utils/build_info.h"
+#include "utils/identifiers.h"
 
-#include <QCoreApplication>
 #include <QHostInfo>
 #include <QThread>
 #include <QUrl>
@@ -15,24 +16,6 @@
 #include <exception>
 #include <memory>
 #include <sstream>
-
-// BUILD-INFO STAND-IN: the shared build information accessors are not in the
-// tree yet; replace these four with the utils ones as soon as they land.
-namespace {
-std::string localLaunchId()
-{
-    static const std::string id = QString::number(QCoreApplication::applicationPid()).toStdString();
-    return id;
-}
-std::string localOsName()
-{
-    return "linux";
-}
-std::string localVersion()
-{
-    return "0.0";
-}
-} // namespace
 
 namespace {
 
@@ -197,8 +180,8 @@ graylog_output::graylog_output(std::string host, quint16 port, std::string facil
     , facility_(std::move(facility))
     , environment_(std::move(environment))
     , localHost_(QHostInfo::localHostName().toUtf8().toStdString())
-    , instanceId_(localLaunchId())
-    , clientVersion_(localOsName() + "-" + localVersion())
+    , instanceId_(utils::launchId())
+    , clientVersion_(utils::osName() + "-" + utils::version())
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
