@@ -83,13 +83,16 @@ struct captured {
 
 class capture_hook : public flog::output_hook {
 public:
-    capture_hook() : output_hook("capture", flog::level::debug) {}
+    capture_hook()
+        : output_hook("capture", flog::level::debug)
+    {
+    }
     void output(const flog::record& rec) override
     {
         if (!accepts(rec))
             return;
         std::lock_guard<std::mutex> g(mutex_);
-        records_.push_back({rec.level(), rec.function(), rec.message(), rec.fields()});
+        records_.push_back({ rec.level(), rec.function(), rec.message(), rec.fields() });
     }
     std::vector<captured> withMessage(const std::string& message)
     {
@@ -119,7 +122,7 @@ field_list describe(const std::vector<flog::field>& fields)
 
 QJsonObject parse(const QByteArray& datagram)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(datagram, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         qWarning() << "not a JSON object:" << error.errorString() << datagram;
@@ -164,7 +167,8 @@ private slots:
     {
         udp_receiver rx;
         auto hook = enabledHook(rx);
-        send(*hook, flog::level::info, "started", {flog::make_field("url", std::string("https://example.test/r?a=1"))});
+        send(*hook, flog::level::info, "started",
+            { flog::make_field("url", std::string("https://example.test/r?a=1")) });
 
         const auto got = rx.receive(1);
         QCOMPARE(got.size(), 1);
@@ -248,7 +252,7 @@ private slots:
         udp_receiver rx;
         auto hook = enabledHook(rx);
         send(*hook, flog::level::info, "m",
-             {flog::field(name.toStdString(), value.toStdString(), quoted), flog::make_field("after", 7)});
+            { flog::field(name.toStdString(), value.toStdString(), quoted), flog::make_field("after", 7) });
         const auto got = rx.receive(1);
         QCOMPARE(got.size(), 1);
         const QJsonObject doc = parse(got.first());
@@ -271,15 +275,16 @@ private slots:
         QTest::newRow("form feed") << QByteArray("a\fb") << QByteArray("a\\fb") << "a\fb";
         QTest::newRow("0x01") << QByteArray("a\x01z") << QByteArray("a\\u0001z") << QString("a\x01z");
         QTest::newRow("0x1f") << QByteArray("a\x1fz") << QByteArray("a\\u001fz") << QString("a\x1fz");
-        QTest::newRow("nul") << QByteArray("a\0z", 3) << QByteArray("a\\u0000z") << QString(QChar(u'a')) + QChar(0) + "z";
-        QTest::newRow("utf-8 passes") << QByteArray("\xc3\xa4 \xf0\x9f\x98\x80") << QByteArray("\xc3\xa4 \xf0\x9f\x98\x80")
+        QTest::newRow("nul") << QByteArray("a\0z", 3) << QByteArray("a\\u0000z")
+                             << QString(QChar(u'a')) + QChar(0) + "z";
+        QTest::newRow("utf-8 passes") << QByteArray("\xc3\xa4 \xf0\x9f\x98\x80")
+                                      << QByteArray("\xc3\xa4 \xf0\x9f\x98\x80")
                                       << QString::fromUtf8("\xc3\xa4 \xf0\x9f\x98\x80");
         QTest::newRow("delete passes") << QByteArray("a\x7f") << QByteArray("a\x7f") << QString("a\x7f");
         // Invalid UTF-8 would make the server reject the document.
         const QByteArray fffd("\xef\xbf\xbd");
         QTest::newRow("stray byte") << QByteArray("a\xff") << "a" + fffd << QString::fromUtf8("a\xef\xbf\xbd");
-        QTest::newRow("truncated sequence")
-            << QByteArray("a\xc3") << "a" + fffd << QString::fromUtf8("a\xef\xbf\xbd");
+        QTest::newRow("truncated sequence") << QByteArray("a\xc3") << "a" + fffd << QString::fromUtf8("a\xef\xbf\xbd");
         QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << fffd + fffd << QString::fromUtf8(fffd + fffd);
         QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << fffd + fffd + fffd
                                    << QString::fromUtf8(fffd + fffd + fffd);
@@ -292,7 +297,7 @@ private slots:
         QFETCH(QString, parsed);
         udp_receiver rx;
         auto hook = enabledHook(rx);
-        send(*hook, flog::level::info, text.toStdString(), {flog::make_field("v", text.toStdString())});
+        send(*hook, flog::level::info, text.toStdString(), { flog::make_field("v", text.toStdString()) });
         const auto got = rx.receive(1);
         QCOMPARE(got.size(), 1);
         const QJsonObject doc = parse(got.first());
@@ -327,7 +332,7 @@ private slots:
         udp_receiver rx;
         graylog_output hook("127.0.0.1", rx.port(), "zediva", "test");
         QVERIFY(!hook.isEnabled());
-        for (int lvl : {0, 1, 2, 3, 4, 5, 9})
+        for (int lvl : { 0, 1, 2, 3, 4, 5, 9 })
             send(hook, lvl, "must not leave");
         QCOMPARE(rx.drain(300).size(), 0);
 
@@ -364,7 +369,7 @@ private slots:
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([&hook, t] {
                 for (int i = 0; i < perThread; ++i)
-                    send(*hook, flog::level::info, "record", {flog::make_field("t", t), flog::make_field("i", i)});
+                    send(*hook, flog::level::info, "record", { flog::make_field("t", t), flog::make_field("i", i) });
             });
         }
         QList<QByteArray> got;
@@ -383,7 +388,7 @@ private slots:
         for (const QByteArray& d : got) {
             const QJsonObject doc = parse(d);
             QVERIFY2(doc.value("short_message").toString() == "record", d.constData());
-            seen.insert({doc.value("_t").toInt(-1), doc.value("_i").toInt(-1)});
+            seen.insert({ doc.value("_t").toInt(-1), doc.value("_i").toInt(-1) });
         }
         QCOMPARE(seen.size(), got.size()); // no document twice, none garbled into another
     }
@@ -403,7 +408,7 @@ private slots:
             QFAIL("constructed for an unresolvable host");
         } catch (const flog::exception& e) {
             QCOMPARE(std::string(e.what()), std::string("failed to resolve graylog server"));
-            const field_list expected{{"hostname", host.toStdString(), true}, {"port", "5390", false}};
+            const field_list expected { { "hostname", host.toStdString(), true }, { "port", "5390", false } };
             QCOMPARE(describe(e.fields()), expected);
         }
     }
@@ -418,12 +423,9 @@ private slots:
         QCOMPARE(r.function, std::string("graylog_output::graylog_output"));
         std::ostringstream self;
         self << static_cast<const void*>(&hook);
-        const field_list expected{{"func", "graylog_output::graylog_output", true},
-                                  {"obj", self.str(), true},
-                                  {"hostname", "127.0.0.1", true},
-                                  {"facility", "zediva", true},
-                                  {"env", "test", true},
-                                  {"launch_id", utils::launchId(), true}};
+        const field_list expected { { "func", "graylog_output::graylog_output", true }, { "obj", self.str(), true },
+            { "hostname", "127.0.0.1", true }, { "facility", "zediva", true }, { "env", "test", true },
+            { "launch_id", utils::launchId(), true } };
         QCOMPARE(describe(r.fields), expected);
     }
 

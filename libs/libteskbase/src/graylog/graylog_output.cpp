@@ -33,12 +33,18 @@ constexpr const char kReplacementChar[] = "\xEF\xBF\xBD";
 int syslogSeverity(int lvl)
 {
     switch (lvl) {
-    case flog::level::debug: return 7;
-    case flog::level::info: return 6;
-    case flog::level::warning: return 4;
-    case flog::level::error: return 3;
-    case flog::level::critical: return 2;
-    default: return 1;
+    case flog::level::debug:
+        return 7;
+    case flog::level::info:
+        return 6;
+    case flog::level::warning:
+        return 4;
+    case flog::level::error:
+        return 3;
+    case flog::level::critical:
+        return 2;
+    default:
+        return 1;
     }
 }
 
@@ -87,13 +93,27 @@ void appendJsonString(std::string& out, const std::string& s)
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 if (c < 0x20) {
                     out += "\\u00";
@@ -183,7 +203,7 @@ graylog_output::graylog_output(std::string host, quint16 port, std::string facil
     , instanceId_(utils::launchId())
     , clientVersion_(utils::osName() + "-" + utils::version())
 {
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
     hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
@@ -268,7 +288,7 @@ void graylog_output::output(const flog::record& rec)
             // Fire and forget: a failed or dropped datagram loses this record
             // for the server only, and reporting it would log from inside a log call.
             (void)::sendto(fd_, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
-                           reinterpret_cast<const sockaddr*>(&server_), serverLen_);
+                reinterpret_cast<const sockaddr*>(&server_), serverLen_);
         }
     } catch (const std::exception&) {
         // Out of memory while building the document: the record is lost for
@@ -277,7 +297,7 @@ void graylog_output::output(const flog::record& rec)
 }
 
 graylog_output* graylog_output::addTo(flog::logger& logger, const std::string& host, quint16 port,
-                                      const std::string& facility, const std::string& environment)
+    const std::string& facility, const std::string& environment)
 {
     try {
         auto hook = std::make_unique<graylog_output>(host, port, facility, environment);

@@ -45,7 +45,7 @@ public:
     // that does not resolve is logged as an error through `logger` and the
     // program goes on without the hook: returns null then.
     static graylog_output* addTo(flog::logger& logger, const std::string& host, quint16 port,
-                                 const std::string& facility, const std::string& environment);
+        const std::string& facility, const std::string& environment);
 
     // Switches the hook of `logger` on or off; false when it has none (the
     // host did not resolve at start-up, or no server was configured).
@@ -65,7 +65,7 @@ private:
     std::string localHost_;
     std::string instanceId_;
     std::string clientVersion_;
-    sockaddr_storage server_{};
+    sockaddr_storage server_ {};
     socklen_t serverLen_ = 0;
     int fd_ = -1; // created on the first send, under the lock
 };
