@@ -206,7 +206,9 @@ graylog_output::graylog_output(std::string host, quint16 port, std::string facil
     addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
+    // No AI_ADDRCONFIG: on a machine whose only interface is loopback it
+    // would refuse even a numeric loopback address.
+    hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port_);
     // An empty name would make the resolver answer with the loopback address.
