@@ -1,6 +1,7 @@
 #include "stream/stream_manager.h"
 
 #include "flog/flog.h"
+#include "utils/constants.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,7 +17,7 @@ QList<QSslCertificate> caCertificates;
 
 QString defaultMarlixPeerName()
 {
-    return QStringLiteral("*.zediva.example");
+    return constants::serviceWildcard;
 }
 
 void StreamManager::initializeMarlixCertificates(bool fromResources)

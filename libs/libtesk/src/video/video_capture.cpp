@@ -1,6 +1,7 @@
 #include "video/video_capture.h"
 
 #include "qml/meta_type_registration.h"
+#include "utils/constants.h"
 
 #include <QQmlEngine>
 

@@ -1,6 +1,8 @@
 #include "updater/updater.h"
 
 #include "flog/flog.h"
+#include "utils/build_info.h"
+#include "utils/masking.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +14,19 @@
 #include <QUrlQuery>
 
 #include <cmath>
+
+namespace {
+
+// The hand-over carries the launch link, whose token must not reach a log.
+QString maskedArguments(const QStringList& args)
+{
+    QStringList masked;
+    for (const QString& a : args)
+        masked << utils::maskKeyValues(a, { QStringLiteral("tokenhex"), QStringLiteral("token") });
+    return masked.join(QLatin1Char(','));
+}
+
+} // namespace
 
 Updater::Updater(QUrl manifestUrl, QObject* parent)
     : QObject(parent)
@@ -35,9 +50,9 @@ Updater::Updater(QUrl manifestUrl, QObject* parent)
 void Updater::checkUpdate()
 {
     QUrlQuery query;
-    query.setQuery(
-        QStringLiteral("version=%1&env=%2&os=%3")
-            .arg(QCoreApplication::applicationVersion(), QStringLiteral("production"), QStringLiteral("win")));
+    query.setQuery(QStringLiteral("version=%1&env=%2&os=%3")
+                       .arg(QString::fromStdString(utils::version()), QString::fromStdString(utils::environment()),
+                           QString::fromStdString(utils::osName())));
     manifestUrl_.setQuery(query);
     FLOG_DEBUG << "performing GET on update url" << flog::make_field("obj", *this)
                << flog::make_field("url", manifestUrl_.toString().toStdString());
@@ -102,11 +117,13 @@ void Updater::runUpdate(const QUrl& url)
     args << QCoreApplication::arguments() << QStringLiteral("--url=%1").arg(url.toString());
     if (QProcess::startDetached(target, args)) {
         FLOG_INFO << "launched updater" << flog::make_field("obj", *this)
-                  << flog::make_field("executable", target.toStdString());
+                  << flog::make_field("executable", target.toStdString())
+                  << flog::make_field("args", maskedArguments(args).toStdString());
         setStatus(version_, Started, 0);
     } else {
         FLOG_ERROR << "failed to launch updater" << flog::make_field("obj", *this)
-                   << flog::make_field("executable", target.toStdString());
+                   << flog::make_field("executable", target.toStdString())
+                   << flog::make_field("args", maskedArguments(args).toStdString());
         setStatus(version_, Failed, 0);
     }
 }
