@@ -3,15 +3,7 @@
 #include "flog/flog.h"
 #include "models/user_model.h"
 
-#include <QDebug>
 #include <QQmlEngine>
-
-std::ostream& operator<<(std::ostream& os, const ChatModel& model)
-{
-    QString text;
-    QDebug(&text).nospace() << static_cast<const QObject*>(&model);
-    return os << text.toStdString();
-}
 
 ChatModel::ChatModel(UserModel* userModel, QObject* parent)
     : ItemModelBase(QStringLiteral("chat"), parent)

@@ -38,6 +38,3 @@ private:
     QPointer<UserModel> userModel_;
     ItemList<ChatMsg> msgs_;
 };
-
-// As Qt prints an object pointer: ChatModel(0x…).
-std::ostream& operator<<(std::ostream& os, const ChatModel& model);

@@ -1,6 +1,7 @@
 #include "models/chat_msg.h"
 
 #include "models/chat_link_finder.h"
+#include "utils/qt_printers.h"
 
 #include <sstream>
 
@@ -94,9 +95,8 @@ QString ChatMsg::textToHtml(const QString& text)
 
 std::ostream& operator<<(std::ostream& os, const ChatMsg& msg)
 {
-    return os << "ChatMsg[id=" << msg.id().toStdString() << ",from=" << msg.fromDisplayName().toStdString()
-              << ",text=" << msg.text().toStdString()
-              << ",time=" << msg.timestamp().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString() << "]";
+    return os << "ChatMsg[id=" << msg.id() << ",from=" << msg.fromDisplayName() << ",text=" << msg.text()
+              << ",time=" << msg.timestamp().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "]";
 }
 
 namespace flog {

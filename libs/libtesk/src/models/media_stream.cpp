@@ -46,17 +46,17 @@ void MediaStream::ownerDestroyed()
     owner_ = nullptr;
 }
 
-void MediaStream::registerQmlType()
+void MediaStream::registerType()
 {
+    qRegisterMetaType<const MediaStream*>("const MediaStream*");
     qmlRegisterUncreatableType<MediaStream>(
         "zediva", 1, 0, "MediaStream", QStringLiteral("This class is created by c++ only"));
 }
 
 std::ostream& operator<<(std::ostream& os, const MediaStream& stream)
 {
-    return os << "MediaStream[" << stream.id().toStdString()
-              << ",url=" << printableStreamUrl(stream.url(), stream.type()) << ",type=" << stream.type()
-              << ",dir=" << stream.dir() << ",actv=" << (stream.active() ? 1 : 0) << "]";
+    return os << "MediaStream[" << stream.id() << ",url=" << printableStreamUrl(stream.url(), stream.type())
+              << ",type=" << stream.type() << ",dir=" << stream.dir() << ",actv=" << (stream.active() ? 1 : 0) << "]";
 }
 
 namespace flog {

@@ -37,7 +37,7 @@ public:
 
     void setActive(bool active);
 
-    static void registerQmlType();
+    static void registerType();
 
 signals:
     void activeChanged(bool active);
@@ -53,6 +53,9 @@ private:
     StreamType type_;
     bool active_;
 };
+
+// Participants announce added and removed streams as const pointers.
+Q_DECLARE_METATYPE(const MediaStream*)
 
 // MediaStream[<id>,url=<url>,type=<Type>,dir=<Dir>,actv=<1|0>], the path of an
 // audio URL masked.

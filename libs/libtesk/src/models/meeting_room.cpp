@@ -38,15 +38,14 @@ void MeetingRoom::onHostnameChanged()
     FLOG_DEBUG << "room hostname updated" << flog::make_field("obj", this);
 }
 
-void MeetingRoom::registerQmlType()
+void MeetingRoom::registerType()
 {
     qmlRegisterUncreatableType<MeetingRoom>("zediva", 1, 0, "MeetingRoom", QStringLiteral("Provided by the C++ side"));
 }
 
 std::ostream& operator<<(std::ostream& os, const MeetingRoom& room)
 {
-    return os << "MeetingRoom[id=" << room.id().toStdString() << ", name=" << room.name().toStdString()
-              << ", hostname=" << room.hostname().toStdString() << "]";
+    return os << "MeetingRoom[id=" << room.id() << ", name=" << room.name() << ", hostname=" << room.hostname() << "]";
 }
 
 namespace flog {

@@ -25,7 +25,7 @@ public:
     // Name first, then host; the id is the room's identity and is not compared.
     void update(const MeetingRoomInfo& info);
 
-    static void registerQmlType();
+    static void registerType();
 
 signals:
     void hostnameChanged(QString hostname);

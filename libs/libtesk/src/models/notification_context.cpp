@@ -23,7 +23,7 @@ void NotificationContext::setDisplay(bool display)
     emit displayChanged();
 }
 
-void NotificationContext::registerQmlType()
+void NotificationContext::registerType()
 {
     qmlRegisterType<NotificationContext>("zediva", 1, 0, "NotificationContext");
 }

@@ -19,7 +19,7 @@ public:
     bool display() const { return display_; }
     void setDisplay(bool display);
 
-    static void registerQmlType();
+    static void registerType();
 
 signals:
     void nameChanged();

@@ -1,5 +1,7 @@
 #include "models/notification_info.h"
 
+#include "utils/qt_printers.h"
+
 #include <QUuid>
 #include <QtQml>
 
@@ -24,7 +26,7 @@ void NotificationInfo::contextDestroyed(QObject*)
     deleteLater();
 }
 
-void NotificationInfo::registerQmlType()
+void NotificationInfo::registerType()
 {
     qmlRegisterUncreatableType<NotificationInfo>(
         "zediva", 1, 0, "NotificationInfo", QStringLiteral("Do not instantiate this in QML"));
@@ -32,6 +34,6 @@ void NotificationInfo::registerQmlType()
 
 std::ostream& operator<<(std::ostream& os, const NotificationInfo& info)
 {
-    return os << "NotificationInfo[id=" << info.id().toStdString() << ",priority=" << info.priority()
-              << ",title=" << info.title().toStdString() << "]";
+    return os << "NotificationInfo[id=" << info.id() << ",priority=" << info.priority() << ",title=" << info.title()
+              << "]";
 }

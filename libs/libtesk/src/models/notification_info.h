@@ -42,7 +42,7 @@ public:
     QString timestamp() const { return timestamp_; }
     int priority() const { return priority_; }
 
-    static void registerQmlType();
+    static void registerType();
 
 signals:
     void contextChanged();

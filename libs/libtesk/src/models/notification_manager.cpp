@@ -2,18 +2,10 @@
 
 #include "flog/flog.h"
 
-#include <QDebug>
 #include <QMap>
 #include <QQmlEngine>
 #include <QSystemTrayIcon>
 #include <QtQml>
-
-std::ostream& operator<<(std::ostream& os, const NotificationManager& manager)
-{
-    QString text;
-    QDebug(&text).nospace() << static_cast<const QObject*>(&manager);
-    return os << text.toStdString();
-}
 
 NotificationManager::NotificationManager(bool trayIcon, QObject* parent)
     : ItemModelBase(QStringLiteral("notification"), parent)
@@ -106,7 +98,7 @@ void NotificationManager::notificationInfoDestroyed(QObject* notification)
     notifications_.remove(id);
 }
 
-void NotificationManager::registerQmlType()
+void NotificationManager::registerType()
 {
     qRegisterMetaType<QMap<QString, NotificationContext*>>("QMap<QString, NotificationContext*>");
     qmlRegisterUncreatableType<NotificationManager>(

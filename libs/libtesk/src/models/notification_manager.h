@@ -35,7 +35,7 @@ public:
     // Where message times come from; the local clock unless a test sets another.
     void setClock(Clock clock);
 
-    static void registerQmlType();
+    static void registerType();
 
 signals:
     void notificationReceived(NotificationInfo* notification);
@@ -51,6 +51,3 @@ private:
     QSystemTrayIcon* trayIcon_ = nullptr;
     Clock clock_;
 };
-
-// As Qt prints an object pointer: NotificationManager(0x…).
-std::ostream& operator<<(std::ostream& os, const NotificationManager& manager);

@@ -2,6 +2,7 @@
 
 #include "flog/flog.h"
 #include "models/media_stream.h"
+#include "utils/constants.h"
 
 #include <QQmlEngine>
 #include <QSet>
@@ -29,8 +30,7 @@ User::~User()
 
 QString User::lobbyId()
 {
-    static const QString id = QStringLiteral("00000000-0000-0000-0000-000000000000");
-    return id;
+    return constants::nullId;
 }
 
 void User::setUserInfo(const UserInfo& info)
@@ -257,7 +257,7 @@ void User::printDebugInfo() const
                   << flog::make_field("media", stream);
 }
 
-void User::registerQmlType()
+void User::registerType()
 {
     qmlRegisterUncreatableType<User>("zediva", 1, 0, "User", QStringLiteral("Provided by the C++ side"));
 }
@@ -266,8 +266,7 @@ std::ostream& operator<<(std::ostream& os, const User& user)
 {
     const char flags[] = { user.admin() ? 'a' : '-', user.canPromote() ? 'p' : '-', user.vip() ? 'v' : '-',
         user.self() ? 's' : '-', user.fake() ? 'f' : '-', '\0' };
-    return os << "User[id=" << user.id().toStdString() << ",name=" << user.name().toStdString() << ",flags=" << flags
-              << "]";
+    return os << "User[id=" << user.id() << ",name=" << user.name() << ",flags=" << flags << "]";
 }
 
 namespace flog {

@@ -90,7 +90,7 @@ public:
 
     Q_INVOKABLE void printDebugInfo() const;
 
-    static void registerQmlType();
+    static void registerType();
 
 signals:
     void nameChanged();

@@ -2,15 +2,7 @@
 
 #include "flog/flog.h"
 
-#include <QDebug>
 #include <QQmlEngine>
-
-std::ostream& operator<<(std::ostream& os, const UserModel& model)
-{
-    QString text;
-    QDebug(&text).nospace() << static_cast<const QObject*>(&model);
-    return os << text.toStdString();
-}
 
 UserModel::UserModel(QObject* parent)
     : ItemModelBase(QStringLiteral("user"), parent)
@@ -100,7 +92,7 @@ void UserModel::userTalking(QString id, bool isTalking)
     User* user = users_.get(id);
     if (!user) {
         FLOG_WARNING << "user not found in user model" << flog::make_field("obj", *this)
-                     << flog::make_field("talking", isTalking) << flog::make_field("userId", id.toStdString());
+                     << flog::make_field("talking", isTalking) << flog::make_field("userId", id);
         return;
     }
     user->setTalking(isTalking);

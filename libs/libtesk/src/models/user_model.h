@@ -66,6 +66,3 @@ private:
     QSet<QString> mutedList_;
     bool shutDown_ = false;
 };
-
-// As Qt prints an object pointer: UserModel(0x…).
-std::ostream& operator<<(std::ostream& os, const UserModel& model);

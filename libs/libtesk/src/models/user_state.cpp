@@ -26,7 +26,7 @@ const char* UserState::name(int state)
     }
 }
 
-void UserState::registerQmlType()
+void UserState::registerType()
 {
     qmlRegisterUncreatableType<UserState>("zediva", 1, 0, "UserState", QStringLiteral("Provided by the C++ side"));
 }

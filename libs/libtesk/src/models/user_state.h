@@ -32,7 +32,7 @@ public:
     // The key of a state; every other value (Unknown included) gives "Unknown".
     static const char* name(int state);
 
-    static void registerQmlType();
+    static void registerType();
 
 private:
     UserState() = default;

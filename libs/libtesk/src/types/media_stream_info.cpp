@@ -1,5 +1,9 @@
 #include "types/media_stream_info.h"
 
+#include "utils/qt_printers.h"
+
+#include <sstream>
+
 std::ostream& operator<<(std::ostream& os, StreamType type)
 {
     switch (type) {
@@ -33,21 +37,25 @@ bool MediaStreamInfo::operator==(const MediaStreamInfo& o) const
 
 std::string printableStreamUrl(const QUrl& url, StreamType type)
 {
-    if (!url.isValid())
-        return "invalid_url";
-    if (type != StreamType::Audio || url.path().isEmpty())
-        return url.toString().toStdString();
-    // Keep scheme, host and port: they tell which voice server was meant.
+    std::ostringstream s;
+    if (type != StreamType::Audio || !url.isValid() || url.path().isEmpty()) {
+        s << url;
+        return s.str();
+    }
+    // Scheme, host and port stay: they tell which voice server was meant. Not
+    // a character of the password is shown; it is short enough that a few
+    // would give much of it away.
     QUrl masked(url);
     masked.setPath(QStringLiteral("/***"));
     masked.setQuery(QString());
     masked.setFragment(QString());
     masked.setUserInfo(QString());
-    return masked.toString().toStdString();
+    s << masked;
+    return s.str();
 }
 
 std::ostream& operator<<(std::ostream& os, const MediaStreamInfo& info)
 {
-    return os << "MediaStreamInfo[" << info.id.toStdString() << ",url=" << printableStreamUrl(info.url, info.type)
+    return os << "MediaStreamInfo[" << info.id << ",url=" << printableStreamUrl(info.url, info.type)
               << ",type=" << info.type << ",dir=" << info.dir << ",actv=" << (info.active ? 1 : 0) << "]";
 }

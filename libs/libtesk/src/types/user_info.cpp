@@ -1,5 +1,7 @@
 #include "types/user_info.h"
 
+#include "utils/qt_printers.h"
+
 bool UserInfo::operator==(const UserInfo& o) const
 {
     return self == o.self && fake == o.fake && vip == o.vip && admin == o.admin && canPromote == o.canPromote
@@ -11,6 +13,6 @@ std::ostream& operator<<(std::ostream& os, const UserInfo& info)
 {
     const char flags[] = { info.admin ? 'a' : '-', info.canPromote ? 'p' : '-', info.vip ? 'v' : '-',
         info.self ? 's' : '-', info.fake ? 'f' : '-', '\0' };
-    return os << "UserInfo[name=" << info.name.toStdString() << ",flags=" << flags
-              << ",state=" << UserStateName { info.state } << ",subroom=" << info.subroomId.toStdString() << "]";
+    return os << "UserInfo[name=" << info.name << ",flags=" << flags << ",state=" << UserStateName { info.state }
+              << ",subroom=" << info.subroomId << "]";
 }
