@@ -1,0 +1,49 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import Orbelle 1.0
+
+// The main window. Closing it never ends the program by itself: the close is
+// refused and the application shuts down in order (streams, service
+// connection, video threads), ending the event loop when all are done.
+Window {
+    id: root
+
+    // The application object. Inside this module the name App means this
+    // very type, which hides the context property of the same name, so
+    // main.qml hands the object in.
+    required property QtObject application
+
+    readonly property string versionTitle: " v" + appInfo.version
+                                           + (appInfo.environment === "production" ? "" : ":" + appInfo.environment)
+
+    visible: true
+    width: Units.windowWidth
+    height: Units.windowHeight
+    minimumWidth: Units.windowMinimumWidth
+    minimumHeight: Units.windowMinimumHeight
+    color: Theme.background
+    title: "ostrel" + versionTitle
+
+    onClosing: function (close) {
+        close.accepted = false
+        root.application.shutdown()
+    }
+
+    Column {
+        anchors.centerIn: parent
+        spacing: Units.largeSpacing
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "ostrel"
+            color: Theme.text
+            font.pixelSize: Units.titleFontSize
+            font.bold: true
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: root.versionTitle.trim()
+            color: Theme.textMuted
+        }
+    }
+}
