@@ -4,6 +4,7 @@
 #include "utils/paths.h"
 
 #include <QFileInfo>
+#include <QQmlEngine>
 
 #include <ostream>
 
@@ -189,8 +190,12 @@ void DynSettings::applyInitialValue(Setting* setting)
 Setting* DynSettings::setting(const QString& key) const
 {
     for (const QPointer<Setting>& s : entries_) {
-        if (s && s->key() == key)
+        if (s && s->key() == key) {
+            // A pointer returned to QML would otherwise become the garbage collector's to delete
+            // when the Setting has no parent; it belongs to whoever made it.
+            QQmlEngine::setObjectOwnership(s, QQmlEngine::CppOwnership);
             return s;
+        }
     }
     return nullptr;
 }
