@@ -1,6 +1,7 @@
 #include "peer.h"
 
 #include "platform/app_running_lock.h"
+#include "utils/build_info.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +42,12 @@ private slots:
         QVERIFY(utils::createAppRunningMutex("app_mutex_c"));
         first.reset();
         QVERIFY(utils::createAppRunningMutex("app_mutex_b"));
+
+        // The build's own lock, which the updater waits on under the same name.
+        auto build = utils::createAppRunningMutex();
+        QVERIFY(QFile::exists(platform::userRuntimeDir() + QLatin1Char('/')
+            + QString::fromStdString(utils::appMutexName()) + QStringLiteral(".lock")));
+        QVERIFY_EXCEPTION_THROWN(utils::createAppRunningMutex(utils::appMutexName()), AppAlreadyRunningException);
     }
 
     void otherFailuresAreUnknownErrors()

@@ -1,5 +1,7 @@
 #include "platform/app_running_lock.h"
 
+#include "utils/build_info.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -93,6 +95,11 @@ AppRunningMutex_Posix::~AppRunningMutex_Posix()
 }
 
 namespace utils {
+
+std::unique_ptr<IAppRunningMutex> createAppRunningMutex()
+{
+    return createAppRunningMutex(appMutexName());
+}
 
 std::unique_ptr<IAppRunningMutex> createAppRunningMutex(const std::string& name)
 {

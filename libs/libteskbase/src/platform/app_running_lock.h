@@ -56,7 +56,10 @@ private:
 
 namespace utils {
 
-// The application-running lock under the given name, in the user's runtime folder.
+// The application-running lock of this build (utils::appMutexName), shared by the client and the
+// updater. Throws as AppRunningMutex_Posix does.
+std::unique_ptr<IAppRunningMutex> createAppRunningMutex();
+// The same under another name, in the user's runtime folder.
 std::unique_ptr<IAppRunningMutex> createAppRunningMutex(const std::string& name);
 
 } // namespace utils
