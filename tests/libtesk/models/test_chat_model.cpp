@@ -1,0 +1,254 @@
+#include "log_capture.h"
+#include "models/chat_link_finder.h"
+#include "models/chat_model.h"
+#include "models/chat_msg.h"
+#include "models/user_model.h"
+#include "types/meta_types.h"
+#include "utils/constants.h"
+
+#include <QAbstractItemModelTester>
+#include <QQmlEngine>
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+ChatMsgInfo message(const QString& id, const QString& sender, const QString& text = QStringLiteral("hi"))
+{
+    return ChatMsgInfo(id, sender, text, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)), {});
+}
+
+ChatMsg* row(const ChatModel& model, int r)
+{
+    return model.data(model.index(r), ItemModelBase::ObjectRole).value<ChatMsg*>();
+}
+
+// The matches of the link pattern itself, by a backtracking engine.
+QVector<QPair<int, int>> regexMatches(const QString& text)
+{
+    QVector<QPair<int, int>> out;
+    QRegularExpressionMatchIterator it = constants::linkRegex.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out.append({ m.capturedStart(), m.capturedLength() });
+    }
+    return out;
+}
+
+QVector<QPair<int, int>> finderMatches(const QString& text)
+{
+    QVector<QPair<int, int>> out;
+    for (const auto& m : ChatLinkFinder::find(text))
+        out.append({ m.start, m.length });
+    return out;
+}
+
+} // namespace
+
+class TestChatModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        registerSharedMetaTypes();
+        QMetaType::registerConverter<ChatMsg*, QString>([](ChatMsg* m) { return m ? m->id() : QString(); });
+    }
+
+    void init() { LogCapture::start(flog::level::warning); }
+
+    void html_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("html");
+        QTest::newRow("www link in text") << "see www.example.com now"
+                                          << R"(see <a href="http://www.example.com">www.example.com</a> now)";
+        QTest::newRow("link alone, query and fragment")
+            << "https://ex.com/a?b=1&c=2#frag"
+            << R"(<a href="https://ex.com/a?b=1&c=2#frag">https://ex.com/a?b=1&amp;c=2#frag</a>)";
+        QTest::newRow("markup and line feeds") << "<b>x</b> & \"q\"\nline2"
+                                               << "&lt;b&gt;x&lt;/b&gt; &amp; &quot;q&quot;<br/>line2";
+        QTest::newRow("user at host") << "a@b.com"
+                                      << R"(<a href="http://a@b.com">a@b.com</a>)";
+        QTest::newRow("script") << "<script>alert(1)</script>"
+                                << "&lt;script&gt;alert(1)&lt;/script&gt;";
+        QTest::newRow("file link stays text") << "file://evil/x.exe"
+                                              << "file://evil/x.exe";
+        QTest::newRow("smb link stays text") << "open smb://host/share now"
+                                             << "open smb://host/share now";
+        QTest::newRow("upper-case web scheme") << "HTTPS://Ex.com"
+                                               << R"(<a href="HTTPS://Ex.com">HTTPS://Ex.com</a>)";
+        QTest::newRow("attribute cannot be left")
+            << "http://x.com/\"onmouseover=alert(1)"
+            << R"(<a href="http://x.com/">http://x.com/</a>&quot;onmouseover=alert(1))";
+        QTest::newRow("two links, line feed between")
+            << "http://a.de\nwww.b.de"
+            << R"(<a href="http://a.de">http://a.de</a><br/><a href="http://www.b.de">www.b.de</a>)";
+        QTest::newRow("non-ASCII around a link") << "Grüße: www.straße.de"
+                                                 << R"(Grüße: <a href="http://www.stra">www.stra</a>ße.de)";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void html()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, html);
+        QCOMPARE(ChatMsg::textToHtml(text), html);
+    }
+
+    // The finder must give exactly the pattern's matches, on text where the
+    // pattern's alternatives and their backtracking meet.
+    void finderAgreesWithThePattern_data()
+    {
+        QTest::addColumn<QString>("text");
+        const char* samples[] = { "http://user@host.com:80/p/a?q=1#f", "mailto:x@y.z", "ab:c", "abc:", "abc://",
+            "abc://@", "abc://u@", "abc://u@h", "abc:u@@h", "www.", "www.x", "wwww.x", "x@", "@x", "a;b@c:d", "abc:-x",
+            "ftp://a:1:2", "www.a.b:x", "a.b/c?d#e!f\\g=h", "abc:/x", "abc://:x", "http://a.b/c~d*e%f+g", "é@x.y",
+            "über:x", "x_y@z", "a:b:c:d@e", "1ab:c", "ab1:c", "http://h/p?q=a@b#x=y", "x@y..z" };
+        for (const char* s : samples)
+            QTest::newRow(s) << QString::fromUtf8(s);
+    }
+    void finderAgreesWithThePattern()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(finderMatches(text), regexMatches(text));
+    }
+
+    void finderAgreesWithThePatternOnRandomText()
+    {
+        // Characters that start, continue or end some part of the pattern,
+        // plus a few that end every part.
+        const QString alphabet = QStringLiteral("abwW.:/@-_1#?=&;%!\\~*+$, \nßé");
+        QRandomGenerator rng(20240506);
+        for (int n = 0; n < 20000; ++n) {
+            QString text;
+            const int len = rng.bounded(1, 24);
+            for (int i = 0; i < len; ++i)
+                text += alphabet.at(rng.bounded(alphabet.size()));
+            if (rng.bounded(4) == 0)
+                text.insert(rng.bounded(text.size() + 1), QStringLiteral("www."));
+            if (rng.bounded(4) == 0)
+                text.insert(rng.bounded(text.size() + 1), QStringLiteral("http://"));
+            const auto expected = regexMatches(text);
+            if (finderMatches(text) != expected)
+                QFAIL(qPrintable(QStringLiteral("differs on \"%1\"").arg(text)));
+        }
+    }
+
+    // Long runs of letters are what a backtracking engine takes quadratic
+    // time on; the result must still be the plain escaped text, with a link
+    // where there is one. (Its speed is measured in bench/.)
+    void longTexts()
+    {
+        const QString letters(100000, QLatin1Char('a'));
+        QCOMPARE(ChatMsg::textToHtml(letters), letters);
+        const QString withLink = letters + QStringLiteral(" www.x.de <");
+        const QString anchored = letters + QStringLiteral(" <a href=\"http://www.x.de\">www.x.de</a> &lt;");
+        QCOMPARE(ChatMsg::textToHtml(withLink), anchored);
+        // The pattern itself needs quadratic time here, so the comparison stays small.
+        const QString colons = QString(QStringLiteral("abc:")).repeated(2500);
+        QCOMPARE(finderMatches(colons), regexMatches(colons));
+    }
+
+    void modelAndMessages()
+    {
+        UserModel users;
+        UserInfo ann;
+        ann.name = QStringLiteral("Ann");
+        ann.initials = QStringLiteral("AN");
+        users.userUpdate(QStringLiteral("u1"), ann, {});
+
+        ChatModel model(&users);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy size(&model, &ChatModel::sizeChanged);
+        model.addChatMsg(message(QStringLiteral("m1"), QStringLiteral("u1"), QStringLiteral("<i>hey</i>")));
+        model.addChatMsg(message(QStringLiteral("m2"), QStringLiteral("u2")));
+        QCOMPARE(size.count(), 2);
+        QCOMPARE(model.roleNames(), (QHash<int, QByteArray> { { 257, "chat" } }));
+
+        ChatMsg* first = row(model, 0);
+        QCOMPARE(first->fromDisplayName(), QStringLiteral("Ann"));
+        QCOMPARE(first->initials(), QStringLiteral("AN"));
+        QCOMPARE(first->text(), QStringLiteral("<i>hey</i>"));
+        QCOMPARE(first->html(), QStringLiteral("&lt;i&gt;hey&lt;/i&gt;"));
+        QCOMPARE(first->fromUserId(), QStringLiteral("u1"));
+        QCOMPARE(first->messageType(), 0);
+        QCOMPARE(first->contentType(), 0);
+        QVERIFY(first->first() && first->last());
+        QCOMPARE(first->parent(), nullptr);
+        QCOMPARE(QQmlEngine::objectOwnership(first), QQmlEngine::CppOwnership);
+
+        // A sender unknown when the message arrived keeps showing as its id.
+        ChatMsg* second = row(model, 1);
+        QCOMPARE(second->fromDisplayName(), QStringLiteral("u2"));
+        QCOMPARE(second->initials(), QString());
+        UserInfo bo;
+        bo.name = QStringLiteral("Bo");
+        users.userUpdate(QStringLiteral("u2"), bo, {});
+        QCOMPARE(row(model, 1)->fromDisplayName(), QStringLiteral("u2"));
+
+        QSignalSpy firstChanged(second, &ChatMsg::firstChanged);
+        second->setFirst(true);
+        second->setFirst(false);
+        QCOMPARE(firstChanged.count(), 1);
+    }
+
+    void duplicateIdIsDropped()
+    {
+        LogCapture& log = LogCapture::start(flog::level::warning);
+        UserModel users;
+        ChatModel model(&users);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.addChatMsg(message(QStringLiteral("m1"), QStringLiteral("u1"), QStringLiteral("first")));
+        QSignalSpy size(&model, &ChatModel::sizeChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        model.addChatMsg(message(QStringLiteral("m1"), QStringLiteral("u1"), QStringLiteral("second")));
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(size.count(), 0);
+        QCOMPARE(inserted.count(), 0);
+        QCOMPARE(row(model, 0)->text(), QStringLiteral("first"));
+        const auto warnings = log.withMessage("chat message already exists in ChatModel");
+        QCOMPARE(int(warnings.size()), 1);
+        QCOMPARE(warnings.front().field("existingMsg"),
+            QStringLiteral("ChatMsg[id=m1,from=u1,text=first,time=2024-05-06 07:08:09]"));
+        QCOMPARE(warnings.front().field("newMsg"),
+            QStringLiteral("ChatMsg[id=m1,from=u1,text=second,time=2024-05-06 07:08:09]"));
+        QVERIFY(warnings.front().field("obj").startsWith(QStringLiteral("ChatModel(0x")));
+
+        // Messages without an id collide after the first.
+        model.addChatMsg(message(QString(), QStringLiteral("u1")));
+        model.addChatMsg(message(QString(), QStringLiteral("u1")));
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(log.count("chat message already exists in ChatModel"), 2);
+    }
+
+    void clearing()
+    {
+        UserModel users;
+        ChatModel model(&users);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy size(&model, &ChatModel::sizeChanged);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        model.clearMsgs();
+        QCOMPARE(size.count(), 1);
+        QCOMPARE(removed.count(), 0);
+
+        model.addChatMsg(message(QStringLiteral("m1"), QStringLiteral("u1")));
+        model.addChatMsg(message(QStringLiteral("m2"), QStringLiteral("u1")));
+        QPointer<ChatMsg> m1 = row(model, 0);
+        size.clear();
+        model.clearMsgs();
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(size.count(), 1);
+        QVERIFY(m1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!m1);
+        // A message with an id seen before the clearing is new again.
+        model.addChatMsg(message(QStringLiteral("m1"), QStringLiteral("u1")));
+        QCOMPARE(model.rowCount(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChatModel)
+#include "test_chat_model.moc"
