@@ -1,0 +1,56 @@
+#pragma once
+
+#include "service/service_timings.h"
+#include "types/meeting_room_info.h"
+#include "types/user_permission_type.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <ostream>
+
+namespace grpc {
+class Channel;
+}
+class QTimer;
+
+// Every periodic and on-demand unary call of the client except RoomInfo: the
+// room list, the ping, chat, permission changes and test participants.
+// Created on the main thread, then moved to the "grpcService" thread, where all
+// of its slots and timers run, one at a time (a call blocks the thread for at
+// most its deadline). Results go back as queued signals.
+class GrpcService : public QObject {
+    Q_OBJECT
+
+public:
+    GrpcService(std::shared_ptr<grpc::Channel> channel, QByteArray accessToken, ServiceTimings timings = {});
+    ~GrpcService() override;
+
+    Q_INVOKABLE void addFakeUser(QString roomId, QString userId, bool vip = false, int count = 1);
+    Q_INVOKABLE void setUserPermissionFlag(QString roomId, QString userId, UserPermissionType permType, bool permValue);
+    Q_INVOKABLE void sendChat(QString roomId, QString userId, QString text);
+
+signals:
+    // -1 when a room-list poll failed.
+    void error(int errorCode);
+    void roomList(QList<MeetingRoomInfo> roomList);
+    void sendChatStatus(bool success);
+
+private slots:
+    void ping();
+    void updateRoomList();
+
+private:
+    std::shared_ptr<grpc::Channel> channel_;
+    QTimer* pingTimer_;
+    QTimer* roomListTimer_;
+    // Never logged.
+    std::string accessToken_;
+    ServiceTimings timings_;
+};
+
+// "GrpcService"
+std::ostream& operator<<(std::ostream& os, const GrpcService& service);

@@ -1,0 +1,62 @@
+// testsvc: our test meeting service as a program, for demos and black-box
+// tests. Serves the demo world on loopback until SIGINT or SIGTERM.
+//   testsvc [--port N] [--min-version N]
+// The test PKI comes from $OSTREL_PKI_DIR or this build folder.
+#include "testsvc/test_service.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+int signalPipe[2] = {-1, -1};
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(signalPipe[1], &c, 1);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int minVersion = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--min-version") && i + 1 < argc) {
+            minVersion = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--min-version N]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    try {
+        testsvc::TestService service;
+        service.addDemoWorld();
+        service.state().setMinClientVersion(minVersion);
+
+        if (::pipe(signalPipe) != 0)
+            return 1;
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+
+        // Base64 with its '+', '/' and '=' percent-encoded, as a web page would link it.
+        const std::string token = QByteArray("alice-token").toBase64().toPercentEncoding().toStdString();
+        std::printf("testsvc: gRPC listening on %s\n", service.grpcTarget().c_str());
+        std::printf("testsvc: launch link https://127.0.0.1:%d/?roomId=room-1&token=%s\n", service.grpcPort(),
+                    token.c_str());
+        std::fflush(stdout);
+        return app.exec();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "testsvc: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,64 @@
+#include "testsvc/test_service.h"
+
+#include "clientService/clientService.pb.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testsvc {
+
+std::string pkiDir()
+{
+    if (const char* env = std::getenv("OSTREL_PKI_DIR"); env && *env)
+        return env;
+    return OSTREL_DEFAULT_PKI_DIR;
+}
+
+std::string readPkiFile(const std::string& file)
+{
+    const std::string path = pkiDir() + "/" + file;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("test PKI file missing: " + path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TestService::TestService(const std::string& serverCert)
+    : grpc_(std::make_unique<GrpcServer>(state_, readPkiFile(serverCert + ".crt"), readPkiFile(serverCert + ".key")))
+{
+}
+
+TestService::~TestService() = default;
+
+void TestService::addDemoWorld()
+{
+    state_.addRoom({"room-1", "Room One", "127.0.0.1", true});
+    state_.addRoom({"room-2", "Room Two", "127.0.0.1", true});
+
+    Participant alice;
+    alice.userId = "alice";
+    alice.displayName = "Alice Example";
+    alice.initials = "AE";
+    alice.city = "Graz";
+    alice.admin = true;
+    alice.promote = true;
+    alice.rooms = {"room-1", "room-2"};
+    alice.streams = {{"cam", clientService::VIDEO_FACE, "https://127.0.0.1:4433/alice-cam", true, true},
+                     {"voice", clientService::AUDIO, "voice://127.0.0.1:9987/alice-voice", true, true}};
+    state_.addToken("alice-token", alice);
+
+    Participant bob;
+    bob.userId = "bob";
+    bob.displayName = "Bob Example";
+    bob.initials = "BE";
+    bob.city = "Linz";
+    bob.rooms = {"room-1"};
+    bob.streams = {{"cam", clientService::VIDEO_FACE, "https://127.0.0.1:4433/bob-cam", true, true}};
+    state_.addToken("bob-token", bob);
+}
+
+} // namespace testsvc

@@ -1,0 +1,43 @@
+#pragma once
+
+// Our test meeting service in one object: the shared state and the gRPC server
+// over TLS, with the certificates of this build's test PKI. In-process tests
+// make one per test; the testsvc program makes one for demos.
+
+#include "testsvc/grpc_server.h"
+#include "testsvc/service_state.h"
+
+#include <memory>
+#include <string>
+
+namespace testsvc {
+
+// The test PKI of this build folder (tools/pki): $OSTREL_PKI_DIR, else the
+// folder the build made.
+std::string pkiDir();
+// The PEM text of pkiDir()/<file>; throws std::runtime_error when missing.
+std::string readPkiFile(const std::string& file);
+
+class TestService {
+public:
+    // `serverCert` names the certificate/key pair of the test PKI to serve
+    // with ("server", "server-ecdsa", "wrong-ca-server", "wrong-name", "expired").
+    explicit TestService(const std::string& serverCert = "server");
+    ~TestService();
+
+    ServiceState& state() { return state_; }
+    int grpcPort() const { return grpc_->port(); }
+    std::string grpcTarget() const { return grpc_->target(); }
+
+    // A small world for demos and tests: room "room-1" ("Room One") and
+    // "room-2", participant "alice" (token "alice-token", may promote, in both
+    // rooms, with camera and audio streams) and "bob" (token "bob-token", in
+    // room-1 only).
+    void addDemoWorld();
+
+private:
+    ServiceState state_;
+    std::unique_ptr<GrpcServer> grpc_;
+};
+
+} // namespace testsvc
