@@ -1,28 +1,94 @@
 #include "app.h"
 
+#include "error/app_already_running_error.h"
 #include "error/app_corrupted_error.h"
+#include "error/app_quietly_quit_exception.h"
 #include "flog/flog.h"
 #include "flog/stdout_hook.h"
+#include "graylog/graylog_output.h"
+#include "qml/qml_registration.h"
+#include "settings/core_settings.h"
 #include "utils/app_info.h"
+#include "utils/build_info.h"
+#include "utils/constants.h"
 #include "utils/environment.h"
 #include "utils/identifiers.h"
+#include "utils/language.h"
 #include "utils/log_outputs.h"
 #include "utils/masking.h"
 #include "utils/qt_message_bridge.h"
+#include "utils/qt_printers.h"
+#include "voice/audio_connection_manager.h"
+#include "voice/audio_device_manager.h"
+#include "voice/ts3_client.h"
 
 #include <QCommandLineParser>
+#include <QCursor>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileOpenEvent>
 #include <QQmlContext>
-#include <QThread>
+#include <QRegularExpression>
+#include <QSslSocket>
+#include <QUrlQuery>
 #include <QtQml>
 
+#include <csignal>
+
+const char* const App::currentEulaHash = "5c0f3e8a9b1d47e2a6f8c3b05d9e1a72";
+
 namespace {
-const QStringList kSecretKeys{QStringLiteral("token"), QStringLiteral("tokenhex")};
-const QStringList kSecretKeysHexFirst{QStringLiteral("tokenhex"), QStringLiteral("token")};
+
+const QString eulaFolder = QStringLiteral("eula");
+const QString eulaFilePrefix = QStringLiteral("eula");
+const QString companyIdKey = QStringLiteral("companyId");
+const QString internalCompanyId = QStringLiteral("quorvin-internal");
+const QStringList secretKeys { QStringLiteral("token"), QStringLiteral("tokenhex") };
+// At one position the key listed first wins, so "tokenhex" is never cut as if it were "token".
+const QStringList secretKeysHexFirst { QStringLiteral("tokenhex"), QStringLiteral("token") };
+constexpr int videoBufferPoolBytes = 209715200; // 200 MiB
+constexpr int firstUpdateCheckMs = 30000;
+constexpr int laterUpdateCheckMs = 120000;
+
+bool firstUpdateTimerStart = true;
+
+// Built on use: the service domain is a constant of another unit.
+std::string graylogHost()
+{
+    return "graylog." + constants::serviceDomain.toStdString();
+}
+
+QString updateEndpoint()
+{
+    return QStringLiteral("https://updates.") + constants::serviceDomain;
+}
+
+QUrl masked(const QUrl& url)
+{
+    return utils::maskUrlQueryItems(url, secretKeys);
+}
+
 } // namespace
 
-App::App(int& argc, char** argv) : QApplication(argc, argv), orbelle_(this), engine_(this)
+App::App(int& argc, char** argv)
+    : QApplication(argc, argv)
+    , orbelle_(this)
+    , notificationManager_(false, this)
+    , videoThreadManager_(this)
+    , videoBufferPool_(videoBufferPoolBytes)
+    , videoDeviceManager_(this)
+    , streamManager_(this)
+    , userModel_(this)
+    , chatModel_(&userModel_, this)
+    , roomModel_(this)
+    , clientService_(&roomModel_, &userModel_, this)
+    , updaterThread_(this)
+    , updateTimer_(this)
+    , masterSlave_(masterSlaveKey(), this)
+    , engine_(this)
 {
     QThread::currentThread()->setObjectName(QStringLiteral("MainThread"));
+    installEventFilter(this);
 
     QCommandLineParser parser;
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("enable verbose logs (debug level)"));
@@ -30,65 +96,167 @@ App::App(int& argc, char** argv) : QApplication(argc, argv), orbelle_(this), eng
     const QCommandLineOption console(QStringLiteral("console"), QStringLiteral("enable console"));
     const QCommandLineOption noupdate(QStringLiteral("noupdate"), QStringLiteral("skip checking for updates"));
     const QCommandLineOption url(QStringLiteral("url"), QStringLiteral("web launch url"), QStringLiteral("url"));
-    const QCommandLineOption nosystemproxy(QStringLiteral("nosystemproxy"),
-                                           QStringLiteral("disable use of system proxy"));
+    const QCommandLineOption nosystemproxy(
+        QStringLiteral("nosystemproxy"), QStringLiteral("disable use of system proxy"));
     const QCommandLineOption nocolor(QStringLiteral("nocolor"), QStringLiteral("disable stdout colors"));
     const QCommandLineOption nostdout(QStringLiteral("nostdout"), QStringLiteral("disable std out log output hook"));
     const QCommandLineOption autoaccepteula(QStringLiteral("autoaccepteula"),
-                                            QStringLiteral("automatically accept the eula"),
-                                            QStringLiteral("autoaccepteula"));
-    for (const auto& option : {verbose, dev, console, noupdate, url, nosystemproxy, nocolor, nostdout, autoaccepteula})
+        QStringLiteral("automatically accept the eula"), QStringLiteral("autoaccepteula"));
+    for (const auto& option :
+        { verbose, dev, console, noupdate, url, nosystemproxy, nocolor, nostdout, autoaccepteula })
         parser.addOption(option);
     parser.addHelpOption();
     parser.addVersionOption();
     // A parse error, --help and --version end the process here (exit 1 / 0).
     parser.process(*this);
 
-    if (parser.isSet(verbose) || utils::isEnvFlagSet("ZEDIVA_VERBOSE")) {
-        verboseLogging_ = true;
-        flog::global_logger.setLevel(flog::level::debug);
-    }
+    const bool verboseWanted = parser.isSet(verbose) || utils::isEnvFlagSet("ZEDIVA_VERBOSE");
+    if (verboseWanted)
+        setVerboseLogging(true);
+    createGraylogOutput();
 
     FLOG_INFO << "application launching" << flog::make_field("obj", *this)
               << flog::make_field("launchId", utils::launchId());
 
-    if (parser.isSet(nocolor)) {
-        if (auto* hook = dynamic_cast<flog::stdout_hook*>(flog::global_logger.findHook("stdout")))
-            hook->setColored(false);
+    if (parser.isSet(dev) || utils::isEnvFlagSet("ZEDIVA_DEV_MODE")) {
+        FLOG_WARNING << "dev mode is enabled" << flog::make_field("obj", *this);
+        devMode_ = true;
+        emit devModeChanged();
     }
+
+    videoDeviceManager_.setScreenDevicesEnabled(true);
+    if (parser.isSet(nocolor))
+        setStdoutColors(false);
     utils::installQtMessageHandler();
     utils::addDebuggerOutputHook();
 
     const QString urlText = parser.value(url);
     const QUrl launchUrl(urlText, QUrl::TolerantMode);
     if (launchUrl.isValid() && !urlText.isEmpty()) {
-        serviceUrl_ = launchUrl;
         FLOG_INFO << "got url string from command line" << flog::make_field("obj", *this)
-                  << flog::make_field("url", utils::maskUrlQueryItems(launchUrl, kSecretKeys));
+                  << flog::make_field("url", masked(launchUrl));
     } else if (!urlText.isEmpty()) {
         FLOG_WARNING << "invalid url given on command line"
-                     << flog::make_field("urlString", utils::maskKeyValues(urlText, kSecretKeysHexFirst));
+                     << flog::make_field("urlString", utils::maskKeyValues(urlText, secretKeysHexFirst));
+    }
+    // An empty text parses as a valid, empty URL: it is no link.
+    const bool haveLink = launchUrl.isValid() && !urlText.isEmpty();
+
+    coreSettings_ = createCoreSettings();
+
+    connect(coreSetting("Language"), &Setting::valueChanged, [this](QVariant) { setLocale(); });
+    if (coreSetting("Language")->value().toString().isEmpty())
+        coreSetting("Language")->setValue(utils::systemLanguageCode());
+    setLocale();
+
+    try {
+        if (!masterSlave_.master()) {
+            if (haveLink) {
+                masterSlave_.write(launchUrl.toString());
+                throw AppQuietlyQuitException();
+            }
+            throw AppAlreadyRunningException();
+        }
+        appRunningMutex_ = utils::createAppRunningMutex(utils::appMutexName());
+    } catch (const AppAlreadyRunningException& e) {
+        throw error::AppAlreadyRunningError(e.what());
     }
 
+    if (parser.isSet(autoaccepteula))
+        acceptEula();
+
+    setGraylogLogging(coreSetting("GraylogOutput")->value().toBool());
+    connect(coreSetting("GraylogOutput"), &Setting::valueChanged,
+        [this](QVariant value) { setGraylogLogging(value.toBool()); });
+    if (haveLink && QUrlQuery(launchUrl).queryItemValue(companyIdKey) == internalCompanyId)
+        coreSetting("GraylogOutput")->setValue(true);
+
+    if (verboseWanted)
+        coreSetting("VerboseLog")->setValue(true);
+    connect(coreSetting("VerboseLog"), &Setting::valueChanged,
+        [this](QVariant value) { setVerboseLogging(value.toBool()); });
+    setVerboseLogging(coreSetting("VerboseLog")->value().toBool());
+
+    // Constructing a TLS socket initialises Qt's TLS support on the main thread.
+    delete new QSslSocket;
     setQuitOnLastWindowClosed(false);
+
     qmlRegisterUncreatableType<AppInfo>("zediva", 1, 0, "AppInfo", QStringLiteral("Provided by the C++ side"));
+    registerQmlTypes();
+
+    connect(coreSetting("DeployChannel"), &Setting::valueChanged,
+        [this](QVariant value) { setDeployChannel(value.toString()); });
+    setDeployChannel(coreSetting("DeployChannel")->value().toString());
+
+    ts3Client_ = new TS3Client(this);
+    audioConnectionManager_ = new AudioConnectionManager(AudioConnectionManager::Lib_TS3, this);
+    audioDeviceManager_ = new AudioDeviceManager(this);
+    audioDeviceManager_->setVADLevel(coreSetting("VoiceActivationLevel")->value().toFloat());
+
+    StreamManager::initializeMarlixCertificates(true);
+
+    connect(&streamManager_, &StreamManager::ecoModeChanged, &userModel_, &UserModel::refreshUserStreams);
+    connect(&streamManager_, &StreamManager::allStreamsDestroyed, this, &App::checkedQuit);
+    connect(&videoThreadManager_, &VideoThreadManager::threadFinished, this, &App::checkedQuit);
+    connect(&userModel_, &UserModel::mutedUsersChanged, ts3Client_, &TS3Client::userMuteList);
+    connect(
+        audioConnectionManager_, &AudioConnectionManager::userTalkStatusChanged, &userModel_, &UserModel::userTalking);
+    connect(
+        audioDeviceManager_, &AudioDeviceManager::pushToTalkActiveChanged, ts3Client_, &TS3Client::setPushToTalkActive);
+    connect(this, &App::serviceUrlChanged, &clientService_, &ClientService::setServiceUrl);
+    connect(coreSetting("VoiceActivationLevel"), &Setting::valueChanged, audioDeviceManager_,
+        &AudioDeviceManager::setVADVariant);
+    connect(&clientService_, &ClientService::newChatMsg, &chatModel_, &ChatModel::addChatMsg);
+    connect(&clientService_, &ClientService::connectedChanged, &chatModel_, &ChatModel::clearMsgs);
+    connect(&clientService_, &ClientService::shutdownCompleted, this, &App::checkedQuit);
+    connect(&clientService_, &ClientService::errorCodeChanged, this, &App::checkServiceErrorCode);
+    connect(&masterSlave_, &MasterSlave::newWrite, &clientService_,
+        [this](QString text) { clientService_.setServiceUrl(QUrl(text, QUrl::TolerantMode)); });
+
+    masterSlave_.start();
+    // The first instance's own link takes the same road as a handed-over one.
+    if (masterSlave_.master() && haveLink)
+        masterSlave_.write(launchUrl.toString());
 
     orbelle_.initializeEngine(&engine_);
     engine_.setOutputWarningsToStandardError(true);
     connect(&engine_, &QQmlApplicationEngine::objectCreated, this, &App::qmlObjectCreated);
 
-    engine_.rootContext()->setContextProperty(QStringLiteral("appInfo"), new AppInfo(this));
-    engine_.rootContext()->setContextProperty(QStringLiteral("App"), this);
+    QQmlContext* context = engine_.rootContext();
+    context->setContextProperty(QStringLiteral("userModel"), &userModel_);
+    context->setContextProperty(QStringLiteral("roomModel"), &roomModel_);
+    context->setContextProperty(QStringLiteral("chatModel"), &chatModel_);
+    context->setContextProperty(QStringLiteral("streamManager"), &streamManager_);
+    context->setContextProperty(QStringLiteral("videoDeviceManager"), &videoDeviceManager_);
+    context->setContextProperty(QStringLiteral("appInfo"), new AppInfo(this));
+    context->setContextProperty(QStringLiteral("App"), this);
+    context->setContextProperty(QStringLiteral("audioConnectionManager"), audioConnectionManager_);
+    context->setContextProperty(QStringLiteral("audioDeviceManager"), audioDeviceManager_);
+    context->setContextProperty(QStringLiteral("coreSettings"), coreSettings_.get());
+    context->setContextProperty(QStringLiteral("notificationManager"), &notificationManager_);
+
+    connect(&terminationSignals_, &TerminationSignals::received, this, [this](int signalNumber) {
+        FLOG_INFO << "termination signal received" << flog::make_field("obj", *this)
+                  << flog::make_field("signal", signalNumber);
+        shutdown();
+    });
 
     FLOG_DEBUG << "loading main qml" << flog::make_field("obj", *this);
     engine_.load(QUrl(QStringLiteral("qrc:/main.qml"), QUrl::TolerantMode));
-    if (rootObjectMissing_)
+    if (rootObjectMissing_ || engine_.rootObjects().isEmpty())
         throw error::AppCorruptedError();
     FLOG_DEBUG << "loading main qml completed" << flog::make_field("obj", *this);
+
+    handleUpdateCheck(!parser.isSet(noupdate));
 }
 
 App::~App()
 {
+    disconnect(&updaterThread_, nullptr, this, nullptr);
+    if (updater_)
+        updater_->deleteLater();
+    updaterThread_.quit();
+    updaterThread_.wait();
     FLOG_DEBUG << "destroying app" << flog::make_field("obj", *this);
 }
 
@@ -97,6 +265,34 @@ int App::mainLoop()
     FLOG_DEBUG << "starting main loop";
     return exec();
 }
+
+std::unique_ptr<DynSettings> App::createCoreSettings()
+{
+    return core_settings::create();
+}
+
+Setting* App::coreSetting(const char* key) const
+{
+    Setting* setting = coreSettings_ ? coreSettings_->setting(QString::fromLatin1(key)) : nullptr;
+    Q_ASSERT(setting);
+    return setting;
+}
+
+QString App::masterSlaveKey()
+{
+    return QStringLiteral("%1_unique_memory_name_%2")
+        .arg(QString::fromStdString(utils::appName()), QString::fromStdString(utils::environment()));
+}
+
+QUrl App::updateManifestUrl(const QString& channel)
+{
+    return QUrl(updateEndpoint()
+            + QStringLiteral("/quorvin/ostrel/%1/%2/%3/version.info")
+                  .arg(QString::fromStdString(utils::environment()), channel, QString::fromStdString(utils::osName())),
+        QUrl::TolerantMode);
+}
+
+// ---- shutdown, events and errors
 
 void App::shutdown()
 {
@@ -108,6 +304,9 @@ void App::shutdown()
     }
     quitting_ = true;
     emit quittingChanged();
+    clientService_.shutdown();
+    userModel_.shutdown();
+    streamManager_.shutdown();
     checkedQuit();
 }
 
@@ -115,10 +314,36 @@ void App::checkedQuit()
 {
     if (!quitting_)
         return;
-    // The meeting-service connection, the relay streams and the video threads
-    // join this check as they arrive; until then nothing else must finish.
+    if (!streamManager_.isShutdownComplete()) {
+        FLOG_DEBUG << "checkQuit: streamManager not done yet" << flog::make_field("obj", *this);
+        return;
+    }
+    if (!clientService_.isShutdownComplete()) {
+        FLOG_DEBUG << "checkQuit: clientService shutdown not completed yet" << flog::make_field("obj", *this);
+        return;
+    }
+    if (videoThreadManager_.hasRunningThreads()) {
+        FLOG_DEBUG << "checkQuit: videoThreadManager not done yet" << flog::make_field("obj", *this);
+        return;
+    }
     FLOG_DEBUG << "checkQuit: everything ok! proceeding with shutdown" << flog::make_field("obj", *this);
     QCoreApplication::quit();
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FileOpen) {
+        const QUrl url = static_cast<QFileOpenEvent*>(event)->url();
+        if (!url.isEmpty()) {
+            serviceUrl_ = url;
+            FLOG_INFO << "received url in eventFilter" << flog::make_field("obj", *this)
+                      << flog::make_field("url", masked(url));
+            emit serviceUrlChanged(serviceUrl_);
+        }
+    }
+    Q_UNUSED(watched)
+    // Never consumed: the event goes on to its normal handling.
+    return false;
 }
 
 void App::qmlObjectCreated(QObject* object, const QUrl& url)
@@ -127,6 +352,207 @@ void App::qmlObjectCreated(QObject* object, const QUrl& url)
                << flog::make_field("url", url.toString());
     if (!object)
         rootObjectMissing_ = true;
+}
+
+// ---- small services for QML
+
+bool App::isOSDPIAware() const
+{
+    // The Windows version check has no meaning here: the "version unknown" answer.
+    return true;
+}
+
+QPoint App::globalMousePos() const
+{
+    return QCursor::pos();
+}
+
+void App::resetCoreSettings()
+{
+    coreSettings_->reset();
+    acceptEula();
+}
+
+void App::checkServiceErrorCode(ServiceError::Code errorCode)
+{
+    if (errorCode == ServiceError::VersionOutdated)
+        checkUpdates();
+}
+
+void App::setStdoutColors(bool colored)
+{
+    if (auto* hook = dynamic_cast<flog::stdout_hook*>(flog::global_logger.findHook("stdout")))
+        hook->setColored(colored);
+}
+
+void App::setDeployChannel(const QString& channel)
+{
+    if (channel == deployChannel_)
+        return;
+    deployChannel_ = channel;
+    if (updater_)
+        setUpdateInfo(QString(), Updater::NoUpdateAvailable, 0);
+}
+
+// ---- logging switches
+
+void App::createGraylogOutput()
+{
+    graylog_output::addTo(flog::global_logger, graylogHost(), graylog_output::defaultPort,
+        graylog_output::defaultFacility, utils::environment());
+}
+
+void App::setGraylogLogging(bool enabled)
+{
+    graylogLogging_ = enabled;
+    graylog_output::setEnabledIn(flog::global_logger, enabled);
+}
+
+void App::setVerboseLogging(bool enabled)
+{
+    verboseLogging_ = enabled;
+    flog::global_logger.setLevel(enabled ? flog::level::debug : flog::level::info);
+}
+
+// ---- EULA and language
+
+bool App::eulaAccepted() const
+{
+    return coreSettings_ && coreSetting("AcceptedEulaHash")->value().toString() == QLatin1String(currentEulaHash);
+}
+
+void App::acceptEula()
+{
+    if (eulaAccepted())
+        return;
+    coreSetting("AcceptedEulaHash")->setValue(QString::fromLatin1(currentEulaHash));
+    emit eulaAcceptedChanged();
+}
+
+QString App::eulaText(QString lang) const
+{
+    const QString folder = QStringLiteral("%1/%2").arg(applicationDirPath(), eulaFolder);
+    const QString filename = QStringLiteral("%1/%2-%3.html").arg(folder, eulaFilePrefix, lang);
+    // The code becomes part of a path: only a plain language code may.
+    static const QRegularExpression languageCode(QStringLiteral("^[a-z]{2,3}$"));
+    QFile file(filename);
+    if (!languageCode.match(lang).hasMatch() || !file.open(QIODevice::ReadOnly)) {
+        FLOG_ERROR << "failed to read the eula file from disk" << flog::make_field("obj", *this)
+                   << flog::make_field("filename", filename)
+                   << flog::make_field("exists", languageCode.match(lang).hasMatch() && QFileInfo::exists(filename));
+        return QString();
+    }
+    QByteArray bytes = file.readAll();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    return QString::fromUtf8(bytes);
+}
+
+void App::setLocale()
+{
+    Setting* language = coreSetting("Language");
+    if (language->value().toString().isEmpty())
+        language->setValue(utils::systemLanguageCode());
+    const QString catalog = QStringLiteral(":/ostrel-%1").arg(language->value().toString());
+    if (!translator_.load(catalog)) {
+        FLOG_DEBUG << "could not load language file" << flog::make_field("obj", *this)
+                   << flog::make_field("language file", catalog);
+        translator_.load(QStringLiteral(":/ostrel-en"));
+    }
+    installTranslator(&translator_);
+    emit languageChanged();
+}
+
+// ---- update scheduling
+
+void App::handleUpdateCheck(bool allowed)
+{
+    if (utils::environment() == "dev") {
+        FLOG_DEBUG << "skip update check: environment is 'dev' so no updater will be started"
+                   << flog::make_field("obj", *this);
+        return;
+    }
+    if (utils::buildNumber() == 0) {
+        FLOG_DEBUG << "skip update check: build number is 0 so this is a personal developer build"
+                   << flog::make_field("obj", *this);
+        return;
+    }
+    if (utils::isEnvFlagSet("ZEDIVA_NO_UPDATE")) {
+        FLOG_DEBUG << "skip update check: automatic updates disabled via the environment variable"
+                   << flog::make_field("obj", *this) << flog::make_field("env", "ZEDIVA_NO_UPDATE");
+        return;
+    }
+    if (!allowed) {
+        FLOG_DEBUG << "skip update check: auto updates disabled on cmd line" << flog::make_field("obj", *this);
+        return;
+    }
+    connect(&updateTimer_, &QTimer::timeout, this, &App::checkUpdates);
+    startUpdateTimer();
+}
+
+void App::startUpdateTimer()
+{
+    updateTimer_.setSingleShot(true);
+    updateTimer_.start(firstUpdateTimerStart ? firstUpdateCheckMs : laterUpdateCheckMs);
+    firstUpdateTimerStart = false;
+}
+
+void App::checkUpdates()
+{
+    if (updater_) {
+        FLOG_WARNING << "checkUpdates called but we already have an updater" << flog::make_field("obj", *this)
+                     << flog::make_field("updater", *updater_);
+        return;
+    }
+    updater_ = new Updater(updateManifestUrl(deployChannel_));
+    connect(updater_, &Updater::updateInfoChanged, this, &App::setUpdateInfo, Qt::QueuedConnection);
+    connect(updater_, &QObject::destroyed, &updaterThread_, &QThread::quit);
+    connect(&updaterThread_, &QThread::finished, this, &App::startUpdateTimer, Qt::UniqueConnection);
+    updaterThread_.start(QThread::LowestPriority);
+    updater_->moveToThread(&updaterThread_);
+}
+
+void App::setUpdateInfo(QString version, Updater::UpdateStatus status, double progress)
+{
+    if (version != updateVersion_) {
+        updateVersion_ = version;
+        emit updateVersionChanged();
+    }
+    if (progress != updateDownloadProgress_ || qIsNaN(progress) || qIsNaN(updateDownloadProgress_)) {
+        updateDownloadProgress_ = progress;
+        emit updateDownloadProgressChanged();
+    }
+    if (status != updateStatus_) {
+        updateStatus_ = status;
+        emit updateStatusChanged();
+        FLOG_DEBUG << "updater status changed" << flog::make_field("obj", *this)
+                   << flog::make_field("updateStatus", updateStatus_);
+    }
+    if (updateStatus_ == Updater::Started) {
+        FLOG_INFO << "Application shutting down due to update starting" << flog::make_field("obj", *this)
+                  << flog::make_field("version", updateVersion_);
+        shutdown();
+    } else if (updateStatus_ == Updater::NoUpdateAvailable || updateStatus_ == Updater::Failed) {
+        dropUpdater();
+    }
+}
+
+void App::dropUpdater()
+{
+    if (!updater_)
+        return;
+    disconnect(updater_, nullptr, this, nullptr);
+    updater_->deleteLater();
+    updater_ = nullptr;
+}
+
+void App::startUpdateProcess()
+{
+    if (!updater_)
+        return;
+    clientService_.prepareForUpdate();
+    QMetaObject::invokeMethod(updater_, "doUpdate", Qt::QueuedConnection, Q_ARG(QUrl, clientService_.serviceUrl()));
 }
 
 std::ostream& operator<<(std::ostream& os, const App&)

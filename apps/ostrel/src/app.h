@@ -1,47 +1,153 @@
 #pragma once
 
+#include "input/global_key_listener.h"
+#include "models/chat_model.h"
+#include "models/meeting_room_model.h"
+#include "models/notification_manager.h"
+#include "models/user_model.h"
 #include "orbelle.h"
+#include "platform/app_running_lock.h"
+#include "service/client_service.h"
+#include "service/service_error.h"
+#include "settings/dyn_settings.h"
+#include "single_instance/master_slave.h"
+#include "stream/stream_manager.h"
+#include "termination_signals.h"
+#include "updater/updater.h"
+#include "video/video_buffer_pool.h"
+#include "video/video_device_manager.h"
+#include "video/video_thread_manager.h"
 
 #include <QApplication>
+#include <QPoint>
 #include <QQmlApplicationEngine>
+#include <QThread>
+#include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 
+#include <memory>
 #include <ostream>
 
-// The client's one application object, built on the stack by main. It parses
-// the command line, completes the logging set-up, prepares the QML engine and
-// loads "qrc:/main.qml"; the event loop ends only through shutdown().
-// Lives on the main thread.
+class AudioConnectionManager;
+class AudioDeviceManager;
+class TS3Client;
+
+// The client's one application object, built on the stack by main. It owns
+// every long-lived object of the client, wires the subsystems together,
+// publishes them to QML and loads "qrc:/main.qml"; the event loop ends only
+// through shutdown(), once the relay streams, the meeting-service connection
+// and the video threads are gone. Lives on the main thread.
 class App : public QApplication {
     Q_OBJECT
     Q_PROPERTY(bool quitting READ quitting NOTIFY quittingChanged)
+    Q_PROPERTY(bool devMode READ devMode NOTIFY devModeChanged)
+    Q_PROPERTY(Updater::UpdateStatus updateStatus READ updateStatus NOTIFY updateStatusChanged)
+    Q_PROPERTY(QString updateVersion READ updateVersion NOTIFY updateVersionChanged)
+    Q_PROPERTY(double updateDownloadProgress READ updateDownloadProgress NOTIFY updateDownloadProgressChanged)
+    Q_PROPERTY(QString languageChangeMarker READ languageChangeMarker NOTIFY languageChanged)
+    Q_PROPERTY(bool eulaAccepted READ eulaAccepted NOTIFY eulaAcceptedChanged)
+    Q_PROPERTY(ClientService* clientService READ clientService CONSTANT)
 
 public:
+    // Identifies the EULA version shipped with this build; an acceptance of
+    // another version does not count.
+    static const char* const currentEulaHash;
+
     App(int& argc, char** argv);
     ~App() override;
 
     // Runs the event loop; its value becomes the exit code.
     int mainLoop();
 
-    // Orderly shutdown, once per process; asked by the main window's close.
-    Q_INVOKABLE void shutdown();
-
     bool quitting() const { return quitting_; }
+    bool devMode() const { return devMode_; }
+    Updater::UpdateStatus updateStatus() const { return updateStatus_; }
+    QString updateVersion() const { return updateVersion_; }
+    double updateDownloadProgress() const { return updateDownloadProgress_; }
+    // Always empty: QML appends it to translated texts so that they are
+    // evaluated again on languageChanged.
+    QString languageChangeMarker() const { return QString(); }
+    bool eulaAccepted() const;
+    ClientService* clientService() { return &clientService_; }
+
+    Q_INVOKABLE void shutdown();
+    Q_INVOKABLE bool isOSDPIAware() const;
+    Q_INVOKABLE QPoint globalMousePos() const;
+    Q_INVOKABLE void startUpdateProcess();
+    Q_INVOKABLE QString eulaText(QString lang) const;
+    Q_INVOKABLE void acceptEula();
+    Q_INVOKABLE void resetCoreSettings();
+
+    static QString masterSlaveKey();
+    static QUrl updateManifestUrl(const QString& channel);
 
 signals:
     void quittingChanged();
+    void devModeChanged();
+    void serviceUrlChanged(QUrl url);
+    void updateStatusChanged();
+    void updateVersionChanged();
+    void updateDownloadProgressChanged();
+    void languageChanged();
+    void eulaAcceptedChanged();
 
 public slots:
-    // Ends the event loop once the shutdown is complete.
+    // Ends the event loop once every part has finished its shutdown.
     void checkedQuit();
     void qmlObjectCreated(QObject* object, const QUrl& url);
+    void checkUpdates();
+    void startUpdateTimer();
+    void checkServiceErrorCode(ServiceError::Code errorCode);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::unique_ptr<DynSettings> createCoreSettings();
+    Setting* coreSetting(const char* key) const;
+    void setLocale();
+    void setDeployChannel(const QString& channel);
+    void setStdoutColors(bool colored);
+    void createGraylogOutput();
+    void setGraylogLogging(bool enabled);
+    void setVerboseLogging(bool enabled);
+    void handleUpdateCheck(bool allowed);
+    void setUpdateInfo(QString version, Updater::UpdateStatus status, double progress);
+    void dropUpdater();
+
     QUrl serviceUrl_;
     bool quitting_ = false;
     bool verboseLogging_ = false;
+    bool graylogLogging_ = false;
     Orbelle orbelle_;
+    NotificationManager notificationManager_;
+    VideoThreadManager videoThreadManager_;
+    VideoBufferPool videoBufferPool_;
+    VideoDeviceManager videoDeviceManager_;
+    StreamManager streamManager_;
+    TS3Client* ts3Client_ = nullptr;
+    AudioConnectionManager* audioConnectionManager_ = nullptr;
+    AudioDeviceManager* audioDeviceManager_ = nullptr;
+    UserModel userModel_;
+    ChatModel chatModel_;
+    MeetingRoomModel roomModel_;
+    ClientService clientService_;
+    QThread updaterThread_;
+    Updater* updater_ = nullptr;
+    Updater::UpdateStatus updateStatus_ = Updater::NoUpdateAvailable;
+    QString updateVersion_;
+    QTimer updateTimer_;
+    double updateDownloadProgress_ = 0;
+    bool devMode_ = false;
+    MasterSlave masterSlave_;
+    std::unique_ptr<IAppRunningMutex> appRunningMutex_;
+    QTranslator translator_;
+    GlobalKeyListener globalKeyListener_;
+    std::unique_ptr<DynSettings> coreSettings_;
+    QString deployChannel_ { QStringLiteral("stable") };
     QQmlApplicationEngine engine_;
+    TerminationSignals terminationSignals_;
     // Set by qmlObjectCreated, which runs inside the engine's load: the
     // failure is thrown after load returns, never through Qt's frames.
     bool rootObjectMissing_ = false;

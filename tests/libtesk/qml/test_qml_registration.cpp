@@ -96,6 +96,13 @@ private slots:
         QTest::newRow("connection state") << "AudioConnectionManager.Connected" << 2;
         QTest::newRow("border") << "PopoutWindow.BorderBottomRight" << 10;
         QTest::newRow("border top left") << "PopoutWindow.BorderTopLeft" << 5;
+        QTest::newRow("service state") << "ClientService.Connected" << 2;
+        QTest::newRow("service error") << "ServiceError.UnknownError" << 6;
+        QTest::newRow("priority") << "NotificationInfo.Priority_Max" << 4;
+        QTest::newRow("user state") << "UserState.Unknown" << 8;
+        QTest::newRow("defaults source") << "DynSettings.DefaultValue" << 1;
+        QTest::newRow("setting type") << "Setting.Bool" << 1;
+        QTest::newRow("setting list") << "Setting.List" << 13;
     }
 
     void enumerations()

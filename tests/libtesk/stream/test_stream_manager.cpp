@@ -49,6 +49,17 @@ private slots:
         QCOMPARE(StreamManager::instance(), nullptr);
     }
 
+    void relayTrustListIsLoadedOnce()
+    {
+        QVERIFY(StreamManager::marlixCaCertificates().isEmpty());
+        StreamManager::initializeMarlixCertificates(true);
+        const auto loaded = StreamManager::marlixCaCertificates();
+        QCOMPARE(loaded.size(), 4);
+        StreamManager::initializeMarlixCertificates(true);
+        QVERIFY(capture->contains("marlix certificates already loaded.. skipping"));
+        QCOMPARE(StreamManager::marlixCaCertificates(), loaded);
+    }
+
     void downstreamsAreSharedByUrl()
     {
         StreamManager manager;

@@ -7,8 +7,23 @@
 #include "input/key_recorder.h"
 #include "input/user_input_mouse_state.h"
 #include "input/user_input_receiver.h"
+#include "models/media_stream.h"
+#include "models/meeting_room.h"
+#include "models/notification_context.h"
+#include "models/notification_info.h"
+#include "models/notification_manager.h"
+#include "models/user.h"
+#include "models/user_state.h"
 #include "qml/meta_type_registration.h"
+#include "service/client_service.h"
+#include "service/service_error.h"
+#include "settings/dyn_settings.h"
+#include "settings/setting.h"
 #include "stream/marlix_stream.h"
+#include "types/chat_msg_info.h"
+#include "types/shutdown_reason.h"
+#include "types/user_info.h"
+#include "types/user_permission_type.h"
 #include "updater/updater.h"
 #include "video/video_capture.h"
 #include "video/video_codec.h"
@@ -44,9 +59,15 @@ void registerQmlTypes()
     VideoDeviceInfo::registerType();
     AutoGridSize::registerType();
     MarlixStream::registerType();
+    MediaStream::registerType();
     VideoEncoder::registerType();
     VideoDecoder::registerType();
     registerUpdater();
+    MeetingRoom::registerType();
+    User::registerType();
+    initializeGrpcLibrary();
+    ClientService::registerType();
+    ServiceError::registerType();
     TS3Client::registerType();
     AudioConnectionManager::registerType();
     AudioDeviceInfo::registerType();
@@ -55,8 +76,18 @@ void registerQmlTypes()
     UserInputReceiver::registerType();
     UserInputMouseState::registerType();
     PopoutWindow::registerType();
+    NotificationManager::registerType();
+    NotificationInfo::registerType();
+    NotificationContext::registerType();
     VideoDeviceFilterProxyModel::registerType();
     KeyCombinationListener::registerType();
     KeyRecorder::registerType();
+    registerMetaTypeOnce<ChatMsgInfo>("ChatMsgInfo");
     VideoAutoGrid::registerType();
+    qmlRegisterType<DynSettings>("zediva", 1, 0, "DynSettings");
+    qmlRegisterType<Setting>("zediva", 1, 0, "Setting");
+    UserState::registerType();
+    registerMetaTypeOnce<UserPermissionType>("UserPermissionType");
+    registerMetaTypeOnce<ShutdownReason>("ShutdownReason");
+    registerMetaTypeOnce<UserInfo>("UserInfo");
 }

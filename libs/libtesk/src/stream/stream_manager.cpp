@@ -1,13 +1,10 @@
 #include "stream/stream_manager.h"
 
 #include "flog/flog.h"
+#include "service/certificates.h"
 #include "utils/constants.h"
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QQmlEngine>
-
-#include <stdexcept>
 
 StreamManager* StreamManager::instance_ = nullptr;
 
@@ -26,20 +23,7 @@ void StreamManager::initializeMarlixCertificates(bool fromResources)
         FLOG_WARNING << "marlix certificates already loaded.. skipping";
         return;
     }
-    const QString prefix = fromResources ? QStringLiteral(":/assets") : QCoreApplication::applicationDirPath();
-    QList<QSslCertificate> loaded;
-    for (const char* name :
-        { "/certs/cert-ca.crt", "/certs/thawte-ca.crt", "/certs/marlix_ca.crt", "/certs/marlix_test.crt" }) {
-        const QString path = prefix + QLatin1String(name);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error("failed to open certificate '" + path.toStdString() + "'");
-        const QSslCertificate cert(&file, QSsl::Pem);
-        if (cert.isNull())
-            throw std::runtime_error("invalid certificate in '" + path.toStdString() + "'");
-        loaded << cert;
-    }
-    caCertificates = loaded;
+    caCertificates = loadCertificates(caCertificateFiles(fromResources) + marlixCaCertificateFiles(fromResources));
 }
 
 StreamManager::StreamManager(QObject* parent)
