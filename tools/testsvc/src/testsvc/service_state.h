@@ -5,6 +5,7 @@
 // method, and a record of every request received. Shared by the gRPC handlers
 // (gRPC's threads) and the event server (its own thread), hence one mutex.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -62,6 +63,7 @@ struct RecordedRequest {
     std::string requestId;
     bool hasToken = false;
     std::string body; // the serialized request, for tests to parse
+    std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
 };
 
 // Told about changes that the event connections must see.
