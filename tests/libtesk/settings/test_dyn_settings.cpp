@@ -512,6 +512,8 @@ private slots:
         QFile::remove(defaultsFiles_.last());
         QVERIFY(QFile::copy(shipped, defaultsFiles_.last()));
 
+        // A first run: not even the settings folder exists yet.
+        QVERIFY(QDir(settingsDir()).removeRecursively());
         auto core = core_settings::create();
         QCOMPARE(core->parent(), nullptr);
         const QList<QPair<QString, Setting::SettingType>> expected { { QStringLiteral("Language"), Setting::String },
