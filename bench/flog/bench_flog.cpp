@@ -28,12 +28,11 @@ int recordsPerThread()
     return n ? std::atoi(n) : 200000;
 }
 
-template <typename F>
-double runThreads(int threads, int perThread, F f)
+template <typename F> double runThreads(int threads, int perThread, F f)
 {
     std::vector<std::thread> pool;
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
+    std::atomic<int> ready { 0 };
+    std::atomic<bool> go { false };
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
             ++ready;
@@ -56,7 +55,7 @@ double runThreads(int threads, int perThread, F f)
 // every record but never throttles, so the whole path is measured.
 std::chrono::milliseconds racingClock()
 {
-    static std::atomic<long long> now{0};
+    static std::atomic<long long> now { 0 };
     return std::chrono::milliseconds(now.fetch_add(1000, std::memory_order_relaxed));
 }
 
@@ -79,9 +78,8 @@ double spdlogRate(const QString& dir, int threads, int perThread)
     log.flush_on(spdlog::level::info);
     // the same bytes as our line: "record", the padding to column 82, the fields
     const std::string pad(81 - (25 + 1 + 6 + 1), ' ');
-    return runThreads(threads, perThread, [&log, &pad](int t, int i) {
-        log.info("record {}func=bench t={} i={}", pad, t, i);
-    });
+    return runThreads(
+        threads, perThread, [&log, &pad](int t, int i) { log.info("record {}func=bench t={} i={}", pad, t, i); });
 }
 
 double droppedDebugNs(int n)
@@ -100,8 +98,8 @@ double builtThenDroppedDebugNs(int n)
     flog::logger log;
     const auto start = clock_type::now();
     for (int i = 0; i < n; ++i)
-        log.debug(__FILE__, __LINE__, "bench") << "frame " << i << flog::make_field("size", std::string(64, 'x'))
-                                               << flog::make_field("i", i);
+        log.debug(__FILE__, __LINE__, "bench")
+            << "frame " << i << flog::make_field("size", std::string(64, 'x')) << flog::make_field("i", i);
     return std::chrono::duration<double, std::nano>(clock_type::now() - start).count() / n;
 }
 
@@ -112,12 +110,12 @@ int main()
     QTemporaryDir dir;
     const int perThread1 = recordsPerThread();
     std::printf("%-44s %14s %14s %8s\n", "file output, records/s", "flog", "spdlog", "ratio");
-    for (int threads : {1, 8}) {
+    for (int threads : { 1, 8 }) {
         const int perThread = threads == 1 ? perThread1 : perThread1 / threads;
         const double ours = flogRate(dir.path(), threads, perThread);
         const double theirs = spdlogRate(dir.path(), threads, perThread);
         std::printf("%-44s %14.0f %14.0f %8.2f\n", (std::to_string(threads) + " thread(s)").c_str(), ours, theirs,
-                    ours / theirs);
+            ours / theirs);
     }
     const int n = 10000000;
     std::printf("%-44s %14.2f ns\n", "debug statement below the level (macro)", droppedDebugNs(n));

@@ -29,7 +29,7 @@ bool hasSwitch(int argc, char** argv, const char* name)
 
 bool asksForHelpOrVersion(int argc, char** argv)
 {
-    for (const char* name : {"-h", "--help", "-?", "-v", "--version", "--help-all"}) {
+    for (const char* name : { "-h", "--help", "-?", "-v", "--version", "--help-all" }) {
         if (hasSwitch(argc, argv, name))
             return true;
     }
@@ -57,7 +57,8 @@ static void printArgs(int argc, char** argv)
 {
     QStringList list;
     for (int i = 0; i < argc; ++i)
-        list << utils::maskKeyValues(QString::fromUtf8(argv[i]), {QStringLiteral("tokenhex"), QStringLiteral("token")});
+        list << utils::maskKeyValues(
+            QString::fromUtf8(argv[i]), { QStringLiteral("tokenhex"), QStringLiteral("token") });
     FLOG_INFO << "program arguments" << flog::make_field("list", list.join(QLatin1Char(',')));
 }
 

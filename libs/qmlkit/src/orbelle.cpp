@@ -5,7 +5,10 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 
-Orbelle::Orbelle(QObject* parent) : QObject(parent) {}
+Orbelle::Orbelle(QObject* parent)
+    : QObject(parent)
+{
+}
 
 void Orbelle::initializeEngine(QQmlEngine* engine)
 {

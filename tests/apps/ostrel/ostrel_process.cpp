@@ -4,13 +4,14 @@
 #include <QFile>
 
 OstrelProcess::OstrelProcess(QString binary)
-    : binary_(std::move(binary)), root_(std::make_unique<QTemporaryDir>()),
-      env_(QProcessEnvironment::systemEnvironment())
+    : binary_(std::move(binary))
+    , root_(std::make_unique<QTemporaryDir>())
+    , env_(QProcessEnvironment::systemEnvironment())
 {
-    for (const char* sub : {"home", "data", "config", "cache", "runtime", "tmp"})
+    for (const char* sub : { "home", "data", "config", "cache", "runtime", "tmp" })
         QDir(root()).mkpath(sub);
-    QFile::setPermissions(root() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        root() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     env_.insert("HOME", root() + "/home");
     env_.insert("XDG_DATA_HOME", root() + "/data");
     env_.insert("XDG_CONFIG_HOME", root() + "/config");
@@ -22,8 +23,8 @@ OstrelProcess::OstrelProcess(QString binary)
     env_.insert("QT_QPA_PLATFORM", "offscreen");
     env_.insert("QT_QUICK_BACKEND", "software");
     env_.insert("OSTREL_TEST_MSGBOX_FILE", root() + "/msgbox.txt");
-    for (const char* name : {"ZEDIVA_CONSOLE", "ZEDIVA_NO_STDOUT", "ZEDIVA_VERBOSE", "ZEDIVA_DEV_MODE",
-                             "ZEDIVA_NO_UPDATE", "DISPLAY", "WAYLAND_DISPLAY", "OSTREL_DEBUG_OUTPUT_FILE"})
+    for (const char* name : { "ZEDIVA_CONSOLE", "ZEDIVA_NO_STDOUT", "ZEDIVA_VERBOSE", "ZEDIVA_DEV_MODE",
+             "ZEDIVA_NO_UPDATE", "DISPLAY", "WAYLAND_DISPLAY", "OSTREL_DEBUG_OUTPUT_FILE" })
         env_.remove(name);
 }
 
@@ -34,7 +35,7 @@ void OstrelProcess::run(const QStringList& args, int timeoutMs)
     p.setWorkingDirectory(root());
     if (!argv0_.isEmpty()) {
         // Only exec can give the program an argv[0] of our choosing.
-        p.start("/bin/bash", QStringList{"-c", "exec -a \"$0\" \"$@\"", argv0_, binary_} + args);
+        p.start("/bin/bash", QStringList { "-c", "exec -a \"$0\" \"$@\"", argv0_, binary_ } + args);
     } else {
         p.start(binary_, args);
     }
@@ -54,7 +55,7 @@ QString OstrelProcess::logFileName() const
     QDir logs(dataHome());
     const QStringList apps = logs.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& app : apps) {
-        const QStringList files = QDir(dataHome() + "/" + app + "/logs").entryList({"*.log"}, QDir::Files);
+        const QStringList files = QDir(dataHome() + "/" + app + "/logs").entryList({ "*.log" }, QDir::Files);
         if (!files.isEmpty())
             return dataHome() + "/" + app + "/logs/" + files.first();
     }

@@ -4,7 +4,8 @@
 
 namespace {
 
-const QRegularExpression kLogLine(R"(^(DEBU|INFO|WARN|ERRO|CRIT|ALER)\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\]( .*)? func=\S+)");
+const QRegularExpression kLogLine(
+    R"(^(DEBU|INFO|WARN|ERRO|CRIT|ALER)\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\]( .*)? func=\S+)");
 
 // Every line is a log line, and its fields start at column 82 unless the
 // text before them is longer.
@@ -39,15 +40,15 @@ private slots:
     void helpAndVersion()
     {
         OstrelProcess help(OSTREL_BIN);
-        help.run({"--help"});
+        help.run({ "--help" });
         QVERIFY(help.finished());
         QCOMPARE(help.exitCode(), 0);
-        for (const char* text : {"--url <url>", "web launch url", "--autoaccepteula <autoaccepteula>",
-                                 "enable verbose logs (debug level)", "--nosystemproxy", "--version"})
+        for (const char* text : { "--url <url>", "web launch url", "--autoaccepteula <autoaccepteula>",
+                 "enable verbose logs (debug level)", "--nosystemproxy", "--version" })
             QVERIFY2(help.out().contains(text), text);
 
         OstrelProcess version(OSTREL_BIN);
-        version.run({"--version"});
+        version.run({ "--version" });
         QCOMPARE(version.exitCode(), 0);
         QVERIFY(QRegularExpression(R"(^ostrel(-\w+)? 3\.\d+$)", QRegularExpression::MultilineOption)
                     .match(QString::fromUtf8(version.out()))
@@ -58,11 +59,11 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("error");
-        QTest::newRow("unknown option") << QStringList{"--bogus"} << QByteArray("Unknown option 'bogus'");
+        QTest::newRow("unknown option") << QStringList { "--bogus" } << QByteArray("Unknown option 'bogus'");
         QTest::newRow("autoaccepteula needs a value")
-            << QStringList{"--autoaccepteula"} << QByteArray("Missing value after '--autoaccepteula'");
-        QTest::newRow("url needs a value") << QStringList{"--url"} << QByteArray("Missing value after '--url'");
-        QTest::newRow("flag with a value") << QStringList{"--nostdout=1"} << QByteArray("Unexpected value after");
+            << QStringList { "--autoaccepteula" } << QByteArray("Missing value after '--autoaccepteula'");
+        QTest::newRow("url needs a value") << QStringList { "--url" } << QByteArray("Missing value after '--url'");
+        QTest::newRow("flag with a value") << QStringList { "--nostdout=1" } << QByteArray("Unexpected value after");
     }
     void parserErrors()
     {
@@ -84,12 +85,12 @@ private slots:
         QTest::addColumn<QString>("envValue");
         QTest::addColumn<QString>("argv0");
         QTest::addColumn<bool>("stdoutLogs");
-        QTest::newRow("default") << QStringList{} << QString() << QString() << true;
-        QTest::newRow("--nostdout") << QStringList{"--nostdout"} << QString() << QString() << false;
-        QTest::newRow("env 1") << QStringList{} << "1" << QString() << false;
-        QTest::newRow("env oN") << QStringList{} << "oN" << QString() << false;
-        QTest::newRow("env yes does not count") << QStringList{} << "yes" << QString() << true;
-        QTest::newRow("argv[0] counts too") << QStringList{} << QString() << "--nostdout" << false;
+        QTest::newRow("default") << QStringList {} << QString() << QString() << true;
+        QTest::newRow("--nostdout") << QStringList { "--nostdout" } << QString() << QString() << false;
+        QTest::newRow("env 1") << QStringList {} << "1" << QString() << false;
+        QTest::newRow("env oN") << QStringList {} << "oN" << QString() << false;
+        QTest::newRow("env yes does not count") << QStringList {} << "yes" << QString() << true;
+        QTest::newRow("argv[0] counts too") << QStringList {} << QString() << "--nostdout" << false;
     }
     void earlySwitches()
     {
@@ -102,7 +103,7 @@ private slots:
             p.environment().insert("ZEDIVA_NO_STDOUT", envValue);
         if (!argv0.isEmpty())
             p.setProgramName(argv0);
-        p.run(args + QStringList{"--version"});
+        p.run(args + QStringList { "--version" });
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(p.out().contains("launched application"), stdoutLogs);
         // the file always has everything
@@ -113,14 +114,14 @@ private slots:
     void argumentsAreMasked()
     {
         OstrelProcess p(OSTREL_BIN);
-        p.run({"--url=https://h/?roomid=1&token=abcSECRET&x=1", "tokenhex=ffSECRET", "--bogus"});
+        p.run({ "--url=https://h/?roomid=1&token=abcSECRET&x=1", "tokenhex=ffSECRET", "--bogus" });
         QCOMPARE(p.exitCode(), 1);
         const QList<QByteArray> lines = p.logLines();
         const int i = OstrelProcess::indexOf(lines, "program arguments");
         QVERIFY(i > 0);
-        QVERIFY2(lines[i].endsWith(" func=printArgs list=" + QByteArray(OSTREL_BIN) +
-                                   ",--url=https://h/?roomid=1&token=...,tokenhex=...,--bogus"),
-                 lines[i].constData());
+        QVERIFY2(lines[i].endsWith(" func=printArgs list=" + QByteArray(OSTREL_BIN)
+                     + ",--url=https://h/?roomid=1&token=...,tokenhex=...,--bogus"),
+            lines[i].constData());
         QVERIFY(!p.out().contains("SECRET"));
         for (const QByteArray& l : lines)
             QVERIFY2(!l.contains("SECRET"), l.constData());
@@ -131,7 +132,7 @@ private slots:
     void normalQuit()
     {
         OstrelProcess p(OSTREL_AUTOQUIT_BIN);
-        p.run({"--verbose", "--url", "https://svc.example/?roomid=7&token=tokSECRETvalue"});
+        p.run({ "--verbose", "--url", "https://svc.example/?roomid=7&token=tokSECRETvalue" });
         QVERIFY(p.finished());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
@@ -202,7 +203,7 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         p.environment().insert("XDG_DATA_HOME", blocker.fileName());
-        p.run({"--version"});
+        p.run({ "--version" });
         QCOMPARE(p.exitCode(), 0);
         const QList<QByteArray> err = logLinesOf(p.err());
         const int i = OstrelProcess::indexOf(err, "Failed to create logs directory");

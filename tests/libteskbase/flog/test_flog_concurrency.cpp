@@ -11,16 +11,20 @@ namespace {
 
 class counting_hook : public flog::output_hook {
 public:
-    counting_hook() : output_hook("count", 0) {}
+    counting_hook()
+        : output_hook("count", 0)
+    {
+    }
     void output(const flog::record& rec) override
     {
         if (accepts(rec))
             count.fetch_add(1, std::memory_order_relaxed);
     }
-    std::atomic<int> count{0};
+    std::atomic<int> count { 0 };
 };
 
-const QRegularExpression kLine(R"(^(DEBU|INFO|WARN|ERRO|CRIT|ALER)\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\]( [^ ].*)? +func=\S+( \S+=\S*)*$)");
+const QRegularExpression kLine(
+    R"(^(DEBU|INFO|WARN|ERRO|CRIT|ALER)\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\]( [^ ].*)? +func=\S+( \S+=\S*)*$)");
 
 // Every line of the file is whole; returns how many there are.
 int checkLines(const QString& path)
@@ -36,8 +40,7 @@ int checkLines(const QString& path)
     return n;
 }
 
-template <typename F>
-void onThreads(int threads, F f)
+template <typename F> void onThreads(int threads, F f)
 {
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
@@ -97,7 +100,7 @@ private slots:
         flog::logger log;
         auto* counter = new counting_hook;
         log.addHook(std::unique_ptr<flog::output_hook>(counter));
-        std::atomic<bool> stop{false};
+        std::atomic<bool> stop { false };
         std::thread toggler([&] {
             for (int i = 0; !stop; ++i) {
                 log.setLevel(i % 2);

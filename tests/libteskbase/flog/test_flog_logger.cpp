@@ -16,11 +16,15 @@ struct captured {
 
 class capture_hook : public flog::output_hook {
 public:
-    explicit capture_hook(std::vector<captured>* sink, int minLevel = 0) : output_hook("capture", minLevel), sink_(sink) {}
+    explicit capture_hook(std::vector<captured>* sink, int minLevel = 0)
+        : output_hook("capture", minLevel)
+        , sink_(sink)
+    {
+    }
     void output(const flog::record& rec) override
     {
         if (accepts(rec))
-            sink_->push_back({rec.level(), rec.function(), rec.message(), rec.fields()});
+            sink_->push_back({ rec.level(), rec.function(), rec.message(), rec.fields() });
     }
 
 private:
@@ -28,7 +32,7 @@ private:
 };
 
 struct fake_clock {
-    std::chrono::milliseconds now{1000};
+    std::chrono::milliseconds now { 1000 };
     flog::flood_guard::clock_fn fn()
     {
         return [this] { return now; };
@@ -90,15 +94,24 @@ private slots:
     {
         QTest::addColumn<QString>("pretty");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("free") << "int main(int, char**)" << "main";
-        QTest::newRow("method") << "void flog::logger::output(const flog::record&)" << "flog::logger::output";
-        QTest::newRow("const") << "bool ns::A::ok() const" << "ns::A::ok";
-        QTest::newRow("ctor") << "ns::A::A(int)" << "ns::A::A";
-        QTest::newRow("pointer return") << "const char* ns::name(int)" << "ns::name";
-        QTest::newRow("template") << "void ns::C<T>::f() [with T = int]" << "ns::C<T>::f";
-        QTest::newRow("call operator") << "void ns::F::operator()(int)" << "ns::F::operator()";
-        QTest::newRow("shift operator") << "std::ostream& operator<<(std::ostream&, const X&)" << "operator<<";
-        QTest::newRow("plain") << "flog::logger::output" << "flog::logger::output";
+        QTest::newRow("free") << "int main(int, char**)"
+                              << "main";
+        QTest::newRow("method") << "void flog::logger::output(const flog::record&)"
+                                << "flog::logger::output";
+        QTest::newRow("const") << "bool ns::A::ok() const"
+                               << "ns::A::ok";
+        QTest::newRow("ctor") << "ns::A::A(int)"
+                              << "ns::A::A";
+        QTest::newRow("pointer return") << "const char* ns::name(int)"
+                                        << "ns::name";
+        QTest::newRow("template") << "void ns::C<T>::f() [with T = int]"
+                                  << "ns::C<T>::f";
+        QTest::newRow("call operator") << "void ns::F::operator()(int)"
+                                       << "ns::F::operator()";
+        QTest::newRow("shift operator") << "std::ostream& operator<<(std::ostream&, const X&)"
+                                        << "operator<<";
+        QTest::newRow("plain") << "flog::logger::output"
+                               << "flog::logger::output";
     }
     void functionNames()
     {

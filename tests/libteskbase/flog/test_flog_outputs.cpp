@@ -20,7 +20,7 @@ namespace {
 // 2024-03-05 14:07:09 in the local zone of the test (TZ is not pinned).
 std::time_t fixedTime()
 {
-    std::tm t{};
+    std::tm t {};
     t.tm_year = 2024 - 1900;
     t.tm_mon = 2;
     t.tm_mday = 5;
@@ -60,8 +60,7 @@ std::vector<std::string> readLines(const QString& path)
 }
 
 // Runs f with fd 1 and 2 going into two files; returns their contents.
-template <typename F>
-std::pair<std::string, std::string> captureStdio(const QString& dir, F f)
+template <typename F> std::pair<std::string, std::string> captureStdio(const QString& dir, F f)
 {
     std::cout.flush();
     std::cerr.flush();
@@ -78,13 +77,13 @@ std::pair<std::string, std::string> captureStdio(const QString& dir, F f)
     fflush(nullptr);
     dup2(savedOut, 1);
     dup2(savedErr, 2);
-    for (int fd : {out, err, savedOut, savedErr})
+    for (int fd : { out, err, savedOut, savedErr })
         close(fd);
     auto slurp = [](const std::string& p) {
         std::ifstream in(p);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    return {slurp(outPath), slurp(errPath)};
+    return { slurp(outPath), slurp(errPath) };
 }
 
 } // namespace
@@ -104,13 +103,15 @@ private slots:
         QTest::newRow("empty message") << 1 << QByteArray() << "INFO" + t + " " + QByteArray(55, ' ') + "func=main\n";
         QTest::newRow("53 bytes: one pad space")
             << 2 << QByteArray(53, 'm') << "WARN" + t + " " + QByteArray(53, 'm') + "  func=main\n";
-        QTest::newRow("54 bytes: no pad") << 2 << QByteArray(54, 'm') << "WARN" + t + " " + QByteArray(54, 'm') + " func=main\n";
+        QTest::newRow("54 bytes: no pad")
+            << 2 << QByteArray(54, 'm') << "WARN" + t + " " + QByteArray(54, 'm') + " func=main\n";
         QTest::newRow("60 bytes: right after one space")
             << 3 << QByteArray(60, 'm') << "ERRO" + t + " " + QByteArray(60, 'm') + " func=main\n";
         // 6 UTF-8 bytes: 25 + 7 + 1 = 33 written, 48 pad
-        QTest::newRow("umlauts count as bytes") << 0 << QByteArray("äöü")
-                                                << "DEBU" + t + " äöü" + QByteArray(49, ' ') + "func=main\n";
-        QTest::newRow("unknown level") << 7 << QByteArray("x") << "UNKO" + t + " x" + QByteArray(54, ' ') + "func=main\n";
+        QTest::newRow("umlauts count as bytes")
+            << 0 << QByteArray("äöü") << "DEBU" + t + " äöü" + QByteArray(49, ' ') + "func=main\n";
+        QTest::newRow("unknown level") << 7 << QByteArray("x")
+                                       << "UNKO" + t + " x" + QByteArray(54, ' ') + "func=main\n";
         QTest::newRow("multi-line unchanged")
             << 4 << QByteArray("a\nb=c") << "CRIT" + t + " a\nb=c" + QByteArray(50, ' ') + "func=main\n";
         QTest::newRow("alert") << 5 << QByteArray("x") << "ALER" + t + " x" + QByteArray(54, ' ') + "func=main\n";
@@ -154,8 +155,8 @@ private slots:
         QCOMPARE(rec.events.size(), size_t(6));
         const std::string text = off.str();
         const std::size_t funcAt = text.find("func="), kAt = text.find(" k=") + 1;
-        const std::vector<std::pair<std::uint16_t, std::size_t>> expected{
-            {0x0E, 0}, {0x07, 4}, {0x0E, funcAt}, {0x07, funcAt + 4}, {0x0E, kAt}, {0x07, kAt + 1}};
+        const std::vector<std::pair<std::uint16_t, std::size_t>> expected { { 0x0E, 0 }, { 0x07, 4 }, { 0x0E, funcAt },
+            { 0x07, funcAt + 4 }, { 0x0E, kAt }, { 0x07, kAt + 1 } };
         for (std::size_t i = 0; i < expected.size(); ++i) {
             QCOMPARE(rec.events[i].first, expected[i].first);
             QCOMPARE(rec.events[i].second.size(), expected[i].second);
@@ -164,8 +165,8 @@ private slots:
 
     void colourAttributes()
     {
-        const std::vector<std::pair<int, std::uint16_t>> table{{0, 0x0F}, {1, 0x0A}, {2, 0x0E}, {3, 0x0C},
-                                                               {4, 0x4F}, {5, 0x4F}, {7, 0x07}, {-1, 0x07}};
+        const std::vector<std::pair<int, std::uint16_t>> table { { 0, 0x0F }, { 1, 0x0A }, { 2, 0x0E }, { 3, 0x0C },
+            { 4, 0x4F }, { 5, 0x4F }, { 7, 0x07 }, { -1, 0x07 } };
         for (const auto& [lvl, attr] : table)
             QCOMPARE(flog::console_colour_guard::attributeFor(lvl), attr);
         QCOMPARE(QByteArray(platform::AnsiConsoleColour::sequenceFor(0x4F)), QByteArray("\x1b[1;37;41m"));
@@ -180,7 +181,7 @@ private slots:
         flog::stdout_hook hook("stdout");
         QVERIFY(hook.colored());
         const auto [out, err] = captureStdio(dir.path(), [&hook] {
-            for (int lvl : {0, 1, 2, 3, 4, 5}) {
+            for (int lvl : { 0, 1, 2, 3, 4, 5 }) {
                 flog::record r(&hook, lvl, "f.cpp", 1, "main");
                 r << "level " << lvl;
             }
@@ -205,8 +206,8 @@ private slots:
 
         const auto lines = readLines(path);
         QCOMPARE(lines.size(), size_t(5));
-        const std::vector<std::string> messages{"", std::string(61, '='), "=== Launching of a new instance",
-                                                std::string(61, '=')};
+        const std::vector<std::string> messages { "", std::string(61, '='), "=== Launching of a new instance",
+            std::string(61, '=') };
         for (std::size_t i = 0; i < 4; ++i) {
             QVERIFY2(lines[i].rfind("DEBU[", 0) == 0, lines[i].c_str());
             const std::string expectedStart = messages[i].empty() ? "" : " " + messages[i];
@@ -217,7 +218,9 @@ private slots:
         QVERIFY(lines[4].rfind("INFO[", 0) == 0);
 
         // a second hook on the same file appends
-        { flog::file_hook again("fileout", path.toStdString()); }
+        {
+            flog::file_hook again("fileout", path.toStdString());
+        }
         QCOMPARE(readLines(path).size(), size_t(9));
     }
 

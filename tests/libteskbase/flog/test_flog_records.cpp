@@ -17,12 +17,16 @@ struct captured {
 
 class capture_hook : public flog::output_hook {
 public:
-    capture_hook(std::string name, std::vector<captured>* sink) : output_hook(std::move(name), 0), sink_(sink) {}
+    capture_hook(std::string name, std::vector<captured>* sink)
+        : output_hook(std::move(name), 0)
+        , sink_(sink)
+    {
+    }
     void output(const flog::record& rec) override
     {
         if (!accepts(rec))
             return;
-        captured c{rec.level(), rec.file(), rec.line(), rec.message(), {}};
+        captured c { rec.level(), rec.file(), rec.line(), rec.message(), {} };
         for (const auto& f : rec.fields())
             c.fields.emplace_back(f.name(), f.value());
         sink_->push_back(c);
@@ -36,8 +40,8 @@ int throwLine = 0;
 void failingOperation()
 {
     throwLine = __LINE__ + 1;
-    throw FLOG_EXCEPTION("could not open stream") << flog::make_field("url", std::string("x://y"))
-                                                   << flog::make_field("attempt", 3);
+    throw FLOG_EXCEPTION("could not open stream")
+        << flog::make_field("url", std::string("x://y")) << flog::make_field("attempt", 3);
 }
 
 } // namespace
@@ -91,8 +95,8 @@ private slots:
         QCOMPARE(c.file, std::string(__FILE__));
         QCOMPARE(c.line, throwLine);
         QCOMPARE(c.message, std::string("could not open stream"));
-        const std::vector<std::pair<std::string, std::string>> expected{
-            {"func", "{anonymous}::failingOperation"}, {"url", "x://y"}, {"attempt", "3"}};
+        const std::vector<std::pair<std::string, std::string>> expected { { "func", "{anonymous}::failingOperation" },
+            { "url", "x://y" }, { "attempt", "3" } };
         QCOMPARE(c.fields, expected);
     }
 

@@ -1,5 +1,6 @@
 #include "flog/flog.h"
 #include "platform/console.h"
+#include "platform/message_box.h"
 #include "utils/build_info.h"
 #include "utils/console.h"
 #include "utils/identifiers.h"
@@ -23,10 +24,13 @@ struct captured {
 // Sees every record of the global logger from the moment it is added.
 class capture_hook : public flog::output_hook {
 public:
-    capture_hook() : output_hook("capture", 0) {}
+    capture_hook()
+        : output_hook("capture", 0)
+    {
+    }
     void output(const flog::record& rec) override
     {
-        captured c{rec.level(), rec.function(), rec.message(), {}};
+        captured c { rec.level(), rec.function(), rec.message(), {} };
         for (const auto& f : rec.fields())
             c.fields[f.name()] = f.value();
         records.push_back(c);
@@ -43,7 +47,7 @@ public:
 
 struct fake_console : platform::Console {
     bool has = false, attach = false, alloc = false;
-    bool reopenOk[3] = {true, true, true};
+    bool reopenOk[3] = { true, true, true };
     QStringList calls;
     bool hasConsoleWindow() override { return has; }
     bool attachParent() override
@@ -92,7 +96,7 @@ private slots:
     {
         const QString name = utils::logFileName();
         QVERIFY2(QRegularExpression(R"(^ostrel(-\w+)?-\d{8}-\d{4}-[a-z0-79]{20}\.log$)").match(name).hasMatch(),
-                 qPrintable(name));
+            qPrintable(name));
         QVERIFY(name.startsWith(utils::appNameWithChannel() + "-"));
         QVERIFY(name.endsWith(QString::fromStdString(utils::launchId()) + ".log"));
     }
@@ -143,7 +147,7 @@ private slots:
         QVERIFY(target.findHook("fileout"));
         QVERIFY(capture->records.empty());
         target.info(__FILE__, __LINE__, "main") << "hello file";
-        const QStringList logs = QDir(utils::appDataPath("logs")).entryList({"*.log"});
+        const QStringList logs = QDir(utils::appDataPath("logs")).entryList({ "*.log" });
         QCOMPARE(logs.size(), 1);
         QFile f(utils::appDataPath("logs") + "/" + logs.first());
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -159,25 +163,26 @@ private slots:
         QTest::addColumn<int>("failingReopen");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QStringList>("messages");
-        const QStringList reopens{"reopen0", "reopen1", "reopen2"};
-        QTest::newRow("already has a console") << true << true << true << true << -1 << QStringList{}
-                                               << QStringList{"exiting early as application already has a console"};
-        QTest::newRow("create") << false << false << true << true << -1 << QStringList{"free", "alloc"} + reopens
-                                << QStringList{};
-        QTest::newRow("create fails silently") << false << true << false << true << -1
-                                               << QStringList{"free", "alloc"} << QStringList{};
-        QTest::newRow("attach") << false << true << false << false << -1 << QStringList{"attach"} + reopens
-                                << QStringList{};
-        QTest::newRow("no parent console: silent") << false << false << true << false << -1 << QStringList{"attach"}
-                                                   << QStringList{};
-        QTest::newRow("stdin reopen fails") << false << true << false << false << 0 << QStringList{"attach"} + reopens
-                                            << QStringList{"failed to reopen console CONIN"};
-        QTest::newRow("stdout reopen fails") << false << true << false << false << 1
-                                             << QStringList{"attach"} + reopens
-                                             << QStringList{"failed to reopen console CONOUT (for stdout)"};
-        QTest::newRow("stderr reopen fails") << false << true << false << false << 2
-                                             << QStringList{"attach"} + reopens
-                                             << QStringList{"failed to reopen console CONOUT (for stderr)"};
+        const QStringList reopens { "reopen0", "reopen1", "reopen2" };
+        QTest::newRow("already has a console") << true << true << true << true << -1 << QStringList {}
+                                               << QStringList { "exiting early as application already has a console" };
+        QTest::newRow("create") << false << false << true << true << -1 << QStringList { "free", "alloc" } + reopens
+                                << QStringList {};
+        QTest::newRow("create fails silently")
+            << false << true << false << true << -1 << QStringList { "free", "alloc" } << QStringList {};
+        QTest::newRow("attach") << false << true << false << false << -1 << QStringList { "attach" } + reopens
+                                << QStringList {};
+        QTest::newRow("no parent console: silent")
+            << false << false << true << false << -1 << QStringList { "attach" } << QStringList {};
+        QTest::newRow("stdin reopen fails")
+            << false << true << false << false << 0 << QStringList { "attach" } + reopens
+            << QStringList { "failed to reopen console CONIN" };
+        QTest::newRow("stdout reopen fails")
+            << false << true << false << false << 1 << QStringList { "attach" } + reopens
+            << QStringList { "failed to reopen console CONOUT (for stdout)" };
+        QTest::newRow("stderr reopen fails")
+            << false << true << false << false << 2 << QStringList { "attach" } + reopens
+            << QStringList { "failed to reopen console CONOUT (for stderr)" };
     }
     void attachOrCreateConsole()
     {
@@ -257,14 +262,43 @@ private slots:
         }
         qInstallMessageHandler(nullptr);
         const auto records = takeRecords();
-        auto it = std::find_if(records.begin(), records.end(), [](const captured& r) {
-            return r.message.find("undefinedName") != std::string::npos;
-        });
+        auto it = std::find_if(records.begin(), records.end(),
+            [](const captured& r) { return r.message.find("undefinedName") != std::string::npos; });
         QVERIFY(it != records.end());
         QCOMPARE(it->level, int(flog::level::warning));
         // Qt 5.15 reports binding errors under its default category
         QCOMPARE(it->fields.count("category"), size_t(1));
         QVERIFY(!it->fields.at("category").empty());
+    }
+
+    // A box must never wait for a user nobody can be: offscreen, or a
+    // display that does not answer, only gets the stderr line.
+    void messageBoxNeverBlocksHeadless()
+    {
+        const QByteArray savedPlatform = qgetenv("QT_QPA_PLATFORM"), savedDisplay = qgetenv("DISPLAY");
+        QVERIFY(!platform::displayUsable()); // offscreen
+        qunsetenv("QT_QPA_PLATFORM");
+        qputenv("DISPLAY", ":4711");
+        QVERIFY(!platform::displayUsable()); // nothing listens there
+        qputenv("QT_QPA_PLATFORM", savedPlatform);
+        if (savedDisplay.isNull())
+            qunsetenv("DISPLAY");
+        else
+            qputenv("DISPLAY", savedDisplay);
+
+        QElapsedTimer timer;
+        timer.start();
+        platform::showWarningBox("Title", "Text");
+        QVERIFY(timer.elapsed() < 5000);
+
+        QTemporaryDir dir;
+        qputenv("OSTREL_TEST_MSGBOX_FILE", (dir.path() + "/boxes").toUtf8());
+        platform::showWarningBox("Fehler", QString::fromUtf8("läuft"));
+        platform::showWarningBox("Error", "second");
+        qunsetenv("OSTREL_TEST_MSGBOX_FILE");
+        QFile boxes(dir.path() + "/boxes");
+        QVERIFY(boxes.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(boxes.readAll()), QString::fromUtf8("Fehler\tläuft\nError\tsecond\n"));
     }
 
     // qFatal in a child: its CRIT record reaches the file even after a flood,
@@ -274,7 +308,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.path() + "/child.log";
         QProcess child;
-        child.start(QT_FATAL_CHILD, {path});
+        child.start(QT_FATAL_CHILD, { path });
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         QFile f(path);

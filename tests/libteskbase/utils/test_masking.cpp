@@ -10,11 +10,16 @@ private slots:
     {
         QTest::addColumn<QString>("secret");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("six: half") << "abcdef" << "abc...";
-        QTest::newRow("five: half rounded down") << "abcde" << "ab...";
-        QTest::newRow("one") << "a" << "...";
-        QTest::newRow("empty") << "" << "...";
-        QTest::newRow("long token: four at most") << "QUJDREVGR0hJSktMTU5PUA==" << "QUJD...";
+        QTest::newRow("six: half") << "abcdef"
+                                   << "abc...";
+        QTest::newRow("five: half rounded down") << "abcde"
+                                                 << "ab...";
+        QTest::newRow("one") << "a"
+                             << "...";
+        QTest::newRow("empty") << ""
+                               << "...";
+        QTest::newRow("long token: four at most") << "QUJDREVGR0hJSktMTU5PUA=="
+                                                  << "QUJD...";
         QTest::newRow("surrogate pair not split") << QString::fromUtf8("x\xF0\x9F\x98\x80yz") << "x...";
         QTest::newRow("lone emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << "...";
     }
@@ -47,7 +52,7 @@ private slots:
     {
         QFETCH(QString, url);
         QFETCH(QString, expected);
-        const QUrl masked = utils::maskUrlQueryItems(QUrl(url), {"token", "tokenhex"});
+        const QUrl masked = utils::maskUrlQueryItems(QUrl(url), { "token", "tokenhex" });
         QCOMPARE(masked.toString(QUrl::FullyEncoded), QUrl(expected).toString(QUrl::FullyEncoded));
     }
 
@@ -55,19 +60,24 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("link: cut after token=")
-            << "--url=https://h/?roomid=1&token=abc&x=1" << "--url=https://h/?roomid=1&token=...";
-        QTest::newRow("tokenhex wins at the same position") << "tokenhex=ff00" << "tokenhex=...";
-        QTest::newRow("text ending in the key") << "my token" << "my token...";
-        QTest::newRow("earliest key wins") << "a token=1 tokenhex=2" << "a token=...";
-        QTest::newRow("no key: unchanged") << "--console" << "--console";
-        QTest::newRow("case-sensitive") << "TOKEN=abc" << "TOKEN=abc";
+        QTest::newRow("link: cut after token=") << "--url=https://h/?roomid=1&token=abc&x=1"
+                                                << "--url=https://h/?roomid=1&token=...";
+        QTest::newRow("tokenhex wins at the same position") << "tokenhex=ff00"
+                                                            << "tokenhex=...";
+        QTest::newRow("text ending in the key") << "my token"
+                                                << "my token...";
+        QTest::newRow("earliest key wins") << "a token=1 tokenhex=2"
+                                           << "a token=...";
+        QTest::newRow("no key: unchanged") << "--console"
+                                           << "--console";
+        QTest::newRow("case-sensitive") << "TOKEN=abc"
+                                        << "TOKEN=abc";
     }
     void maskKeyValues()
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        QCOMPARE(utils::maskKeyValues(text, {"tokenhex", "token"}), expected);
+        QCOMPARE(utils::maskKeyValues(text, { "tokenhex", "token" }), expected);
     }
 };
 

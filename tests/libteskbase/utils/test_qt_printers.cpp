@@ -6,8 +6,7 @@
 #include <sstream>
 
 namespace {
-template <typename T>
-QString printed(const T& value)
+template <typename T> QString printed(const T& value)
 {
     std::ostringstream s;
     s << value;
@@ -26,8 +25,8 @@ private slots:
     void printers()
     {
         QCOMPARE(printed(QString::fromUtf8("äö")), QString::fromUtf8("äö"));
-        QCOMPARE(printed(QStringList{"a", "b", "c"}), QString("a,b,c"));
-        QCOMPARE(printed(QStringList{}), QString(""));
+        QCOMPARE(printed(QStringList { "a", "b", "c" }), QString("a,b,c"));
+        QCOMPARE(printed(QStringList {}), QString(""));
         QCOMPARE(printed(QByteArray("a\0b", 3)).size(), 3); // not cut at the NUL
         QCOMPARE(printed(QUrl("http://h:1/p?q=1")), QString("http://h:1/p?q=1"));
         QCOMPARE(printed(QUrl("http://h:99999")), QString("invalid_url"));
@@ -42,7 +41,7 @@ private slots:
         QCOMPARE(printed(QAbstractSocket::UnconnectedState), QString("QAbstractSocket::UnconnectedState"));
         QCOMPARE(printed(QVideoFrame::Format_RGB32), QString("Format_RGB32"));
         QCOMPARE(printed(QVideoFrame(16, QSize(2, 2), 8, QVideoFrame::Format_RGB32)),
-                 QString("QVideoFrame[size=QSize[2x2],pf=Format_RGB32]"));
+            QString("QVideoFrame[size=QSize[2x2],pf=Format_RGB32]"));
         QVideoSurfaceFormat format(QSize(640, 480), QVideoFrame::Format_YUV420P);
         format.setFrameRate(29.97);
         QCOMPARE(printed(format), QString("VideoSurfaceFormat[pf=Format_YUV420P,size=QSize[640x480],rate=29.97]"));
@@ -59,7 +58,8 @@ private slots:
     {
         QCOMPARE(printed(QUrl("https://h/?token=abcdefghij&roomid=1")), QString("https://h/?roomid=1&token=abcd..."));
         QCOMPARE(printed(QUrl("https://h/?roomid=1&token=abcd...")), QString("https://h/?roomid=1&token=abcd..."));
-        QCOMPARE(printed(QUrl("https://h/?tokenhex=00112233&token=x")), QString("https://h/?token=...&tokenhex=0011..."));
+        QCOMPARE(
+            printed(QUrl("https://h/?tokenhex=00112233&token=x")), QString("https://h/?token=...&tokenhex=0011..."));
     }
 
     void makeField_data()

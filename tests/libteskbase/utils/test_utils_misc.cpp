@@ -18,9 +18,9 @@ private slots:
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<bool>("set");
         QTest::addColumn<bool>("expected");
-        for (const char* v : {"TRUE", "True", "true", "1", "ON", "On", "on"})
+        for (const char* v : { "TRUE", "True", "true", "1", "ON", "On", "on" })
             QTest::newRow(v) << QByteArray(v) << true << true;
-        for (const char* v : {"yes", "2", "", "0", "false", " 1", "true "})
+        for (const char* v : { "yes", "2", "", "0", "false", " 1", "true " })
             QTest::newRow(qPrintable(QString("'%1'").arg(v))) << QByteArray(v) << true << false;
         QTest::newRow("unset") << QByteArray() << false << false;
     }
@@ -50,8 +50,8 @@ private slots:
         QCOMPARE(utils::appName(), std::string("ostrel"));
         QCOMPARE(QString::fromStdString(utils::version()), QString("3.%1").arg(utils::buildNumber()));
         QVERIFY(!utils::gitDescribe().empty());
-        QVERIFY(QRegularExpression("^ostrel_app_[0-9a-f]{32}_mutex_" +
-                                   QRegularExpression::escape(QString::fromStdString(utils::environment())) + "$")
+        QVERIFY(QRegularExpression("^ostrel_app_[0-9a-f]{32}_mutex_"
+            + QRegularExpression::escape(QString::fromStdString(utils::environment())) + "$")
                     .match(QString::fromStdString(utils::appMutexName()))
                     .hasMatch());
         QCOMPARE(utils::osName(), std::string("win"));
@@ -62,11 +62,16 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("win/windows") << "win" << "windows" << true;
-        QTest::newRow("case matters") << "Win" << "win" << false;
-        QTest::newRow("osx/mac") << "osx" << "mac" << true;
-        QTest::newRow("win/mac") << "win" << "mac" << false;
-        QTest::newRow("equal unknown") << "linux" << "linux" << true;
+        QTest::newRow("win/windows") << "win"
+                                     << "windows" << true;
+        QTest::newRow("case matters") << "Win"
+                                      << "win" << false;
+        QTest::newRow("osx/mac") << "osx"
+                                 << "mac" << true;
+        QTest::newRow("win/mac") << "win"
+                                 << "mac" << false;
+        QTest::newRow("equal unknown") << "linux"
+                                       << "linux" << true;
     }
     void sameOs()
     {
@@ -129,12 +134,18 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("match");
-        QTest::newRow("http with query and fragment") << "see http://a.b/c?d=e#f now" << "http://a.b/c?d=e#f";
-        QTest::newRow("https with port") << "https://x.org:8080/p" << "https://x.org:8080/p";
-        QTest::newRow("www") << "go to www.example.com." << "www.example.com.";
-        QTest::newRow("mail") << "user@host.tld" << "user@host.tld";
-        QTest::newRow("plain words") << "just some words" << "";
-        QTest::newRow("scheme alone") << "abc:" << "";
+        QTest::newRow("http with query and fragment") << "see http://a.b/c?d=e#f now"
+                                                      << "http://a.b/c?d=e#f";
+        QTest::newRow("https with port") << "https://x.org:8080/p"
+                                         << "https://x.org:8080/p";
+        QTest::newRow("www") << "go to www.example.com."
+                             << "www.example.com.";
+        QTest::newRow("mail") << "user@host.tld"
+                              << "user@host.tld";
+        QTest::newRow("plain words") << "just some words"
+                                     << "";
+        QTest::newRow("scheme alone") << "abc:"
+                                      << "";
     }
     void linkPattern()
     {

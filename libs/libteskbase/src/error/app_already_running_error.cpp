@@ -6,7 +6,7 @@ namespace error {
 
 AppAlreadyRunningError::AppAlreadyRunningError(const std::string& what)
     : Error(what, QCoreApplication::translate("app", "tr_error"),
-            QCoreApplication::translate("app", "tr_app_already_running"))
+        QCoreApplication::translate("app", "tr_app_already_running"))
 {
 }
 

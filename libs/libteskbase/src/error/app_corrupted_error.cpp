@@ -6,7 +6,7 @@ namespace error {
 
 AppCorruptedError::AppCorruptedError()
     : Error("The application seems to be corrupted. Please try reinstalling the application.",
-            QCoreApplication::translate("app", "tr_error"), QCoreApplication::translate("app", "tr_app_corrupted"))
+        QCoreApplication::translate("app", "tr_error"), QCoreApplication::translate("app", "tr_app_corrupted"))
 {
 }
 

@@ -14,7 +14,10 @@ namespace flog {
 class exception : public std::runtime_error {
 public:
     exception(const char* file, int line, const char* function, const std::string& message)
-        : std::runtime_error(message), file_(file), function_(function), line_(line)
+        : std::runtime_error(message)
+        , file_(file)
+        , function_(function)
+        , line_(line)
     {
     }
 

@@ -15,7 +15,9 @@ namespace flog {
 class field {
 public:
     field(std::string name, std::string value, bool quoted)
-        : name_(std::move(name)), value_(std::move(value)), quoted_(quoted)
+        : name_(std::move(name))
+        , value_(std::move(value))
+        , quoted_(quoted)
     {
     }
 
@@ -35,11 +37,9 @@ private:
 
 namespace detail {
 
-template <typename T>
-using is_number = std::integral_constant<bool, std::is_arithmetic<T>::value>;
+template <typename T> using is_number = std::integral_constant<bool, std::is_arithmetic<T>::value>;
 
-template <typename T>
-std::string to_text(const T& value)
+template <typename T> std::string to_text(const T& value)
 {
     std::ostringstream s;
     if constexpr (std::is_same<T, bool>::value) {
@@ -57,8 +57,7 @@ std::string to_text(const T& value)
 
 } // namespace detail
 
-template <typename T>
-field make_field(std::string name, const T& value)
+template <typename T> field make_field(std::string name, const T& value)
 {
     return field(std::move(name), detail::to_text(value), !detail::is_number<T>::value);
 }
@@ -79,16 +78,14 @@ inline field make_field(std::string name, const std::string& value)
 }
 
 // Pointers to objects of the system print the object, or "nullptr".
-template <typename T>
-field make_field(std::string name, T* value)
+template <typename T> field make_field(std::string name, T* value)
 {
     if (!value)
         return field(std::move(name), "nullptr", true);
     return field(std::move(name), detail::to_text(*value), true);
 }
 
-template <typename T>
-field make_field(std::string name, const std::shared_ptr<T>& value)
+template <typename T> field make_field(std::string name, const std::shared_ptr<T>& value)
 {
     return make_field(std::move(name), value.get());
 }

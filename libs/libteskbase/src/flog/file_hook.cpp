@@ -8,14 +8,15 @@
 
 namespace flog {
 
-file_hook::file_hook(std::string name, const std::string& path) : output_hook(std::move(name), level::debug)
+file_hook::file_hook(std::string name, const std::string& path)
+    : output_hook(std::move(name), level::debug)
 {
     file_.open(path, std::ios::out | std::ios::app);
     if (!file_.is_open())
         throw std::runtime_error("failed to open log file '" + path + "'");
 
     const std::string rule(61, '=');
-    for (const char* text : {"", rule.c_str(), "=== Launching of a new instance", rule.c_str()}) {
+    for (const char* text : { "", rule.c_str(), "=== Launching of a new instance", rule.c_str() }) {
         // Addressed to this hook itself: the banner bypasses the logger,
         // its flood guard and its minimum level.
         record banner(this, level::debug, __FILE__, __LINE__, "flog::file_hook::file_hook");

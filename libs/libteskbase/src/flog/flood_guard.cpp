@@ -7,8 +7,7 @@ namespace flog {
 namespace {
 std::chrono::milliseconds steadyNow()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 } // namespace
 

@@ -10,7 +10,7 @@
 namespace flog {
 
 namespace {
-std::atomic<line_clock_fn> g_clock{nullptr};
+std::atomic<line_clock_fn> g_clock { nullptr };
 
 // "[YYYY-MM-DD HH:MM:SS]" for a time; localtime_r takes the time-zone lock, so
 // each thread keeps the text of the last second it formatted.
@@ -19,7 +19,7 @@ const char* bracketedTime(std::time_t when)
     thread_local std::time_t cachedWhen = static_cast<std::time_t>(-1);
     thread_local char text[32];
     if (when != cachedWhen) {
-        std::tm local{};
+        std::tm local {};
         localtime_r(&when, &local);
         if (std::strftime(text, sizeof text, "[%Y-%m-%d %H:%M:%S]", &local) == 0)
             std::strcpy(text, "[0000-00-00 00:00:00]");
@@ -29,11 +29,14 @@ const char* bracketedTime(std::time_t when)
 }
 
 constexpr std::size_t kPrefixLength = 25; // 4-letter code + 21 for the bracketed time
-constexpr std::size_t kFieldColumn = 81;  // fields begin after this many characters
+constexpr std::size_t kFieldColumn = 81; // fields begin after this many characters
 const char kSpaces[] = "                                                                                    ";
 } // namespace
 
-void set_line_clock(line_clock_fn clock) { g_clock.store(clock, std::memory_order_release); }
+void set_line_clock(line_clock_fn clock)
+{
+    g_clock.store(clock, std::memory_order_release);
+}
 
 void format_line(std::ostream& os, const record& rec, bool colours)
 {

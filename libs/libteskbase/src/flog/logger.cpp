@@ -4,7 +4,11 @@
 
 namespace flog {
 
-logger::logger(flood_guard::clock_fn clock) : output_hook("logger", level::info), guard_(0, 0, std::move(clock)) {}
+logger::logger(flood_guard::clock_fn clock)
+    : output_hook("logger", level::info)
+    , guard_(0, 0, std::move(clock))
+{
+}
 
 logger::~logger() = default;
 

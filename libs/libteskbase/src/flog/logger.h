@@ -55,7 +55,7 @@ namespace flog::detail {
 // Turns a whole log statement into a void expression, so that the macros
 // below are one expression and an enclosing if/else binds as written.
 struct voidify {
-    void operator&(const record&) const {}
+    void operator&(const record&) const { }
 };
 } // namespace flog::detail
 

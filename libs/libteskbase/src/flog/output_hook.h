@@ -13,7 +13,11 @@ class record;
 // the main thread while other threads log, hence atomics.
 class output_hook {
 public:
-    output_hook(std::string name, int minLevel) : name_(std::move(name)), minLevel_(minLevel) {}
+    output_hook(std::string name, int minLevel)
+        : name_(std::move(name))
+        , minLevel_(minLevel)
+    {
+    }
     virtual ~output_hook() = default;
     output_hook(const output_hook&) = delete;
     output_hook& operator=(const output_hook&) = delete;
@@ -39,7 +43,7 @@ protected:
 private:
     const std::string name_;
     std::atomic<int> minLevel_;
-    std::atomic<bool> enabled_{true};
+    std::atomic<bool> enabled_ { true };
 };
 
 } // namespace flog

@@ -31,8 +31,7 @@ public:
         fields_.push_back(std::move(f));
         return *this;
     }
-    template <typename T>
-    record& operator<<(const T& value)
+    template <typename T> record& operator<<(const T& value)
     {
         message_ << value;
         return *this;

@@ -34,12 +34,16 @@ private:
 #endif
     }
 
-    std::atomic<std::uint32_t> word_{0};
+    std::atomic<std::uint32_t> word_ { 0 };
 };
 
 class spin_guard {
 public:
-    explicit spin_guard(spin_lock& l) : lock_(l) { lock_.lock(); }
+    explicit spin_guard(spin_lock& l)
+        : lock_(l)
+    {
+        lock_.lock();
+    }
     ~spin_guard() { lock_.unlock(); }
     spin_guard(const spin_guard&) = delete;
     spin_guard& operator=(const spin_guard&) = delete;

@@ -8,7 +8,10 @@
 
 namespace flog {
 
-stdout_hook::stdout_hook(std::string name) : output_hook(std::move(name), level::debug) {}
+stdout_hook::stdout_hook(std::string name)
+    : output_hook(std::move(name), level::debug)
+{
+}
 
 stdout_hook::~stdout_hook() = default;
 
@@ -21,8 +24,14 @@ void stdout_hook::output(const record& rec)
     format_line(target, rec, colored_.load(std::memory_order_relaxed));
 }
 
-void stdout_hook::setColored(bool colored) { colored_.store(colored, std::memory_order_relaxed); }
+void stdout_hook::setColored(bool colored)
+{
+    colored_.store(colored, std::memory_order_relaxed);
+}
 
-bool stdout_hook::colored() const { return colored_.load(std::memory_order_relaxed); }
+bool stdout_hook::colored() const
+{
+    return colored_.load(std::memory_order_relaxed);
+}
 
 } // namespace flog

@@ -19,7 +19,7 @@ public:
     bool colored() const;
 
 private:
-    std::atomic<bool> colored_{true};
+    std::atomic<bool> colored_ { true };
 };
 
 } // namespace flog

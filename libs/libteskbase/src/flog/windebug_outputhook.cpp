@@ -7,7 +7,10 @@
 
 #include <sstream>
 
-windebug_outputhook::windebug_outputhook() : output_hook("outputdebugstring", flog::level::debug) {}
+windebug_outputhook::windebug_outputhook()
+    : output_hook("outputdebugstring", flog::level::debug)
+{
+}
 
 windebug_outputhook::~windebug_outputhook() = default;
 

@@ -8,7 +8,7 @@
 namespace platform {
 
 namespace {
-std::atomic<ConsoleColour*> g_override{nullptr};
+std::atomic<ConsoleColour*> g_override { nullptr };
 
 int terminalFd(const std::ostream& target)
 {
@@ -27,17 +27,26 @@ ConsoleColour& ConsoleColour::current()
     return o ? *o : system;
 }
 
-void ConsoleColour::setCurrent(ConsoleColour* colour) { g_override.store(colour, std::memory_order_release); }
+void ConsoleColour::setCurrent(ConsoleColour* colour)
+{
+    g_override.store(colour, std::memory_order_release);
+}
 
 const char* AnsiConsoleColour::sequenceFor(std::uint16_t attribute)
 {
     switch (attribute) {
-    case 0x0F: return "\x1b[1;37m";
-    case 0x0A: return "\x1b[1;32m";
-    case 0x0E: return "\x1b[1;33m";
-    case 0x0C: return "\x1b[1;31m";
-    case 0x4F: return "\x1b[1;37;41m";
-    default: return "\x1b[0m";
+    case 0x0F:
+        return "\x1b[1;37m";
+    case 0x0A:
+        return "\x1b[1;32m";
+    case 0x0E:
+        return "\x1b[1;33m";
+    case 0x0C:
+        return "\x1b[1;31m";
+    case 0x4F:
+        return "\x1b[1;37;41m";
+    default:
+        return "\x1b[0m";
     }
 }
 

@@ -42,6 +42,9 @@ bool isDebuggerPresent()
     return false;
 }
 
-void debugBreak() { std::raise(SIGTRAP); }
+void debugBreak()
+{
+    std::raise(SIGTRAP);
+}
 
 } // namespace platform

@@ -61,7 +61,7 @@ void showWarningBox(const QString& title, const QString& text)
         return; // a non-widget application object exists; a second one is not allowed
     static int argc = 1;
     static char name[] = "ostrel";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = { name, nullptr };
     QApplication app(argc, argv);
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
     box.exec();

@@ -2,10 +2,22 @@
 
 #include "utils/build_info.h"
 
-AppInfo::AppInfo(QObject* parent) : QObject(parent) {}
+AppInfo::AppInfo(QObject* parent)
+    : QObject(parent)
+{
+}
 
-QString AppInfo::version() const { return QString::fromStdString(utils::version()); }
+QString AppInfo::version() const
+{
+    return QString::fromStdString(utils::version());
+}
 
-QString AppInfo::environment() const { return QString::fromStdString(utils::environment()); }
+QString AppInfo::environment() const
+{
+    return QString::fromStdString(utils::environment());
+}
 
-QString AppInfo::gitDescribe() const { return QString::fromStdString(utils::gitDescribe()); }
+QString AppInfo::gitDescribe() const
+{
+    return QString::fromStdString(utils::gitDescribe());
+}

@@ -12,7 +12,13 @@
 namespace utils {
 
 // 32-bit byte order of the 4-byte big-endian framing.
-inline std::uint32_t ntohl(std::uint32_t v) { return ::ntohl(v); }
-inline std::uint32_t htonl(std::uint32_t v) { return ::htonl(v); }
+inline std::uint32_t ntohl(std::uint32_t v)
+{
+    return ::ntohl(v);
+}
+inline std::uint32_t htonl(std::uint32_t v)
+{
+    return ::htonl(v);
+}
 
 } // namespace utils

@@ -14,9 +14,9 @@
 // except the request counter, which only counts up.
 namespace constants {
 
-extern const QString tokenKey;    // "token"
+extern const QString tokenKey; // "token"
 extern const QString tokenHexKey; // "tokenhex"
-extern const QString roomKey;     // "roomId"; the service client tries "roomid" first
+extern const QString roomKey; // "roomId"; the service client tries "roomid" first
 extern const QString serviceDomain;
 extern const QString serviceWildcard; // "*." + serviceDomain, the TLS peer name
 extern const QString nullId;

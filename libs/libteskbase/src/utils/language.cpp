@@ -7,7 +7,7 @@ namespace utils {
 
 QString systemLanguageCode()
 {
-    static const QHash<QLocale::Language, QString> table{{QLocale::German, QStringLiteral("de")}};
+    static const QHash<QLocale::Language, QString> table { { QLocale::German, QStringLiteral("de") } };
     return table.value(QLocale::system().language(), QStringLiteral("en"));
 }
 

@@ -16,7 +16,7 @@ QString logFileName()
 {
     return QStringLiteral("%1-%2-%3.log")
         .arg(appNameWithChannel(), QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")),
-             QString::fromStdString(launchId()));
+            QString::fromStdString(launchId()));
 }
 
 void createAndAddFileOutputHook(flog::logger* log)
@@ -36,8 +36,14 @@ void createAndAddFileOutputHook(flog::logger* log)
     }
 }
 
-std::unique_ptr<flog::output_hook> makeDebuggerOutputHook() { return std::make_unique<windebug_outputhook>(); }
+std::unique_ptr<flog::output_hook> makeDebuggerOutputHook()
+{
+    return std::make_unique<windebug_outputhook>();
+}
 
-void addDebuggerOutputHook() { flog::global_logger.addHook(makeDebuggerOutputHook()); }
+void addDebuggerOutputHook()
+{
+    flog::global_logger.addHook(makeDebuggerOutputHook());
+}
 
 } // namespace utils

@@ -36,8 +36,8 @@ QUrl maskUrlQueryItems(const QUrl& url, const QStringList& keys)
             continue;
         }
         const QString value = eq < 0 ? QString() : QUrl::fromPercentEncoding(item.mid(eq + 1).toUtf8());
-        masked[keyIndex] << encodedName + QLatin1Char('=') +
-                                QString::fromLatin1(QUrl::toPercentEncoding(maskSecret(value), ".~-_"));
+        masked[keyIndex] << encodedName + QLatin1Char('=')
+                + QString::fromLatin1(QUrl::toPercentEncoding(maskSecret(value), ".~-_"));
         changed = true;
     }
     if (!changed)

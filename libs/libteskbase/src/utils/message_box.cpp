@@ -4,6 +4,9 @@
 
 namespace utils {
 
-void showWarningBox(const QString& title, const QString& text) { platform::showWarningBox(title, text); }
+void showWarningBox(const QString& title, const QString& text)
+{
+    platform::showWarningBox(title, text);
+}
 
 } // namespace utils

@@ -2,9 +2,15 @@
 
 namespace utils {
 
-bool isWindowsOsName(const std::string& name) { return name == "win" || name == "windows"; }
+bool isWindowsOsName(const std::string& name)
+{
+    return name == "win" || name == "windows";
+}
 
-bool isMacOsName(const std::string& name) { return name == "mac" || name == "osx"; }
+bool isMacOsName(const std::string& name)
+{
+    return name == "mac" || name == "osx";
+}
 
 bool sameOs(const std::string& a, const std::string& b)
 {

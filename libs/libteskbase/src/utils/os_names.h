@@ -7,7 +7,7 @@
 namespace utils {
 
 bool isWindowsOsName(const std::string& name); // "win", "windows"
-bool isMacOsName(const std::string& name);     // "mac", "osx"
+bool isMacOsName(const std::string& name); // "mac", "osx"
 bool sameOs(const std::string& a, const std::string& b);
 
 } // namespace utils

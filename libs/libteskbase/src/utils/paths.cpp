@@ -10,8 +10,8 @@ namespace utils {
 
 QString appDataDir()
 {
-    return QStringLiteral("%1/%2").arg(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-                                       appNameWithChannel());
+    return QStringLiteral("%1/%2").arg(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), appNameWithChannel());
 }
 
 QString appDataPath(const QString& sub)

@@ -11,8 +11,8 @@
 
 #include <ostream>
 
-std::ostream& operator<<(std::ostream& os, const QVideoFrame& frame);           // QVideoFrame[size=…,pf=…]
-std::ostream& operator<<(std::ostream& os, const QVideoSurfaceFormat& format);  // VideoSurfaceFormat[pf=…,size=…,rate=…]
-std::ostream& operator<<(std::ostream& os, QVideoFrame::PixelFormat format);    // Qt's debug text
+std::ostream& operator<<(std::ostream& os, const QVideoFrame& frame); // QVideoFrame[size=…,pf=…]
+std::ostream& operator<<(std::ostream& os, const QVideoSurfaceFormat& format); // VideoSurfaceFormat[pf=…,size=…,rate=…]
+std::ostream& operator<<(std::ostream& os, QVideoFrame::PixelFormat format); // Qt's debug text
 std::ostream& operator<<(std::ostream& os, QAbstractSocket::SocketError error); // QAbstractSocket::…Error
 std::ostream& operator<<(std::ostream& os, QAbstractSocket::SocketState state); // QAbstractSocket::…State

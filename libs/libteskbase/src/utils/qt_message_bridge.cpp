@@ -10,16 +10,24 @@ namespace utils {
 int levelForQtMessage(QtMsgType type)
 {
     switch (type) {
-    case QtDebugMsg: return flog::level::debug;
-    case QtInfoMsg: return flog::level::info;
-    case QtWarningMsg: return flog::level::warning;
-    case QtCriticalMsg: return flog::level::error;
-    case QtFatalMsg: return flog::level::critical;
+    case QtDebugMsg:
+        return flog::level::debug;
+    case QtInfoMsg:
+        return flog::level::info;
+    case QtWarningMsg:
+        return flog::level::warning;
+    case QtCriticalMsg:
+        return flog::level::error;
+    case QtFatalMsg:
+        return flog::level::critical;
     }
     return flog::level::debug;
 }
 
-void installQtMessageHandler() { qInstallMessageHandler(qtMessageBridge); }
+void installQtMessageHandler()
+{
+    qInstallMessageHandler(qtMessageBridge);
+}
 
 void breakIfDebugged()
 {
@@ -32,8 +40,8 @@ void breakIfDebugged()
 void qtMessageBridge(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     {
-        flog::record rec = flog::global_logger.log(utils::levelForQtMessage(type), context.file, context.line,
-                                                   context.function);
+        flog::record rec
+            = flog::global_logger.log(utils::levelForQtMessage(type), context.file, context.line, context.function);
         rec << message << flog::make_field("category", context.category);
     }
     if (type == QtFatalMsg) {

@@ -39,7 +39,7 @@ std::ostream& operator<<(std::ostream& os, const QUrl& url)
 {
     if (!url.isValid())
         return os << "invalid_url";
-    const QStringList keys{QStringLiteral("token"), QStringLiteral("tokenhex")};
+    const QStringList keys { QStringLiteral("token"), QStringLiteral("tokenhex") };
     if (url.hasQuery() && hasUnmaskedToken(url, keys))
         return os << utils::maskUrlQueryItems(url, keys).toString();
     return os << url.toString();
@@ -63,15 +63,24 @@ std::ostream& operator<<(std::ostream& os, const QRect& rect)
 std::ostream& operator<<(std::ostream& os, const QVariant& value)
 {
     switch (value.userType()) {
-    case QMetaType::QString: return os << value.toString();
-    case QMetaType::QStringList: return os << value.toStringList();
-    case QMetaType::QByteArray: return os << value.toByteArray();
-    case QMetaType::QUrl: return os << value.toUrl();
-    case QMetaType::QSize: return os << value.toSize();
-    case QMetaType::QPoint: return os << value.toPoint();
-    case QMetaType::QRect: return os << value.toRect();
-    case QMetaType::Bool: return os << (value.toBool() ? "1" : "0");
-    default: break;
+    case QMetaType::QString:
+        return os << value.toString();
+    case QMetaType::QStringList:
+        return os << value.toStringList();
+    case QMetaType::QByteArray:
+        return os << value.toByteArray();
+    case QMetaType::QUrl:
+        return os << value.toUrl();
+    case QMetaType::QSize:
+        return os << value.toSize();
+    case QMetaType::QPoint:
+        return os << value.toPoint();
+    case QMetaType::QRect:
+        return os << value.toRect();
+    case QMetaType::Bool:
+        return os << (value.toBool() ? "1" : "0");
+    default:
+        break;
     }
     if (value.isValid() && value.canConvert<QString>())
         return os << value.toString();

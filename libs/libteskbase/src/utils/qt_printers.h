@@ -20,15 +20,15 @@
 #include <string>
 #include <type_traits>
 
-std::ostream& operator<<(std::ostream& os, const QString& s);       // UTF-8
+std::ostream& operator<<(std::ostream& os, const QString& s); // UTF-8
 std::ostream& operator<<(std::ostream& os, const QByteArray& bytes); // all bytes, also after a NUL
 std::ostream& operator<<(std::ostream& os, const QStringList& list); // items joined by ","
 // "invalid_url", else the pretty form; token query items are masked even if
 // the caller forgot to.
 std::ostream& operator<<(std::ostream& os, const QUrl& url);
-std::ostream& operator<<(std::ostream& os, const QSize& size);  // QSize[WxH]
+std::ostream& operator<<(std::ostream& os, const QSize& size); // QSize[WxH]
 std::ostream& operator<<(std::ostream& os, const QPoint& point); // QPoint[x,y]
-std::ostream& operator<<(std::ostream& os, const QRect& rect);  // QRect[topLeft=QPoint[x,y],size=QSize[wxh]]
+std::ostream& operator<<(std::ostream& os, const QRect& rect); // QRect[topLeft=QPoint[x,y],size=QSize[wxh]]
 std::ostream& operator<<(std::ostream& os, const QVariant& value);
 // Qt's debug text: class name, address and object name. Classes with a
 // printer of their own are printed by it instead (it is the better match).
@@ -39,13 +39,11 @@ namespace utils {
 namespace detail {
 
 // Qt's debug text of a value, without the space QDebug leaves behind.
-template <typename T>
-std::string qtDebugText(const T& value);
+template <typename T> std::string qtDebugText(const T& value);
 
-template <typename T>
-struct is_qt_enum_helper : std::integral_constant<bool, QtPrivate::IsQEnumHelper<T>::Value> {};
-template <typename T>
-using is_printable_qt_enum = std::conjunction<std::is_enum<T>, is_qt_enum_helper<T>>;
+template <typename T> struct is_qt_enum_helper : std::integral_constant<bool, QtPrivate::IsQEnumHelper<T>::Value> {
+};
+template <typename T> using is_printable_qt_enum = std::conjunction<std::is_enum<T>, is_qt_enum_helper<T>>;
 
 std::string qtEnumText(const QMetaEnum& meta, int value);
 
@@ -68,8 +66,7 @@ using ::operator<<;
 
 #include <QDebug>
 
-template <typename T>
-std::string utils::detail::qtDebugText(const T& value)
+template <typename T> std::string utils::detail::qtDebugText(const T& value)
 {
     QString text;
     QDebug(&text) << value;

@@ -4,6 +4,9 @@
 
 namespace utils {
 
-QString currentTimeString() { return QTime::currentTime().toString(QStringLiteral("mm:ss:zzz")); }
+QString currentTimeString()
+{
+    return QTime::currentTime().toString(QStringLiteral("mm:ss:zzz"));
+}
 
 } // namespace utils
