@@ -51,6 +51,7 @@ int main(int argc, char** argv)
         // Base64 with its '+', '/' and '=' percent-encoded, as a web page would link it.
         const std::string token = QByteArray("alice-token").toBase64().toPercentEncoding().toStdString();
         std::printf("testsvc: gRPC listening on %s\n", service.grpcTarget().c_str());
+        std::printf("testsvc: events listening on 127.0.0.1:%d\n", service.eventPort());
         std::printf("testsvc: launch link https://127.0.0.1:%d/?roomId=room-1&token=%s\n", service.grpcPort(),
                     token.c_str());
         std::fflush(stdout);

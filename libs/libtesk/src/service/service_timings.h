@@ -20,4 +20,6 @@ struct ServiceTimings {
     ms streamReconnect{2000};
     ms streamPing{500};
     ms streamWatchdog{10000};
+    // How long a shutdown waits for the close frame to go out before it aborts.
+    ms closeDeadline{2000};
 };

@@ -27,12 +27,23 @@ std::string readPkiFile(const std::string& file)
     return s.str();
 }
 
-TestService::TestService(const std::string& serverCert)
+TestService::TestService(const std::string& serverCert, EventServerOptions events)
     : grpc_(std::make_unique<GrpcServer>(state_, readPkiFile(serverCert + ".crt"), readPkiFile(serverCert + ".key")))
 {
+    if (events.cert == "server")
+        events.cert = serverCert;
+    events_ = std::make_unique<EventServer>(state_, events);
+    state_.setEventPort(events_->port());
+    state_.setEventSink(events_.get());
 }
 
-TestService::~TestService() = default;
+TestService::~TestService()
+{
+    // No broadcasts into a server that is going away.
+    state_.setEventSink(nullptr);
+    grpc_.reset();
+    events_.reset();
+}
 
 void TestService::addDemoWorld()
 {

@@ -4,6 +4,7 @@
 // over TLS, with the certificates of this build's test PKI. In-process tests
 // make one per test; the testsvc program makes one for demos.
 
+#include "testsvc/event_server.h"
 #include "testsvc/grpc_server.h"
 #include "testsvc/service_state.h"
 
@@ -22,12 +23,15 @@ class TestService {
 public:
     // `serverCert` names the certificate/key pair of the test PKI to serve
     // with ("server", "server-ecdsa", "wrong-ca-server", "wrong-name", "expired").
-    explicit TestService(const std::string& serverCert = "server");
+    // The event server uses the same certificate unless `events` names another.
+    explicit TestService(const std::string& serverCert = "server", EventServerOptions events = {});
     ~TestService();
 
     ServiceState& state() { return state_; }
     int grpcPort() const { return grpc_->port(); }
     std::string grpcTarget() const { return grpc_->target(); }
+    EventServer& events() { return *events_; }
+    int eventPort() const { return events_->port(); }
 
     // A small world for demos and tests: room "room-1" ("Room One") and
     // "room-2", participant "alice" (token "alice-token", may promote, in both
@@ -38,6 +42,7 @@ public:
 private:
     ServiceState state_;
     std::unique_ptr<GrpcServer> grpc_;
+    std::unique_ptr<EventServer> events_;
 };
 
 } // namespace testsvc

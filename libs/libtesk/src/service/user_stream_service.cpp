@@ -1,0 +1,463 @@
+#include "service/user_stream_service.h"
+
+#include "flog/flog.h"
+#include "models/user_state.h"
+#include "service/certificates.h"
+#include "service/grpc_helpers.h"
+#include "utils/build_info.h"
+#include "utils/constants.h"
+#include "utils/identifiers.h"
+#include "wire/frame_cursor.h"
+#include "wire/utils_protobuf.h"
+
+#include "clientService/clientService.pb.h"
+
+#include <grpcpp/channel.h>
+
+#include <QDateTime>
+#include <QSslCipher>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const char* const kCiphers[] = {"ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-ECDSA-AES128-GCM-SHA256"};
+
+int ms(std::chrono::milliseconds d)
+{
+    return static_cast<int>(d.count());
+}
+
+} // namespace
+
+UserStreamService::UserStreamService(std::shared_ptr<grpc::Channel> channel, QString sslPeerName,
+                                     QByteArray accessToken, QString roomId, ServiceTimings timings)
+    : socket_(new QSslSocket(this))
+    , peerName_(concretePeerName(sslPeerName))
+    , accessToken_(std::move(accessToken))
+    , roomId_(std::move(roomId))
+    , pingTimer_(new QTimer(this))
+    , reconnectTimer_(new QTimer(this))
+    , watchdogTimer_(new QTimer(this))
+    , closeDeadline_(new QTimer(this))
+    , channel_(std::move(channel))
+    , timings_(timings)
+{
+    const QList<QSslCertificate> trusted = loadCertificates(caCertificateFiles(true));
+
+    connect(this, &UserStreamService::shutdownSignal, this, &UserStreamService::doShutdown);
+    connect(socket_, &QSslSocket::connected, this, &UserStreamService::socketConnected);
+    connect(socket_, &QSslSocket::encrypted, this, &UserStreamService::socketConnected);
+    connect(socket_, &QAbstractSocket::stateChanged, this, &UserStreamService::socketStateChanged);
+    connect(socket_, &QAbstractSocket::errorOccurred, this, &UserStreamService::socketError);
+    connect(socket_, &QIODevice::readyRead, this, &UserStreamService::socketHasData);
+    connect(socket_, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), this,
+            &UserStreamService::socketSslErrors);
+
+    QSslConfiguration tls = socket_->sslConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    // Replacing (not adding to) the CA list also switches off Qt's on-demand
+    // loading of the system roots: we trust our own list and nothing else.
+    tls.setCaCertificates(trusted);
+    QList<QSslCipher> ciphers;
+    for (const char* name : kCiphers) {
+        const QSslCipher cipher(QString::fromLatin1(name));
+        if (!cipher.isNull())
+            ciphers.append(cipher);
+    }
+    // Applies to TLS 1.2; TLS 1.3 suites are fixed by the library (all AEAD
+    // with forward secrecy).
+    tls.setCiphers(ciphers);
+    socket_->setSslConfiguration(tls);
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+
+    connect(reconnectTimer_, &QTimer::timeout, this, &UserStreamService::reconnect);
+    connect(pingTimer_, &QTimer::timeout, this, &UserStreamService::ping);
+    connect(watchdogTimer_, &QTimer::timeout, this, &UserStreamService::connectionWatchdogFired);
+    connect(closeDeadline_, &QTimer::timeout, this, &UserStreamService::closeDeadlinePassed);
+    closeDeadline_->setSingleShot(true);
+    reconnectTimer_->setSingleShot(true);
+    // Started here, fires once the service thread has taken the object over.
+    reconnectTimer_->start(ms(timings_.streamFirstConnect));
+}
+
+UserStreamService::~UserStreamService()
+{
+    FLOG_DEBUG << "destroying user stream service" << flog::make_field("obj", *this);
+}
+
+QString UserStreamService::concretePeerName(const QString& peerName)
+{
+    if (peerName.startsWith(QLatin1String("*.")))
+        return QStringLiteral("events") + peerName.mid(1);
+    return peerName;
+}
+
+int UserStreamService::clientVersion()
+{
+    const int build = utils::buildNumber();
+    return build < 1 ? 999999 : build;
+}
+
+ServiceError::Code UserStreamService::toServiceError(int statusCode)
+{
+    switch (statusCode) {
+    case common::AUTHENTICATION_ERROR: return ServiceError::AuthenticationFailed;
+    case common::ROOM_ID_INVALID:
+    case common::ROOM_INVALID: return ServiceError::InvalidRoom;
+    case common::VERSION_OUTDATED: return ServiceError::VersionOutdated;
+    default: return ServiceError::UnknownError;
+    }
+}
+
+UserInfo UserStreamService::makeUserInfo(const clientService::UserStreamReply& reply)
+{
+    auto meta = [&](const char* key) {
+        const auto it = reply.metadata().find(key);
+        return it == reply.metadata().end() ? QString() : QString::fromStdString(it->second);
+    };
+    UserInfo info;
+    info.self = reply.self();
+    info.fake = reply.fake();
+    info.vip = reply.permissions().vip();
+    info.admin = reply.permissions().admin();
+    info.canPromote = reply.permissions().promote();
+    info.canScreenshare = reply.permissions().screen();
+    info.name = QString::fromStdString(reply.displayname());
+    info.city = meta("city");
+    info.initials = meta("initials");
+    info.subroomId = reply.subroomid().empty() ? constants::nullId : QString::fromStdString(reply.subroomid());
+    info.state = UserState::fromWire(reply.state());
+    return info;
+}
+
+QList<MediaStreamInfo> UserStreamService::makeStreams(const clientService::UserStreamReply& reply)
+{
+    QList<MediaStreamInfo> streams;
+    for (const auto& [id, stream] : reply.mediastreams()) {
+        StreamType type;
+        switch (stream.type()) {
+        case clientService::AUDIO: type = StreamType::Audio; break;
+        case clientService::VIDEO_FACE: type = StreamType::VideoFace; break;
+        case clientService::VIDEO_SCREEN: type = StreamType::VideoScreen; break;
+        default: continue; // no media the client can show
+        }
+        streams.append(MediaStreamInfo(QString::fromStdString(id),
+                                       QUrl(QString::fromStdString(stream.uri()), QUrl::TolerantMode), type,
+                                       stream.upstream() ? StreamDir::Upstream : StreamDir::Downstream,
+                                       stream.active()));
+    }
+    return streams;
+}
+
+int UserStreamService::toCloseReason(ShutdownReason reason)
+{
+    switch (reason) {
+    case ShutdownReason::Quitting: return clientService::QUITTING;
+    case ShutdownReason::Updating: return clientService::CLIENT_UPDATING;
+    case ShutdownReason::ChangingRoom: return clientService::LEAVING_ROOM;
+    case ShutdownReason::None: break;
+    }
+    return clientService::INVALID;
+}
+
+void UserStreamService::reconnect()
+{
+    if (shuttingDown_) {
+        FLOG_INFO << "reconnect ignored as UserStreamService is shutting down" << flog::make_field("obj", *this);
+        return;
+    }
+    const int version = clientVersion();
+    try {
+        const auto result = callRoomInfo(channel_, accessToken_.toStdString(), roomId_.toStdString(), version,
+                                         timings_.callTimeout);
+        const QString fullhost = QString::fromStdString(result.second.tcphost());
+        const QUrl url = QUrl::fromUserInput(fullhost);
+        if (!url.isValid()) {
+            FLOG_ERROR << "RoomInfo returned an invalid host url" << flog::make_field("obj", *this)
+                       << flog::make_field("requestId", result.first) << flog::make_field("fullhost", fullhost);
+            emitServiceError(ServiceError::InternalError);
+            return;
+        }
+        const int port = url.port(-1);
+        if (port < 1) {
+            FLOG_ERROR << "RoomInfo returned a url with no port" << flog::make_field("obj", *this)
+                       << flog::make_field("requestId", result.first) << flog::make_field("url", url);
+            emitServiceError(ServiceError::InternalError);
+            return;
+        }
+        const QString host = url.host(QUrl::FullyDecoded);
+        FLOG_DEBUG << "connecting to user stream service" << flog::make_field("obj", *this)
+                   << flog::make_field("fullhost", fullhost)
+                   << flog::make_field("url", QUrl(fullhost, QUrl::TolerantMode)) << flog::make_field("host", host)
+                   << flog::make_field("port", port);
+        // Nothing of an earlier connection may be read as the start of this one.
+        receiveBuffer_.clear();
+        authSent_ = false;
+        socket_->connectToHostEncrypted(host, static_cast<quint16>(port), peerName_, QIODevice::ReadWrite,
+                                        QAbstractSocket::AnyIPProtocol);
+    } catch (const ReplyInfoException& e) {
+        if (e.statusCode() == common::VERSION_OUTDATED) {
+            FLOG_ERROR << "client version is outdated" << flog::make_field("obj", *this)
+                       << flog::make_field("clientBuildNumber", version);
+        }
+        FLOG_WARNING << "user stream service ReplyInfoException" << flog::make_field("obj", *this) << e;
+        emitServiceError(toServiceError(e.statusCode()));
+    } catch (const GRPCException& e) {
+        FLOG_WARNING << "user stream service GRPCException" << flog::make_field("obj", *this)
+                     << flog::make_field("callName", e.callName())
+                     << flog::make_field("code", grpcStatusCodeName(e.code()))
+                     << flog::make_field("grpcError", e.errorMessage());
+        emitServiceError(ServiceError::InternalError);
+    } catch (const std::exception& e) {
+        FLOG_ERROR << "user stream service uncaught exception" << flog::make_field("obj", *this)
+                   << flog::make_field("exception", e);
+        emitServiceError(ServiceError::InternalClientError);
+    }
+}
+
+void UserStreamService::emitServiceError(ServiceError::Code code)
+{
+    emit serviceError(code);
+    if (!ServiceError::isFatal(code) && !reconnectTimer_->isActive())
+        reconnectTimer_->start(ms(timings_.streamReconnect));
+}
+
+void UserStreamService::socketConnected()
+{
+    // Runs on `connected` too, where the handshake has not even begun.
+    if (socket_->isEncrypted() && !authSent_)
+        sendAuthMessage();
+}
+
+void UserStreamService::sendAuthMessage()
+{
+    const std::string reqId = utils::requestId();
+    FLOG_DEBUG << "sending auth message" << flog::make_field("obj", *this) << flog::make_field("reqId", reqId);
+    clientService::TCPClientEvent event;
+    event.mutable_accessinfo()->set_requestid(reqId);
+    event.mutable_accessinfo()->set_accesstoken(accessToken_.toStdString());
+    event.mutable_userstreamrequest()->set_roomid(roomId_.toStdString());
+    if (sendMsg(event))
+        authSent_ = true;
+}
+
+bool UserStreamService::sendMsg(const clientService::TCPClientEvent& event)
+{
+    QByteArray frame;
+    if (!utils::serializeMsg(frame, event)) {
+        FLOG_ERROR << "failed to serialize message" << flog::make_field("obj", *this)
+                   << flog::make_field("msg", "TCPClientEvent[reqId=" + event.accessinfo().requestid() + "]");
+        dropConnection();
+        return false;
+    }
+    socket_->write(frame);
+    return true;
+}
+
+void UserStreamService::socketHasData()
+{
+    receiveBuffer_.append(socket_->readAll());
+    stopReading_ = false;
+    try {
+        utils::FrameCursor cursor(receiveBuffer_);
+        while (!stopReading_) {
+            clientService::TCPServerEvent event;
+            if (!cursor.extractMsg(event))
+                break;
+            processIncomingMsg(event);
+        }
+    } catch (const std::exception& e) {
+        FLOG_ERROR << "exception from extractMsg" << flog::make_field("obj", *this) << flog::make_field("error", e);
+        dropConnection();
+    }
+}
+
+void UserStreamService::processIncomingMsg(const clientService::TCPServerEvent& event)
+{
+    const int code = event.replyinfo().statuscode();
+    if (!isReplyErrorCode(code)) {
+        watchdogTimer_->start(ms(timings_.streamWatchdog));
+        if (event.has_userstreamreply()) {
+            processUserStreamMsg(event);
+        } else if (event.has_chatmessage()) {
+            processChatMessage(event);
+        } else if (code == common::WELCOME) {
+            FLOG_INFO << "received welcome msg from engine" << flog::make_field("obj", *this)
+                      << flog::make_field("engine_version", event.replyinfo().statusmessage())
+                      << flog::make_field("request_id", event.replyinfo().requestid());
+        }
+        return;
+    }
+    FLOG_WARNING << "user stream error" << flog::make_field("obj", *this)
+                 << flog::make_field("code", replyStatusCodeName(code));
+    emitServiceError(toServiceError(code));
+    dropConnection();
+}
+
+void UserStreamService::processUserStreamMsg(const clientService::TCPServerEvent& event)
+{
+    const auto& reply = event.userstreamreply();
+    if (!connected_) {
+        FLOG_INFO << "processing first user stream msg" << flog::make_field("obj", *this)
+                  << flog::make_field("request_id", event.replyinfo().requestid());
+        connected_ = true;
+        emit statusChanged(true);
+        emit serviceError(ServiceError::NoError);
+    }
+    const int code = event.replyinfo().statuscode();
+    if (code == common::USER_UPDATE) {
+        if (!pingTimer_->isActive())
+            pingTimer_->start(1);
+        emit userUpdate(QString::fromStdString(reply.userid()), makeUserInfo(reply), makeStreams(reply));
+    } else if (code == common::USER_LEAVE) {
+        emit userLeft(QString::fromStdString(reply.userid()));
+    } else {
+        FLOG_ERROR << "unexpected user stream reply code" << flog::make_field("obj", *this)
+                   << flog::make_field("code", replyStatusCodeName(code))
+                   << flog::make_field("message", event.replyinfo().statusmessage());
+        emitServiceError(ServiceError::InternalError);
+        dropConnection();
+    }
+}
+
+void UserStreamService::processChatMessage(const clientService::TCPServerEvent& event)
+{
+    const auto& msg = event.chatmessage();
+    QStringList receivers;
+    for (const auto& r : msg.receiver())
+        receivers.append(QString::fromStdString(r));
+    emit newChatMsg(ChatMsgInfo(QString::fromStdString(msg.id()), QString::fromStdString(msg.sender()),
+                                QString::fromStdString(msg.text()),
+                                QDateTime::fromMSecsSinceEpoch(msg.time(), Qt::LocalTime), receivers));
+}
+
+void UserStreamService::ping()
+{
+    // A ping written before the login frame would reach the server first (the
+    // socket sends what was buffered during the handshake before anything
+    // written on `encrypted`), so pings wait for the login of this connection.
+    if (!authSent_ || !socket_->isEncrypted())
+        return;
+    clientService::TCPClientEvent event;
+    event.mutable_pingrequest();
+    event.mutable_accessinfo()->set_accesstoken(accessToken_.toStdString());
+    event.mutable_accessinfo()->set_requestid(utils::requestId());
+    sendMsg(event);
+    pingTimer_->setInterval(ms(timings_.streamPing));
+}
+
+void UserStreamService::connectionWatchdogFired()
+{
+    if (socket_->state() != QAbstractSocket::ConnectedState)
+        return;
+    FLOG_ERROR << "disconnecting because no message received in a long time" << flog::make_field("obj", *this)
+               << flog::make_field("time_ms", ms(timings_.streamWatchdog));
+    dropConnection();
+}
+
+void UserStreamService::dropConnection()
+{
+    stopReading_ = true;
+    // Mid-handshake there is nothing to close gracefully.
+    if (socket_->isEncrypted())
+        socket_->disconnectFromHost();
+    else
+        socket_->abort();
+}
+
+void UserStreamService::socketStateChanged(QAbstractSocket::SocketState state)
+{
+    FLOG_INFO << "user stream socket state" << flog::make_field("obj", *this) << flog::make_field("state", state);
+    if (state == QAbstractSocket::UnconnectedState) {
+        watchdogTimer_->stop();
+        pingTimer_->stop();
+        receiveBuffer_.clear();
+        authSent_ = false;
+        if (connected_) {
+            connected_ = false;
+            emit statusChanged(false);
+        }
+        if (shuttingDown_) {
+            closeDeadline_->stop();
+            deleteLater();
+        } else {
+            scheduleReconnect();
+        }
+    } else if (state == QAbstractSocket::ConnectedState) {
+        // From here the watchdog also covers a TLS handshake that stalls.
+        watchdogTimer_->start(ms(timings_.streamWatchdog));
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    }
+}
+
+void UserStreamService::scheduleReconnect()
+{
+    if (connected_ || shuttingDown_)
+        return;
+    if (!reconnectTimer_->isActive())
+        reconnectTimer_->start(ms(timings_.streamReconnect));
+    FLOG_DEBUG << "connect timer" << flog::make_field("obj", *this)
+               << flog::make_field("timer", reconnectTimer_->isActive() ? "active" : "inactive")
+               << flog::make_field("connected", connected_);
+}
+
+void UserStreamService::socketError(QAbstractSocket::SocketError socketError)
+{
+    FLOG_WARNING << "user stream service socket error" << flog::make_field("obj", *this)
+                 << flog::make_field("error", socketError);
+}
+
+void UserStreamService::socketSslErrors(const QList<QSslError>& errors)
+{
+    // None is ignored: the handshake fails and the reconnect timer takes over.
+    for (const QSslError& e : errors)
+        FLOG_ERROR << "socket ssl error" << flog::make_field("obj", *this) << flog::make_field("error", e.errorString());
+}
+
+void UserStreamService::doShutdown(ShutdownReason reason)
+{
+    if (shuttingDown_)
+        return;
+    // First, so that whatever the socket reports from here on (even at once,
+    // from inside the calls below) ends in deletion and not in a reconnect.
+    shuttingDown_ = true;
+    FLOG_INFO << "user service shutdown initiated" << flog::make_field("obj", *this)
+              << flog::make_field("state", socket_->state()) << flog::make_field("reason", reason);
+    reconnectTimer_->stop();
+    pingTimer_->stop();
+    if (socket_->state() == QAbstractSocket::ConnectedState && socket_->isEncrypted()) {
+        sendGracefulDisconnectMessage(reason);
+        // A peer that stops reading must not keep us (and the quitting client) alive.
+        closeDeadline_->start(ms(timings_.closeDeadline));
+        socket_->disconnectFromHost();
+    } else {
+        if (socket_->state() != QAbstractSocket::UnconnectedState)
+            socket_->abort();
+        deleteLater();
+    }
+}
+
+void UserStreamService::sendGracefulDisconnectMessage(ShutdownReason reason)
+{
+    FLOG_DEBUG << "sending graceful d/c message" << flog::make_field("obj", *this)
+               << flog::make_field("reqId", utils::requestId());
+    clientService::TCPClientEvent event;
+    event.mutable_userstreamclose()->set_reason(static_cast<clientService::CloseReason>(toCloseReason(reason)));
+    sendMsg(event);
+}
+
+void UserStreamService::closeDeadlinePassed()
+{
+    FLOG_WARNING << "close frame not delivered in time, aborting the connection" << flog::make_field("obj", *this)
+                 << flog::make_field("deadline_ms", ms(timings_.closeDeadline));
+    socket_->abort();
+    deleteLater();
+}
+
+std::ostream& operator<<(std::ostream& os, const UserStreamService& service)
+{
+    return os << "UserStreamService[" << static_cast<const void*>(&service) << "]";
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "service/service_error.h"
+#include "service/service_timings.h"
+#include "types/chat_msg_info.h"
+#include "types/media_stream_info.h"
+#include "types/shutdown_reason.h"
+#include "types/user_info.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslError>
+#include <QString>
+
+#include <memory>
+#include <ostream>
+
+namespace grpc {
+class Channel;
+}
+namespace clientService {
+class TCPClientEvent;
+class TCPServerEvent;
+class UserStreamReply;
+} // namespace clientService
+class QSslSocket;
+class QTimer;
+
+// The participant event stream of one room: asks RoomInfo where the stream
+// lives, connects over TLS, logs in with its first frame, turns participant,
+// chat and status events into queued signals, pings, watches for silence,
+// reconnects after every failure and closes with a reason on shutdown.
+//
+// Created on the main thread, then moved to the "userService" thread, where
+// every slot, timer and socket event runs. Ends by deleting itself after
+// shutdownSignal.
+class UserStreamService : public QObject {
+    Q_OBJECT
+
+public:
+    // `sslPeerName` is the name the server certificate must match; a wildcard
+    // name ("*." + domain) is checked as a concrete name under that domain.
+    UserStreamService(std::shared_ptr<grpc::Channel> channel, QString sslPeerName, QByteArray accessToken,
+                      QString roomId, ServiceTimings timings = {});
+    ~UserStreamService() override;
+
+    // Qt 5.15 never matches a certificate against a peer name with a '*'
+    // label, so "*.domain" becomes "events.domain", which any certificate for
+    // the domain's wildcard (or for that name) matches. Other names stay.
+    static QString concretePeerName(const QString& peerName);
+    // The client version sent with RoomInfo: our build number, or 999999 for
+    // a developer's own build.
+    static int clientVersion();
+
+    // Wire values to ours.
+    static ServiceError::Code toServiceError(int statusCode);
+    static UserInfo makeUserInfo(const clientService::UserStreamReply& reply);
+    static QList<MediaStreamInfo> makeStreams(const clientService::UserStreamReply& reply);
+    static int toCloseReason(ShutdownReason reason);
+
+signals:
+    void shutdownSignal(ShutdownReason reason);
+    void userUpdate(QString id, UserInfo userInfo, QList<MediaStreamInfo> streams);
+    void userLeft(QString id);
+    void statusChanged(bool connected);
+    void serviceError(ServiceError::Code code);
+    void newChatMsg(ChatMsgInfo chatMsg);
+
+private slots:
+    void doShutdown(ShutdownReason reason);
+    void socketSslErrors(const QList<QSslError>& errors);
+    void socketStateChanged(QAbstractSocket::SocketState state);
+    void socketError(QAbstractSocket::SocketError socketError);
+    void socketConnected();
+    void socketHasData();
+    void reconnect();
+    void ping();
+    void connectionWatchdogFired();
+    void closeDeadlinePassed();
+
+private:
+    void sendAuthMessage();
+    void sendGracefulDisconnectMessage(ShutdownReason reason);
+    bool sendMsg(const clientService::TCPClientEvent& event);
+    void scheduleReconnect();
+    void processIncomingMsg(const clientService::TCPServerEvent& event);
+    void processUserStreamMsg(const clientService::TCPServerEvent& event);
+    void processChatMessage(const clientService::TCPServerEvent& event);
+    void emitServiceError(ServiceError::Code code);
+    // Ends the current connection; frames still in this read are not processed.
+    void dropConnection();
+
+    bool shuttingDown_ = false;
+    QSslSocket* socket_;
+    QByteArray receiveBuffer_;
+    QString peerName_;
+    QByteArray accessToken_; // never logged
+    QString roomId_;
+    QTimer* pingTimer_;
+    QTimer* reconnectTimer_;
+    QTimer* watchdogTimer_;
+    QTimer* closeDeadline_;
+    bool connected_ = false;
+    // The login frame went out on this connection; pings only after it.
+    bool authSent_ = false;
+    // A disconnect was decided while reading; the rest of that read is dropped.
+    bool stopReading_ = false;
+    std::shared_ptr<grpc::Channel> channel_;
+    ServiceTimings timings_;
+};
+
+// UserStreamService[0x...]
+std::ostream& operator<<(std::ostream& os, const UserStreamService& service);
