@@ -53,6 +53,14 @@ private slots:
         QVERIFY(QRegularExpression(R"(^ostrel(-\w+)? 3\.\d+$)", QRegularExpression::MultilineOption)
                     .match(QString::fromUtf8(version.out()))
                     .hasMatch());
+
+        // no display and no platform chosen: the texts still come
+        OstrelProcess headless(OSTREL_BIN);
+        headless.environment().remove("QT_QPA_PLATFORM");
+        headless.run({ "--help" });
+        QCOMPARE(headless.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(headless.exitCode(), 0);
+        QVERIFY(headless.out().contains("--url <url>"));
     }
 
     void parserErrors_data()
