@@ -15,6 +15,12 @@ endforeach()
 string(APPEND _ostrel_qrc_body "  </qresource>\n</RCC>\n")
 file(CONFIGURE OUTPUT ${OSTREL_CATALOG_QRC} CONTENT "${_ostrel_qrc_body}")
 
+# An object library, so that every program linking it carries the catalogs
+# and registers them before main without an explicit init call.
+add_library(ostrel_catalogs OBJECT ${OSTREL_CATALOG_QRC} ${OSTREL_QM_FILES})
+set_target_properties(ostrel_catalogs PROPERTIES AUTORCC ON)
+target_link_libraries(ostrel_catalogs PRIVATE Qt5::Core)
+
 # The files a client program reads from its own folder: the EULA texts (one
 # HTML file per language in "eula") and the defaults of the core settings.
 function(ostrel_copy_beside_program target)

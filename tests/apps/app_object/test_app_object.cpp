@@ -1,0 +1,400 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+// Folders of one simulated user (home, data, runtime, ...): several runs of
+// the client may share them, as a user's consecutive starts do.
+class UserFolders {
+public:
+    UserFolders()
+    {
+        for (const char* sub : { "home", "data", "config", "cache", "runtime", "tmp" })
+            QDir(dir_.path()).mkpath(sub);
+        QFile::setPermissions(
+            dir_.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QString path() const { return dir_.path(); }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", path() + "/home");
+        env.insert("XDG_DATA_HOME", path() + "/data");
+        env.insert("XDG_CONFIG_HOME", path() + "/config");
+        env.insert("XDG_CACHE_HOME", path() + "/cache");
+        env.insert("XDG_RUNTIME_DIR", path() + "/runtime");
+        env.insert("TMPDIR", path() + "/tmp");
+        env.insert("LANG", "C.UTF-8");
+        env.insert("LC_ALL", "C.UTF-8");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QUICK_BACKEND", "software");
+        env.insert("OSTREL_TEST_MSGBOX_FILE", path() + "/msgbox.txt");
+        for (const char* name : { "ZEDIVA_CONSOLE", "ZEDIVA_NO_STDOUT", "ZEDIVA_VERBOSE", "ZEDIVA_DEV_MODE",
+                 "ZEDIVA_NO_UPDATE", "DISPLAY", "WAYLAND_DISPLAY" })
+            env.remove(name);
+        return env;
+    }
+    // The user's core settings file, as the client left it.
+    QString coreSettingsFile() const
+    {
+        const QStringList apps = QDir(path() + "/data").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return apps.isEmpty() ? QString() : path() + "/data/" + apps.first() + "/settings/core_settings_local.ini";
+    }
+    QVariant coreSetting(const QString& key) const
+    {
+        return QSettings(coreSettingsFile(), QSettings::IniFormat).value(key);
+    }
+    QByteArray messageBoxes() const
+    {
+        QFile f(path() + "/msgbox.txt");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// One run of a client build as a real process.
+class ClientRun {
+public:
+    ClientRun(const QString& binary, const UserFolders& user, const QStringList& args,
+        const QMap<QString, QString>& extraEnv = {})
+    {
+        QProcessEnvironment env = user.environment();
+        for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
+            env.insert(it.key(), it.value());
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(user.path());
+        // Warnings and errors go to stderr: read both as one stream, in order.
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(binary, args);
+        process_.waitForStarted();
+    }
+    ~ClientRun()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    // Waits until stdout shows text (the event loop runs once "starting main loop" is there).
+    bool waitFor(const QByteArray& text, int timeoutMs = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!out_.contains(text) && t.elapsed() < timeoutMs) {
+            process_.waitForReadyRead(100);
+            out_ += process_.readAllStandardOutput();
+            if (process_.state() == QProcess::NotRunning) {
+                out_ += process_.readAllStandardOutput();
+                break;
+            }
+        }
+        return out_.contains(text);
+    }
+    void signal(int signalNumber) { ::kill(static_cast<pid_t>(process_.processId()), signalNumber); }
+    bool finish(int timeoutMs = 20000)
+    {
+        const bool done = process_.waitForFinished(timeoutMs);
+        out_ += process_.readAllStandardOutput();
+        return done && process_.exitStatus() == QProcess::NormalExit;
+    }
+    int exitCode() const { return process_.exitCode(); }
+    QByteArray out() const { return out_; }
+    QList<QByteArray> lines() const { return out_.split('\n'); }
+    // Index of the first output line containing text at or after `from`, or -1.
+    int indexOf(const QByteArray& text, int from = 0) const
+    {
+        const auto all = lines();
+        for (int i = from; i < all.size(); ++i)
+            if (all.at(i).contains(text))
+                return i;
+        return -1;
+    }
+    int count(const QByteArray& text) const
+    {
+        int n = 0;
+        for (const QByteArray& l : lines())
+            n += l.contains(text) ? 1 : 0;
+        return n;
+    }
+
+private:
+    QProcess process_;
+    QByteArray out_;
+};
+
+// Runs the probe with a scenario to its end.
+std::unique_ptr<ClientRun> probe(
+    const UserFolders& user, const QByteArray& scenario, QStringList args = {}, QMap<QString, QString> env = {})
+{
+    env.insert("PROBE_SCENARIO", QString::fromLatin1(scenario));
+    // Verbose: the records of start-up and shutdown are debug records.
+    auto run = std::make_unique<ClientRun>(APP_PROBE_BIN, user,
+        args << "--noupdate"
+             << "--verbose",
+        env);
+    run->finish();
+    return run;
+}
+
+// Each listed text appears, each on a line after the previous one.
+void verifyInOrder(const ClientRun& run, const QList<QByteArray>& texts)
+{
+    int at = 0;
+    for (const QByteArray& t : texts) {
+        at = run.indexOf(t, at);
+        QVERIFY2(at >= 0, (t + " missing or out of order in:\n" + run.out()).constData());
+        ++at;
+    }
+}
+
+} // namespace
+
+class TestAppObject : public QObject {
+    Q_OBJECT
+
+private slots:
+    void contextPropertiesAndOrderlyQuit()
+    {
+        UserFolders user;
+        auto run = probe(user, "quit");
+        QCOMPARE(run->exitCode(), 0);
+        for (const char* name :
+            { "userModel", "roomModel", "chatModel", "streamManager", "videoDeviceManager", "appInfo", "App",
+                "audioConnectionManager", "audioDeviceManager", "coreSettings", "notificationManager", "orbelleUtils" })
+            QVERIFY2(run->indexOf(QByteArray("PROBE context ") + name + " set") >= 0, name);
+        verifyInOrder(*run,
+            { "application launching", "loading main qml", "qml object created", "loading main qml completed",
+                "starting main loop", "already_quitting=0", "UserModel shuting down", "stream manager destroy",
+                "checkQuit: everything ok! proceeding with shutdown", "PROBE loop ended 0", "destroying app" });
+        QCOMPARE(run->count("already trying to shutdown"), 0);
+        // The settings are written when the application object goes.
+        QVERIFY(QFile::exists(user.coreSettingsFile()));
+    }
+
+    void secondShutdownIsLoggedAndIgnored()
+    {
+        UserFolders user;
+        auto run = probe(user, "quit-twice");
+        QCOMPARE(run->exitCode(), 0);
+        verifyInOrder(
+            *run, { "already_quitting=0", "already_quitting=1", "already trying to shutdown", "PROBE loop ended 0" });
+        QCOMPARE(run->count("client shutdown initiated"), 2);
+        QCOMPARE(run->count("stream manager destroy"), 1);
+    }
+
+    // The loop ends only with the last of the parts: the service client is
+    // done first, then the relay stream goes, and the encoder thread last.
+    void quitGateWaitsForEveryPart()
+    {
+        UserFolders user;
+        auto run = probe(user, "hold");
+        QCOMPARE(run->exitCode(), 0);
+        verifyInOrder(*run,
+            { "client shutdown initiated", "checkQuit: streamManager not done yet", "stream manager destroy",
+                "checkQuit: videoThreadManager not done yet", "PROBE releasing encoder",
+                "checkQuit: everything ok! proceeding with shutdown", "PROBE loop ended 0" });
+        QCOMPARE(run->indexOf("checkQuit: everything ok!"),
+            run->indexOf("checkQuit: everything ok!", run->indexOf("PROBE releasing encoder")));
+    }
+
+    void fileOpenEventDeliversTheLink()
+    {
+        UserFolders user;
+        auto run = probe(user, "file-open");
+        QCOMPARE(run->exitCode(), 0);
+        QVERIFY(run->indexOf("PROBE file-open empty consumed=false") >= 0);
+        QVERIFY(run->indexOf("PROBE file-open link consumed=false") >= 0);
+        QCOMPARE(run->count("received url in eventFilter"), 1);
+        QCOMPARE(run->count("PROBE serviceUrlChanged"), 1);
+        QVERIFY(run->indexOf("PROBE serviceUrlChanged https://svc.test:1100/?roomid=r1&token=c2VjcmV0LXRva2Vu") >= 0);
+        // The link reaches the meeting-service client; its token never reaches the log.
+        QVERIFY(run->indexOf("new service url") >= 0);
+        const int logged = run->indexOf("received url in eventFilter");
+        QVERIFY(!run->lines().at(logged).contains("c2VjcmV0LXRva2Vu"));
+        QVERIFY(!run->lines().at(run->indexOf("new service url")).contains("c2VjcmV0LXRva2Vu"));
+    }
+
+    void closingTheWindowDoesNotEndTheLoop()
+    {
+        UserFolders user;
+        auto run = probe(user, "close-window");
+        QCOMPARE(run->exitCode(), 0);
+        verifyInOrder(*run, { "PROBE loop still running", "client shutdown initiated", "PROBE loop ended 0" });
+    }
+
+    void languageFollowsTheSettingWithEnglishFallback()
+    {
+        UserFolders user;
+        auto run = probe(user, "language", {},
+            { { "LANG", "de_DE.UTF-8" }, { "LC_ALL", "de_DE.UTF-8" }, { "PROBE_LANGUAGES", "xx,swg,en" } });
+        QCOMPARE(run->exitCode(), 0);
+        QVERIFY2(run->indexOf("PROBE language start de Fehler") >= 0, run->out().constData());
+        QVERIFY(run->indexOf("PROBE language xx Error signals=1") >= 0);
+        QVERIFY(run->indexOf("could not load language file") >= 0);
+        QVERIFY(run->indexOf("PROBE language swg Schniddzr signals=1") >= 0);
+        QVERIFY(run->indexOf("PROBE language en Error signals=1") >= 0);
+        // The unknown code stays in the setting; only the catalog falls back.
+        QCOMPARE(user.coreSetting("Language").toString(), QStringLiteral("en"));
+
+        UserFolders english;
+        auto plain = probe(english, "language");
+        QVERIFY(plain->indexOf("PROBE language start en Error") >= 0);
+    }
+
+    void eulaAcceptanceAndTexts()
+    {
+        UserFolders user;
+        auto run = probe(user, "eula");
+        QCOMPARE(run->exitCode(), 0);
+        QVERIFY(run->indexOf("PROBE eula accepted-at-start false") >= 0);
+        QVERIFY(run->indexOf("PROBE eula accepted true signals=1") >= 0);
+        QVERIFY(run->indexOf("PROBE eula after-reset true") >= 0);
+        QVERIFY(run->indexOf("[Endbenutzer-Lizenzvereinbarung]") >= 0); // eula-de.html
+        QVERIFY(run->indexOf("PROBE eula text en") >= 0 && run->indexOf("[End User License Agreement]") >= 0);
+        QVERIFY(run->indexOf("PROBE eula text nul 10 [before-nul]") >= 0);
+        for (const char* refused : { "fr", "../eula/eula-de", "DE" })
+            QVERIFY2(run->indexOf(QByteArray("PROBE eula text ") + refused + " 0 []") >= 0, refused);
+        QCOMPARE(run->count("failed to read the eula file from disk"), 3);
+        QVERIFY(run->indexOf("exists=0") >= 0);
+
+        // A stored acceptance of another EULA version (even in other letter case) does not count.
+        const QString stored = user.coreSetting("AcceptedEulaHash").toString();
+        QCOMPARE(stored.size(), 32);
+        QSettings(user.coreSettingsFile(), QSettings::IniFormat).setValue("AcceptedEulaHash", stored.toUpper());
+        auto again = probe(user, "eula");
+        QVERIFY(again->indexOf("PROBE eula accepted-at-start false") >= 0);
+    }
+
+    void voiceActivationLevelReachesTheDevices()
+    {
+        UserFolders user;
+        auto run = probe(user, "vad");
+        QCOMPARE(run->exitCode(), 0);
+        QVERIFY2(run->indexOf("PROBE vad start -20") >= 0, run->out().constData()); // the shipped default
+        QVERIFY(run->indexOf("PROBE vad changed -33.5") >= 0);
+    }
+
+    // ---- the real client
+
+    void sigtermShutsDownInOrder_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void sigtermShutsDownInOrder()
+    {
+        QFETCH(int, signalNumber);
+        UserFolders user;
+        ClientRun run(OSTREL_BIN, user, { "--noupdate", "--verbose", "--autoaccepteula", "false" });
+        QVERIFY(run.waitFor("application launching"));
+        run.signal(signalNumber);
+        QVERIFY(run.finish());
+        QCOMPARE(run.exitCode(), 0);
+        verifyInOrder(run,
+            { "termination signal received", "client shutdown initiated",
+                "checkQuit: everything ok! proceeding with shutdown", "application gracefully shutdown",
+                "destroying app", "about to leave main()" });
+        // The acceptance reached the disk with the orderly end.
+        QCOMPARE(user.coreSetting("AcceptedEulaHash").toString().size(), 32);
+    }
+
+    void secondStartHandsOverOrRefuses()
+    {
+        UserFolders user;
+        ClientRun first(OSTREL_BIN, user, { "--noupdate" });
+        QVERIFY(first.waitFor("application launching"));
+
+        ClientRun withLink(
+            OSTREL_BIN, user, { "--noupdate", "--url", "https://svc.test/?roomid=r2&token=dG9rZW4tdmFsdWU=" });
+        QVERIFY(withLink.finish());
+        QCOMPARE(withLink.exitCode(), 0);
+        QVERIFY(first.waitFor("new service url"));
+        QVERIFY(first.out().contains("roomid=r2"));
+        QVERIFY(!first.out().contains("dG9rZW4tdmFsdWU="));
+
+        ClientRun without(OSTREL_BIN, user, { "--noupdate" });
+        QVERIFY(without.finish());
+        QCOMPARE(without.exitCode(), 254);
+        QVERIFY2(user.messageBoxes().contains("ostrel is already running."), user.messageBoxes().constData());
+
+        first.signal(SIGTERM);
+        QVERIFY(first.finish());
+        QCOMPARE(first.exitCode(), 0);
+    }
+
+    // The first instance's own link takes the road through the shared memory,
+    // after start-up.
+    void ownLinkArrivesAfterStartUp()
+    {
+        UserFolders user;
+        ClientRun run(OSTREL_BIN, user, { "--noupdate", "--url", "https://svc.test/?roomid=r1&token=abc" });
+        QVERIFY(run.waitFor("new service url"));
+        QVERIFY(run.indexOf("new service url") > run.indexOf("loading main qml completed"));
+        run.signal(SIGTERM);
+        QVERIFY(run.finish());
+    }
+
+    void verboseOptionPersists()
+    {
+        UserFolders user;
+        {
+            ClientRun run(OSTREL_BIN, user, { "--noupdate", "--verbose" });
+            QVERIFY(run.waitFor("application launching"));
+            run.signal(SIGTERM);
+            QVERIFY(run.finish());
+        }
+        QCOMPARE(user.coreSetting("VerboseLog").toBool(), true);
+        ClientRun plain(OSTREL_BIN, user, { "--noupdate" });
+        QVERIFY(plain.waitFor("starting main loop"));
+        QVERIFY(plain.out().contains("DEBU["));
+        plain.signal(SIGTERM);
+        QVERIFY(plain.finish());
+    }
+
+    void internalCompanyLinkSwitchesLogServerOn_data()
+    {
+        QTest::addColumn<QString>("companyId");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("internal") << "quorvin-internal" << true;
+        QTest::newRow("other letter case") << "Quorvin-Internal" << false;
+        QTest::newRow("other company") << "acme" << false;
+    }
+
+    void internalCompanyLinkSwitchesLogServerOn()
+    {
+        QFETCH(QString, companyId);
+        QFETCH(bool, stored);
+        UserFolders user;
+        ClientRun run(
+            OSTREL_BIN, user, { "--noupdate", "--url", "https://svc.test/?roomid=r1&companyId=" + companyId });
+        QVERIFY(run.waitFor("application launching"));
+        run.signal(SIGTERM);
+        QVERIFY(run.finish());
+        QCOMPARE(user.coreSetting("GraylogOutput").toBool(), stored);
+    }
+
+    // A voice library that fails to start is logged; the client runs without voice.
+    void failedVoiceLibraryDoesNotStopTheClient()
+    {
+        UserFolders user;
+        ClientRun run(OSTREL_BIN, user, { "--noupdate" }, { { "OSTREL_VOICESDK_INIT_ERROR", "1" } });
+        QVERIFY(run.waitFor("Error during clientlib init"));
+        run.signal(SIGTERM);
+        QVERIFY(run.finish());
+        QCOMPARE(run.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppObject)
+#include "test_app_object.moc"
