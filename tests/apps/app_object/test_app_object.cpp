@@ -331,6 +331,7 @@ private slots:
         first.signal(SIGTERM);
         QVERIFY(first.finish());
         QCOMPARE(first.exitCode(), 0);
+        QVERIFY(!first.out().contains(QByteArray(100, 'r')));
     }
 
     // The first instance's own link takes the road through the shared memory,
