@@ -17,6 +17,7 @@ struct EventServerOptions {
     bool tls12Only = false;
     std::string ciphers;         // OpenSSL names joined by ':'; empty: the library's default
     bool stallHandshake = false; // accept TCP, never answer the TLS handshake
+    int handshakeDelayMs = 0;    // accept TCP, start the TLS handshake this much later
     bool strictOrder = true;     // the login frame must come first
     int maxFrameBytes = 1 << 20; // a client frame announcing more ends the connection
 };

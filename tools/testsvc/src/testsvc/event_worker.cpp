@@ -8,6 +8,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <set>
 
@@ -178,11 +179,17 @@ void EventWorker::accept(qintptr descriptor)
             r.protocol = protocolName(s->sessionProtocol());
             r.cipher = s->sessionCipher().name().toStdString();
         });
+        // Only now: before the handshake, what arrives is the TLS hello, and
+        // reading it here would take it away from the handshake.
+        connect(s, &QSslSocket::readyRead, this, [this, s] { onData(s); });
+        onData(s);
     });
-    connect(s, &QSslSocket::readyRead, this, [this, s] { onData(s); });
     connect(s, &QSslSocket::disconnected, this, [this, s] { onClosed(s); });
     connect(s, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), this, [] {});
-    s->startServerEncryption();
+    if (options_.handshakeDelayMs > 0)
+        QTimer::singleShot(options_.handshakeDelayMs, s, [s] { s->startServerEncryption(); });
+    else
+        s->startServerEncryption();
 }
 
 void EventWorker::onData(QTcpSocket* socket)

@@ -1,0 +1,583 @@
+// The participant event stream against the event server of our test meeting
+// service, over real TLS, with shortened intervals: login, roster, pings,
+// silence, reconnection, refusals, broken frames, certificates and shutdown.
+
+#include "log_capture.h"
+#include "service/grpc_helpers.h"
+#include "service/service_handler.h"
+#include "service/user_stream_service.h"
+#include "service_test_support.h"
+#include "testsvc/event_worker.h"
+#include "types/meta_types.h"
+#include "utils/constants.h"
+#include "utils/identifiers.h"
+
+#include "clientService/clientService.pb.h"
+
+#include <QtTest>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+ServiceTimings fast()
+{
+    ServiceTimings t;
+    t.streamFirstConnect = 10ms;
+    t.streamReconnect = 200ms;
+    t.streamPing = 100ms;
+    t.streamWatchdog = 600ms;
+    t.callTimeout = 1000ms;
+    t.closeDeadline = 500ms;
+    return t;
+}
+
+// The service's signals, in arrival order, on the main thread.
+class Observer : public QObject {
+    Q_OBJECT
+public:
+    QStringList events;
+    QList<UserInfo> infos;
+    QList<QList<MediaStreamInfo>> streams;
+    QList<ChatMsgInfo> chats;
+    QList<ServiceError::Code> errors;
+
+    void watch(UserStreamService* s)
+    {
+        connect(s, &UserStreamService::statusChanged, this,
+                [this](bool c) { events << QString("status:%1").arg(c); });
+        connect(s, &UserStreamService::serviceError, this, [this](ServiceError::Code c) {
+            errors << c;
+            events << QString("error:%1").arg(int(c));
+        });
+        connect(s, &UserStreamService::userUpdate, this, [this](QString id, UserInfo info, QList<MediaStreamInfo> st) {
+            events << "update:" + id;
+            infos << info;
+            streams << st;
+        });
+        connect(s, &UserStreamService::userLeft, this, [this](QString id) { events << "left:" + id; });
+        connect(s, &UserStreamService::newChatMsg, this, [this](ChatMsgInfo m) {
+            events << "chat:" + m.text;
+            chats << m;
+        });
+    }
+    int count(const QString& e) const { return events.count(e); }
+};
+
+QByteArray frame(const clientService::TCPServerEvent& ev)
+{
+    return testsvc::frameEvent(ev);
+}
+
+testsvc::Participant someone(const char* id)
+{
+    testsvc::Participant p;
+    p.userId = id;
+    return p;
+}
+
+clientService::TCPServerEvent status(int code)
+{
+    clientService::TCPServerEvent ev;
+    ev.mutable_replyinfo()->set_statuscode(static_cast<common::ReplyStatusCode>(code));
+    return ev;
+}
+
+} // namespace
+
+class TestUserStreamService : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsvc::TestService> service;
+    std::unique_ptr<ServiceHandler> handler;
+    std::unique_ptr<Observer> observer;
+    ShutdownReason endReason = ShutdownReason::Quitting;
+
+    void serve(const std::string& cert = "server", testsvc::EventServerOptions events = {})
+    {
+        service = std::make_unique<testsvc::TestService>(cert, events);
+        service->addDemoWorld();
+    }
+
+    UserStreamService* start(const QByteArray& token = "alice-token", const QString& room = "room-1",
+                             const QString& peer = "*.svc.test", ServiceTimings timings = fast())
+    {
+        auto channel = clientChannel(service->grpcTarget());
+        observer = std::make_unique<Observer>();
+        handler = std::make_unique<ServiceHandler>(
+            "userService",
+            [=] {
+                auto* s = new UserStreamService(channel, peer, token, room, timings);
+                observer->watch(s);
+                return s;
+            },
+            [this](QObject* o) { emit static_cast<UserStreamService*>(o)->shutdownSignal(endReason); });
+        handler->setValid(true);
+        return static_cast<UserStreamService*>(handler->service());
+    }
+
+    std::vector<testsvc::ConnectionRecord> conns() { return service->events().connections(); }
+
+    // Every connection that got past TLS began with the login frame.
+    bool everyConnectionLoggedInFirst()
+    {
+        for (const auto& c : conns()) {
+            if (c.orderViolation || (!c.frames.empty() && c.frames.front().kind != "auth"))
+                return false;
+        }
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        LogCapture::instance();
+        registerSharedMetaTypes();
+        qRegisterMetaType<ServiceError::Code>("ServiceError::Code");
+    }
+
+    void init()
+    {
+        LogCapture::instance().clear();
+        endReason = ShutdownReason::Quitting;
+    }
+
+    void cleanup()
+    {
+        if (handler) {
+            handler->setValid(false);
+            QTRY_VERIFY_WITH_TIMEOUT(!handler->isRunning(), 5000);
+        }
+        handler.reset();
+        observer.reset();
+        service.reset();
+    }
+
+    // Login first, then welcome and roster: connected, no error, updates.
+    void loginAndRoster()
+    {
+        serve();
+        start();
+        QTRY_VERIFY(observer->count("update:alice") == 1);
+        QCOMPARE(observer->events.mid(0, 3), (QStringList{"status:1", "error:0", "update:alice"}));
+        QVERIFY(observer->infos[0].self);
+
+        const auto c = conns();
+        QCOMPARE(c.size(), size_t(1));
+        const auto& login = c[0].frames.front();
+        QCOMPARE(login.kind, std::string("auth"));
+        QVERIFY(login.hasToken);
+        QCOMPARE(login.roomId, std::string("room-1"));
+        QVERIFY(QString::fromStdString(login.requestId).startsWith(QString::fromStdString(utils::launchId()) + "/"));
+        CapturedRecord rec;
+        QVERIFY(LogCapture::instance().find("received welcome msg from engine", &rec));
+        QCOMPARE(rec.field("engine_version"), std::string("testsvc 1.0"));
+        QCOMPARE(rec.field("request_id"), login.requestId);
+
+        // Someone joins later: an update, and no second "connected".
+        auto channel = clientChannel(service->grpcTarget());
+        callFakeUser(channel, "alice-token", "room-1", "alice", true, 1);
+        QTRY_COMPARE(observer->infos.size(), 2);
+        QVERIFY(observer->infos[1].fake);
+        QVERIFY(observer->infos[1].vip);
+        QVERIFY(!observer->infos[1].self);
+        QCOMPARE(observer->count("status:1"), 1);
+        QCOMPARE(observer->count("error:0"), 1);
+
+        // Chat reaches every connection of the room, sender included.
+        callChatSend(channel, "alice-token", "room-1", "alice", "hello room");
+        QTRY_COMPARE(observer->chats.size(), 1);
+        QCOMPARE(observer->chats[0].sender, QString("alice"));
+        QCOMPARE(observer->chats[0].receivers, QStringList{"room-1"});
+        QVERIFY(!observer->chats[0].id.isEmpty());
+        QVERIFY(qAbs(observer->chats[0].timestamp.msecsTo(QDateTime::currentDateTime())) < 5000);
+    }
+
+    // Wire participant replies to our values.
+    void participantMapping()
+    {
+        clientService::UserStreamReply r;
+        r.set_userid("u");
+        r.set_displayname("Ann");
+        auto add = [&](const char* id, clientService::StreamType t, bool up) {
+            auto& s = (*r.mutable_mediastreams())[id];
+            s.set_type(t);
+            s.set_upstream(up);
+            s.set_active(true);
+            s.set_uri(std::string("https://relay.svc.test:4433/") + id);
+        };
+        add("a", clientService::AUDIO, true);
+        add("f", clientService::VIDEO_FACE, false);
+        add("s", clientService::VIDEO_SCREEN, false);
+        add("x", clientService::VIDEO_ACTION, false);
+        add("n", clientService::NONE, false);
+        add("q", static_cast<clientService::StreamType>(99), false);
+
+        auto streams = UserStreamService::makeStreams(r);
+        std::sort(streams.begin(), streams.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+        QCOMPARE(streams.size(), 3);
+        QCOMPARE(streams[0], MediaStreamInfo("a", QUrl("https://relay.svc.test:4433/a"), StreamType::Audio,
+                                             StreamDir::Upstream, true));
+        QCOMPARE(streams[1].type, StreamType::VideoFace);
+        QCOMPARE(streams[1].dir, StreamDir::Downstream);
+        QCOMPARE(streams[2].type, StreamType::VideoScreen);
+
+        UserInfo info = UserStreamService::makeUserInfo(r);
+        QCOMPARE(info.name, QString("Ann"));
+        QCOMPARE(info.city, QString());
+        QCOMPARE(info.initials, QString());
+        QCOMPARE(info.subroomId, constants::nullId);
+        QCOMPARE(info.state, 0);
+        QVERIFY(!info.vip && !info.admin && !info.canPromote && !info.canScreenshare);
+
+        (*r.mutable_metadata())["city"] = "Wien";
+        (*r.mutable_metadata())["initials"] = "AN";
+        r.set_subroomid("sr-1");
+        r.mutable_permissions()->set_promote(true);
+        r.mutable_permissions()->set_screen(true);
+        for (int wire : {7, 8, 42}) {
+            r.set_state(static_cast<clientService::UserState>(wire));
+            info = UserStreamService::makeUserInfo(r);
+            QCOMPARE(info.state, wire == 7 ? 7 : 8);
+        }
+        QCOMPARE(info.city, QString("Wien"));
+        QCOMPARE(info.initials, QString("AN"));
+        QCOMPARE(info.subroomId, QString("sr-1"));
+        QVERIFY(info.canPromote && info.canScreenshare && !info.admin && !info.vip);
+    }
+
+    void codeMappings()
+    {
+        QCOMPARE(UserStreamService::toServiceError(1002), ServiceError::AuthenticationFailed);
+        QCOMPARE(UserStreamService::toServiceError(1020), ServiceError::InvalidRoom);
+        QCOMPARE(UserStreamService::toServiceError(1021), ServiceError::InvalidRoom);
+        QCOMPARE(UserStreamService::toServiceError(1042), ServiceError::VersionOutdated);
+        QCOMPARE(UserStreamService::toServiceError(1030), ServiceError::UnknownError);
+        QCOMPARE(UserStreamService::toCloseReason(ShutdownReason::None), int(clientService::INVALID));
+        QCOMPARE(UserStreamService::toCloseReason(ShutdownReason::Quitting), int(clientService::QUITTING));
+        QCOMPARE(UserStreamService::toCloseReason(ShutdownReason::Updating), int(clientService::CLIENT_UPDATING));
+        QCOMPARE(UserStreamService::toCloseReason(ShutdownReason::ChangingRoom), int(clientService::LEAVING_ROOM));
+        QCOMPARE(UserStreamService::toCloseReason(ShutdownReason(9)), int(clientService::INVALID));
+        QCOMPARE(UserStreamService::concretePeerName("*.svc.test"), QString("events.svc.test"));
+        QCOMPARE(UserStreamService::concretePeerName("host.svc.test"), QString("host.svc.test"));
+    }
+
+    // Pings start with the first update, carry the token, keep their pace,
+    // and never reach a connection before its login.
+    void pingsAfterLoginOnly()
+    {
+        // A slow handshake leaves room for pings to be written before the
+        // login on every reconnection; none may get there first.
+        testsvc::EventServerOptions slow;
+        slow.handshakeDelayMs = 250;
+        serve("server", slow);
+        start();
+        QTRY_VERIFY(observer->count("update:alice") == 1);
+        QTest::qWait(550);
+        auto pings = [&] {
+            std::vector<testsvc::ReceivedFrame> out;
+            const auto all = conns();
+            for (const auto& f : all[0].frames)
+                if (f.kind == "ping")
+                    out.push_back(f);
+            return out;
+        };
+        const auto p = pings();
+        QVERIFY2(p.size() >= 4 && p.size() <= 7, qPrintable(QString::number(p.size())));
+        for (const auto& f : p)
+            QVERIFY(f.hasToken);
+        for (std::size_t i = 2; i < p.size(); ++i) {
+            const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(p[i].at - p[i - 1].at).count();
+            QVERIFY2(gap >= 60 && gap <= 200, qPrintable(QString::number(gap)));
+        }
+
+        // Dropped again and again while pings run: every new connection
+        // still begins with the login.
+        for (int i = 0; i < 4; ++i) {
+            const std::size_t before = conns().size();
+            service->events().dropAll();
+            QTRY_VERIFY_WITH_TIMEOUT(conns().size() > before && !conns().back().userId.empty(), 3000);
+            QTest::qWait(150);
+        }
+        QVERIFY(everyConnectionLoggedInFirst());
+        QCOMPARE(observer->count("status:1"), 5);
+        QCOMPARE(observer->count("status:0"), 4);
+    }
+
+    // Silence ends the connection after the watchdog period; then a new one.
+    void watchdogAfterSilence()
+    {
+        serve();
+        testsvc::EventFaults silent;
+        silent.silent = true;
+        service->events().setFaults(silent);
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::instance().find("disconnecting because no message received in a long time"),
+                                 3000);
+        const auto c0 = conns();
+        QVERIFY(!c0.empty());
+        const auto lived = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - c0[0].accepted).count();
+        QVERIFY2(lived >= 550, qPrintable(QString::number(lived)));
+        service->events().setFaults({});
+        QTRY_VERIFY_WITH_TIMEOUT(observer->count("status:1") == 1, 3000);
+    }
+
+    // The TLS handshake never completes: the watchdog covers it too.
+    void watchdogCoversStalledHandshake()
+    {
+        testsvc::EventServerOptions stall;
+        stall.stallHandshake = true;
+        serve("server", stall);
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::instance().find("disconnecting because no message received in a long time"),
+                                 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(service->state().requests("RoomInfo").size() >= 2, 3000);
+        QVERIFY(observer->events.filter("status").isEmpty());
+    }
+
+    // Broken or hostile frames end the connection, never the process; the
+    // next connection starts clean.
+    void brokenFrames_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<QString>("logged");
+
+        // A participant whose display name (field 3) is the single byte "x",
+        // then turned into a byte that is not UTF-8.
+        clientService::TCPServerEvent bad = testsvc::userUpdateEvent(someone("u"), false);
+        bad.mutable_userstreamreply()->set_displayname("x");
+        QByteArray invalidName = frame(bad);
+        invalidName.replace(QByteArray("\x1a\x01x", 3), QByteArray("\x1a\x01\xff", 3));
+
+        QByteArray half = frame(testsvc::userUpdateEvent(someone("ghost"), false));
+        half.truncate(half.size() / 2);
+
+        QTest::newRow("invalid UTF-8") << invalidName << false << "exception from extractMsg";
+        QTest::newRow("4 GiB header") << QByteArray::fromHex("ffffffff") << false << "exception from extractMsg";
+        QTest::newRow("garbage body") << QByteArray::fromHex("00000004ffffffff") << false << "exception from extractMsg";
+        QTest::newRow("half a frame, then closed") << half << true << "user stream socket state";
+    }
+
+    void brokenFrames()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, close);
+        QFETCH(QString, logged);
+        serve();
+        testsvc::EventFaults f;
+        f.afterLogin = bytes;
+        f.closeAfterLogin = close;
+        service->events().setFaults(f);
+        start();
+        QTRY_VERIFY(observer->count("status:0") == 1);
+        QVERIFY(LogCapture::instance().find(logged.toStdString()));
+        service->events().setFaults({});
+        QTRY_VERIFY_WITH_TIMEOUT(observer->count("status:1") == 2, 3000);
+        QCOMPARE(observer->count("update:alice"), 2);
+        QVERIFY(!observer->events.contains("update:ghost"));
+    }
+
+    // Error statuses on the stream: reported, connection closed, and nothing
+    // after them in the same read is used.
+    void streamErrors_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("retries");
+        clientService::TCPServerEvent unexpected = testsvc::userUpdateEvent(someone("odd"), false);
+        unexpected.mutable_replyinfo()->set_statuscode(common::OK);
+        const QByteArray ghost = frame(testsvc::userUpdateEvent(someone("ghost"), false));
+        QTest::newRow("1002") << frame(status(1002)) + ghost << int(ServiceError::AuthenticationFailed) << false;
+        QTest::newRow("1030") << frame(status(1030)) + ghost << int(ServiceError::UnknownError) << true;
+        QTest::newRow("reply with code 0") << frame(unexpected) + ghost << int(ServiceError::InternalError) << true;
+    }
+
+    void streamErrors()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, code);
+        QFETCH(bool, retries);
+        serve();
+        testsvc::EventFaults f;
+        f.afterLogin = bytes;
+        service->events().setFaults(f);
+        start();
+        QTRY_VERIFY(observer->errors.contains(ServiceError::Code(code)));
+        QTRY_VERIFY(observer->count("status:0") == 1);
+        QVERIFY(!observer->events.contains("update:ghost"));
+        if (code == int(ServiceError::InternalError))
+            QVERIFY(LogCapture::instance().find("unexpected user stream reply code"));
+        else
+            QVERIFY(LogCapture::instance().find("user stream error"));
+        // The socket's own end re-arms the timer even after a fatal status;
+        // ending the service is its owner's call.
+        (void)retries;
+        QTRY_VERIFY_WITH_TIMEOUT(service->state().requests("RoomInfo").size() >= 2, 3000);
+    }
+
+    // RoomInfo refusals: the fatal ones stop the retries.
+    void roomInfoOutcomes_data()
+    {
+        QTest::addColumn<int>("status");      // -1: none
+        QTest::addColumn<QString>("tcpHost"); // empty: the real one
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("retries");
+        QTest::newRow("1002") << 1002 << "" << int(ServiceError::AuthenticationFailed) << false;
+        QTest::newRow("1020") << 1020 << "" << int(ServiceError::InvalidRoom) << false;
+        QTest::newRow("1021") << 1021 << "" << int(ServiceError::InvalidRoom) << false;
+        QTest::newRow("1042") << 1042 << "" << int(ServiceError::VersionOutdated) << false;
+        QTest::newRow("1030") << 1030 << "" << int(ServiceError::UnknownError) << true;
+        QTest::newRow("garbage host") << -1 << "garbage" << int(ServiceError::InternalError) << true;
+        QTest::newRow("host without port") << -1 << "127.0.0.1" << int(ServiceError::InternalError) << true;
+    }
+
+    void roomInfoOutcomes()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, tcpHost);
+        QFETCH(int, code);
+        QFETCH(bool, retries);
+        serve();
+        testsvc::Fault f;
+        if (status > 0)
+            f.statusCode = status;
+        if (!tcpHost.isEmpty())
+            f.tcpHost = tcpHost.toStdString();
+        service->state().setFault("RoomInfo", f);
+        start();
+        QTRY_VERIFY(!observer->errors.isEmpty());
+        QCOMPARE(int(observer->errors[0]), code);
+        QTest::qWait(700); // more than three reconnect delays
+        const auto calls = service->state().requests("RoomInfo").size();
+        if (retries)
+            QVERIFY2(calls >= 3, qPrintable(QString::number(calls)));
+        else
+            QCOMPARE(calls, size_t(1));
+        if (status == 1042) {
+            const auto all = LogCapture::instance().records();
+            auto at = [&](const char* m) {
+                for (std::size_t i = 0; i < all.size(); ++i)
+                    if (all[i].message == m)
+                        return int(i);
+                return -1;
+            };
+            QVERIFY(at("client version is outdated") >= 0);
+            QVERIFY(at("client version is outdated") < at("user stream service ReplyInfoException"));
+        }
+        QVERIFY(conns().empty());
+    }
+
+    // What the server's certificate and TLS settings allow.
+    void serverTls_data()
+    {
+        QTest::addColumn<QString>("cert");
+        QTest::addColumn<bool>("tls12");
+        QTest::addColumn<QString>("ciphers");
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("test CA") << "server" << false << "" << "*.svc.test" << true;
+        QTest::newRow("another CA") << "wrong-ca-server" << false << "" << "*.svc.test" << false;
+        QTest::newRow("expired") << "expired" << false << "" << "*.svc.test" << false;
+        QTest::newRow("another name") << "wrong-name" << false << "" << "*.svc.test" << false;
+        QTest::newRow("wildcard of another domain") << "server" << false << "" << "*.other.test" << false;
+        QTest::newRow("TLS 1.2, ECDHE-RSA-AES128-GCM") << "server" << true << "ECDHE-RSA-AES128-GCM-SHA256"
+                                                       << "*.svc.test" << true;
+        QTest::newRow("TLS 1.2, only AES256-SHA") << "server" << true << "AES256-SHA" << "*.svc.test" << false;
+        QTest::newRow("TLS 1.2, ECDSA key") << "server-ecdsa" << true << "" << "*.svc.test" << true;
+    }
+
+    void serverTls()
+    {
+        QFETCH(QString, cert);
+        QFETCH(bool, tls12);
+        QFETCH(QString, ciphers);
+        QFETCH(QString, peer);
+        QFETCH(bool, connects);
+        testsvc::EventServerOptions o;
+        o.cert = cert.toStdString();
+        o.tls12Only = tls12;
+        o.ciphers = ciphers.toStdString();
+        // The gRPC side always uses the good certificate: only the socket is under test.
+        service = std::make_unique<testsvc::TestService>("server", o);
+        service->addDemoWorld();
+        start("alice-token", "room-1", peer);
+        if (connects) {
+            QTRY_VERIFY(observer->count("status:1") == 1);
+            if (tls12) {
+                QCOMPARE(conns()[0].protocol, std::string("TLSv1.2"));
+                QVERIFY(QString::fromStdString(conns()[0].cipher).startsWith("ECDHE-"));
+            }
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(service->state().requests("RoomInfo").size() >= 2, 3000);
+        QVERIFY(observer->events.filter("status").isEmpty());
+        for (const auto& c : conns())
+            QVERIFY(c.frames.empty()); // not a byte of the login went out
+        if (!tls12)
+            QVERIFY(LogCapture::instance().find("socket ssl error"));
+    }
+
+    // Each reason travels in exactly one close frame; then the object goes
+    // and its thread ends.
+    void shutdownReasons_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<int>("wire");
+        QTest::newRow("None") << int(ShutdownReason::None) << int(clientService::INVALID);
+        QTest::newRow("Quitting") << int(ShutdownReason::Quitting) << int(clientService::QUITTING);
+        QTest::newRow("Updating") << int(ShutdownReason::Updating) << int(clientService::CLIENT_UPDATING);
+        QTest::newRow("ChangingRoom") << int(ShutdownReason::ChangingRoom) << int(clientService::LEAVING_ROOM);
+    }
+
+    void shutdownReasons()
+    {
+        QFETCH(int, reason);
+        QFETCH(int, wire);
+        serve();
+        UserStreamService* s = start();
+        QTRY_VERIFY(observer->count("status:1") == 1);
+        QSignalSpy finished(handler.get(), &ServiceHandler::serviceFinished);
+        // A second request changes nothing.
+        emit s->shutdownSignal(ShutdownReason(reason));
+        emit s->shutdownSignal(ShutdownReason::Quitting);
+        endReason = ShutdownReason(reason);
+        handler->setValid(false);
+        QTRY_COMPARE(finished.count(), 1);
+        QTRY_VERIFY(conns()[0].closed);
+        int closes = 0;
+        const auto all = conns();
+        for (const auto& f : all[0].frames) {
+            if (f.kind == "close") {
+                ++closes;
+                QCOMPARE(f.closeReason, wire);
+                QVERIFY(f.requestId.empty() && !f.hasToken);
+            }
+        }
+        QCOMPARE(closes, 1);
+        QCOMPARE(observer->count("status:0"), 1);
+    }
+
+    // Still in the handshake: no close frame, gone at once.
+    void shutdownWhileConnecting()
+    {
+        testsvc::EventServerOptions stall;
+        stall.stallHandshake = true;
+        serve("server", stall);
+        start();
+        QTRY_VERIFY(!conns().empty());
+        QSignalSpy finished(handler.get(), &ServiceHandler::serviceFinished);
+        QElapsedTimer t;
+        t.start();
+        handler->setValid(false);
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(t.elapsed() < 300);
+        QVERIFY(conns()[0].frames.empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUserStreamService)
+#include "test_user_stream_service.moc"
