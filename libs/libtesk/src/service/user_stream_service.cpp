@@ -1,11 +1,10 @@
 #include "service/user_stream_service.h"
 
 #include "flog/flog.h"
-#include "models/user_state.h"
 #include "service/certificates.h"
+#include "service/event_mapping.h"
 #include "service/grpc_helpers.h"
 #include "utils/build_info.h"
-#include "utils/constants.h"
 #include "utils/identifiers.h"
 #include "wire/frame_cursor.h"
 #include "wire/utils_protobuf.h"
@@ -103,64 +102,22 @@ int UserStreamService::clientVersion()
 
 ServiceError::Code UserStreamService::toServiceError(int statusCode)
 {
-    switch (statusCode) {
-    case common::AUTHENTICATION_ERROR: return ServiceError::AuthenticationFailed;
-    case common::ROOM_ID_INVALID:
-    case common::ROOM_INVALID: return ServiceError::InvalidRoom;
-    case common::VERSION_OUTDATED: return ServiceError::VersionOutdated;
-    default: return ServiceError::UnknownError;
-    }
+    return eventmap::toServiceError(statusCode);
 }
 
 UserInfo UserStreamService::makeUserInfo(const clientService::UserStreamReply& reply)
 {
-    auto meta = [&](const char* key) {
-        const auto it = reply.metadata().find(key);
-        return it == reply.metadata().end() ? QString() : QString::fromStdString(it->second);
-    };
-    UserInfo info;
-    info.self = reply.self();
-    info.fake = reply.fake();
-    info.vip = reply.permissions().vip();
-    info.admin = reply.permissions().admin();
-    info.canPromote = reply.permissions().promote();
-    info.canScreenshare = reply.permissions().screen();
-    info.name = QString::fromStdString(reply.displayname());
-    info.city = meta("city");
-    info.initials = meta("initials");
-    info.subroomId = reply.subroomid().empty() ? constants::nullId : QString::fromStdString(reply.subroomid());
-    info.state = UserState::fromWire(reply.state());
-    return info;
+    return eventmap::makeUserInfo(reply);
 }
 
 QList<MediaStreamInfo> UserStreamService::makeStreams(const clientService::UserStreamReply& reply)
 {
-    QList<MediaStreamInfo> streams;
-    for (const auto& [id, stream] : reply.mediastreams()) {
-        StreamType type;
-        switch (stream.type()) {
-        case clientService::AUDIO: type = StreamType::Audio; break;
-        case clientService::VIDEO_FACE: type = StreamType::VideoFace; break;
-        case clientService::VIDEO_SCREEN: type = StreamType::VideoScreen; break;
-        default: continue; // no media the client can show
-        }
-        streams.append(MediaStreamInfo(QString::fromStdString(id),
-                                       QUrl(QString::fromStdString(stream.uri()), QUrl::TolerantMode), type,
-                                       stream.upstream() ? StreamDir::Upstream : StreamDir::Downstream,
-                                       stream.active()));
-    }
-    return streams;
+    return eventmap::makeStreams(reply);
 }
 
 int UserStreamService::toCloseReason(ShutdownReason reason)
 {
-    switch (reason) {
-    case ShutdownReason::Quitting: return clientService::QUITTING;
-    case ShutdownReason::Updating: return clientService::CLIENT_UPDATING;
-    case ShutdownReason::ChangingRoom: return clientService::LEAVING_ROOM;
-    case ShutdownReason::None: break;
-    }
-    return clientService::INVALID;
+    return eventmap::toCloseReason(reason);
 }
 
 void UserStreamService::reconnect()

@@ -1,0 +1,52 @@
+// What the event stream makes of any TCPServerEvent that parses: the
+// participant, its streams, a chat time, the error code of a refusal.
+// Invariants: states stay within our enum (0..8), only audio, face and screen
+// streams come out, a participant always has a sub-room id, refusals map to
+// one of the codes the client knows for them.
+#include "service/event_mapping.h"
+
+#include "clientService/clientService.pb.h"
+
+#include <QDateTime>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+void check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    clientService::TCPServerEvent event;
+    if (!event.ParseFromArray(data, static_cast<int>(size)))
+        return 0;
+    const int code = event.replyinfo().statuscode();
+    if (code >= 1000) {
+        const auto mapped = eventmap::toServiceError(code);
+        check(mapped == ServiceError::AuthenticationFailed || mapped == ServiceError::InvalidRoom ||
+                  mapped == ServiceError::VersionOutdated || mapped == ServiceError::UnknownError,
+              "refusal mapped to a code that is not one");
+        return 0;
+    }
+    if (event.has_userstreamreply()) {
+        const UserInfo info = eventmap::makeUserInfo(event.userstreamreply());
+        check(info.state >= 0 && info.state <= 8, "state outside the enum");
+        check(!info.subroomId.isEmpty(), "participant without a sub-room id");
+        for (const MediaStreamInfo& s : eventmap::makeStreams(event.userstreamreply())) {
+            check(s.type == StreamType::Audio || s.type == StreamType::VideoFace || s.type == StreamType::VideoScreen,
+                  "a stream type we cannot show");
+            check(s.dir == StreamDir::Upstream || s.dir == StreamDir::Downstream, "stream without a direction");
+        }
+    } else if (event.has_chatmessage()) {
+        // Any 64-bit time, however absurd, must give a value and no crash.
+        (void)QDateTime::fromMSecsSinceEpoch(event.chatmessage().time(), Qt::LocalTime).toString();
+    }
+    return 0;
+}
