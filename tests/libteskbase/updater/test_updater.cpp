@@ -1,7 +1,10 @@
 #include "updater/updater.h"
 
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -50,6 +53,43 @@ private slots:
         QVERIFY(info.wait(5000));
         QCOMPARE(info.last().at(1).value<Updater::UpdateStatus>(), Updater::Failed);
         QCOMPARE(updater.status(), Updater::Failed);
+    }
+
+    // The owner moves the engine to its thread right after construction: the
+    // request and the network objects must live there, not on the creator's
+    // thread, or the engine's deletion on its thread tears down objects of
+    // another thread.
+    void manifestIsRequestedFromTheEnginesThread()
+    {
+        if (noUpdateOnCommandLine)
+            QSKIP("the check is switched off in this run");
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        // Answers every request with a server error, so the check fails.
+        connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        });
+
+        QThread thread;
+        auto* updater = new Updater(QUrl(QStringLiteral("http://127.0.0.1:%1/version.info").arg(server.serverPort())));
+        QCOMPARE(updater->findChild<QNetworkAccessManager*>(), nullptr);
+        QSignalSpy info(updater, &Updater::updateInfoChanged);
+        thread.start();
+        updater->moveToThread(&thread);
+        QTRY_COMPARE_WITH_TIMEOUT(info.count(), 1, 5000);
+        QCOMPARE(info.last().at(1).value<Updater::UpdateStatus>(), Updater::Failed);
+        auto* network = updater->findChild<QNetworkAccessManager*>();
+        QVERIFY(network);
+        QCOMPARE(network->thread(), &thread);
+
+        connect(updater, &QObject::destroyed, &thread, &QThread::quit, Qt::DirectConnection);
+        updater->deleteLater();
+        QVERIFY(thread.wait(5000));
     }
 
     void statusIsReportedOnlyOnChange()

@@ -44,7 +44,12 @@ Updater::Updater(QUrl manifestUrl, QObject* parent)
     if (noUpdate)
         setStatus(version_, NoUpdateAvailable, 0);
     else
-        checkUpdate();
+        QMetaObject::invokeMethod(this, &Updater::checkUpdate, Qt::QueuedConnection);
+}
+
+Updater::Updater(QObject* parent)
+    : QObject(parent)
+{
 }
 
 void Updater::checkUpdate()
@@ -56,7 +61,9 @@ void Updater::checkUpdate()
     manifestUrl_.setQuery(query);
     FLOG_DEBUG << "performing GET on update url" << flog::make_field("obj", *this)
                << flog::make_field("url", manifestUrl_.toString().toStdString());
-    QNetworkReply* reply = network_.get(QNetworkRequest(manifestUrl_));
+    if (!network_)
+        network_ = new QNetworkAccessManager(this);
+    QNetworkReply* reply = network_->get(QNetworkRequest(manifestUrl_));
     connect(reply, &QNetworkReply::finished, this, &Updater::updateCheckFinished);
     setStatus(version_, Checking, 0);
 }

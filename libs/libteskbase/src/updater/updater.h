@@ -14,6 +14,12 @@ class QNetworkReply;
 // newer build is ready, hands over to the updater program. Created on the main
 // thread without a parent and then moved to the update thread by its owner.
 //
+// The manifest request is made from the engine's own event loop, so the
+// network objects are created and used on the update thread only. With
+// "--noupdate" among the process arguments the engine reports
+// NoUpdateAvailable already inside its constructor: an owner reads status()
+// once it is connected rather than relying on that first report.
+//
 // This form fetches the manifest and reports the outcome of the request; the
 // manifest evaluation and the download arrive with the update subsystem.
 class Updater : public QObject {
@@ -33,6 +39,7 @@ public:
 
     Updater(QUrl manifestUrl, QObject* parent = nullptr);
 
+    QString version() const { return version_; }
     UpdateStatus status() const { return status_; }
     double progress() const { return progress_; }
     QString setupFile() const { return setupFile_; }
@@ -47,15 +54,19 @@ signals:
     void updateInfoChanged(QString version, Updater::UpdateStatus status, double downloadProgress);
 
 protected:
+    // For engines that script their own reports (test stand-ins): reads no
+    // command line and starts no check.
+    explicit Updater(QObject* parent);
+
     void setStatus(const QString& version, UpdateStatus status, double progress);
+    // Copies and starts the updater program; reached only in UpdateReady.
+    virtual void runUpdate(const QUrl& url);
 
 private slots:
     void updateCheckFinished();
 
 private:
-    void runUpdate(const QUrl& url);
-
-    QNetworkAccessManager network_;
+    QNetworkAccessManager* network_ = nullptr; // made on first use, on the engine's thread
     QUrl manifestUrl_;
     QString version_ { QStringLiteral("0.0") };
     QString setupFile_;
