@@ -307,6 +307,23 @@ private slots:
         QCOMPARE(observer->count("status:0"), 4);
     }
 
+    // The event server goes away and comes back elsewhere: the client asks
+    // RoomInfo again and follows it.
+    void followsARestartedServer()
+    {
+        serve();
+        start();
+        QTRY_VERIFY(observer->count("status:1") == 1);
+        const int oldPort = service->eventPort();
+        service->restartEvents();
+        QVERIFY(service->eventPort() != oldPort);
+        QTRY_VERIFY(observer->count("status:0") == 1);
+        QTRY_VERIFY_WITH_TIMEOUT(observer->count("status:1") == 2, 3000);
+        QCOMPARE(conns().size(), size_t(1));
+        QCOMPARE(conns()[0].frames.front().kind, std::string("auth"));
+        QVERIFY(service->state().requests("RoomInfo").size() >= 2);
+    }
+
     // Silence ends the connection after the watchdog period; then a new one.
     void watchdogAfterSilence()
     {

@@ -32,7 +32,17 @@ TestService::TestService(const std::string& serverCert, EventServerOptions event
 {
     if (events.cert == "server")
         events.cert = serverCert;
-    events_ = std::make_unique<EventServer>(state_, events);
+    eventOptions_ = events;
+    events_ = std::make_unique<EventServer>(state_, eventOptions_);
+    state_.setEventPort(events_->port());
+    state_.setEventSink(events_.get());
+}
+
+void TestService::restartEvents()
+{
+    state_.setEventSink(nullptr);
+    events_.reset();
+    events_ = std::make_unique<EventServer>(state_, eventOptions_);
     state_.setEventPort(events_->port());
     state_.setEventSink(events_.get());
 }

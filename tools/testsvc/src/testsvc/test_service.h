@@ -31,6 +31,9 @@ public:
     int grpcPort() const { return grpc_->port(); }
     std::string grpcTarget() const { return grpc_->target(); }
     EventServer& events() { return *events_; }
+    // Stops the event server (every connection drops) and starts a fresh one
+    // on a new port, which RoomInfo then names.
+    void restartEvents();
     int eventPort() const { return events_->port(); }
 
     // A small world for demos and tests: room "room-1" ("Room One") and
@@ -43,6 +46,7 @@ private:
     ServiceState state_;
     std::unique_ptr<GrpcServer> grpc_;
     std::unique_ptr<EventServer> events_;
+    EventServerOptions eventOptions_;
 };
 
 } // namespace testsvc
