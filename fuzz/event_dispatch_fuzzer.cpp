@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int code = event.replyinfo().statuscode();
     if (code >= 1000) {
         const auto mapped = eventmap::toServiceError(code);
-        check(mapped == ServiceError::AuthenticationFailed || mapped == ServiceError::InvalidRoom ||
-                  mapped == ServiceError::VersionOutdated || mapped == ServiceError::UnknownError,
-              "refusal mapped to a code that is not one");
+        check(mapped == ServiceError::AuthenticationFailed || mapped == ServiceError::InvalidRoom
+                || mapped == ServiceError::VersionOutdated || mapped == ServiceError::UnknownError,
+            "refusal mapped to a code that is not one");
         return 0;
     }
     if (event.has_userstreamreply()) {
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!info.subroomId.isEmpty(), "participant without a sub-room id");
         for (const MediaStreamInfo& s : eventmap::makeStreams(event.userstreamreply())) {
             check(s.type == StreamType::Audio || s.type == StreamType::VideoFace || s.type == StreamType::VideoScreen,
-                  "a stream type we cannot show");
+                "a stream type we cannot show");
             check(s.dir == StreamDir::Upstream || s.dir == StreamDir::Downstream, "stream without a direction");
         }
     } else if (event.has_chatmessage()) {

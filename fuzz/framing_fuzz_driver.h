@@ -32,8 +32,7 @@ inline void check(bool ok, const char* what)
     }
 }
 
-template <typename Msg>
-void roundTrip(const Msg& msg, bool varint)
+template <typename Msg> void roundTrip(const Msg& msg, bool varint)
 {
     QByteArray frame;
     const bool written = varint ? utils::serializeProtobufMsg(frame, msg) : utils::serializeMsg(frame, msg);
@@ -51,8 +50,7 @@ void roundTrip(const Msg& msg, bool varint)
     check(google::protobuf::util::MessageDifferencer::Equals(msg, back), "message changed through a round trip");
 }
 
-template <typename Msg>
-void runConnection(const std::uint8_t* data, std::size_t size, bool varint)
+template <typename Msg> void runConnection(const std::uint8_t* data, std::size_t size, bool varint)
 {
     static const bool quiet = [] {
         utils::installProtobufLogHandler();
@@ -65,8 +63,8 @@ void runConnection(const std::uint8_t* data, std::size_t size, bool varint)
     const bool useCursor = data[0] & 0x80;
     const auto* stream = reinterpret_cast<const char*>(data + 1);
     const std::size_t streamSize = size - 1;
-    const std::uint64_t limit = varint ? utils::kMaxVarintHeaderSize + utils::kMaxVarintMsgSize
-                                       : 4 + utils::kMaxEventFrameBytes;
+    const std::uint64_t limit
+        = varint ? utils::kMaxVarintHeaderSize + utils::kMaxVarintMsgSize : 4 + utils::kMaxEventFrameBytes;
 
     QByteArray buffer;
     Msg msg; // reused, as the relay does; the readers must clear what matters

@@ -2,10 +2,10 @@
 // participant updates (3 streams each) in one write; we time from that write
 // to the last userUpdate delivered on the main thread, through TLS, framing,
 // parsing, mapping and the queued signal. Prints the time and updates/s.
+#include "service/certificates.h"
 #include "service/service_handler.h"
 #include "service/service_timings.h"
 #include "service/user_stream_service.h"
-#include "service/certificates.h"
 #include "testsvc/event_worker.h"
 #include "testsvc/test_service.h"
 #include "types/meta_types.h"
@@ -38,15 +38,19 @@ int main(int argc, char** argv)
     int received = 0;
     bool connected = false;
     QElapsedTimer clock;
-    ServiceHandler handler("userService", [&] {
-        auto* s = new UserStreamService(channel, "*.svc.test", "alice-token", "room-1");
-        QObject::connect(s, &UserStreamService::statusChanged, &app, [&](bool c) { connected = c; });
-        QObject::connect(s, &UserStreamService::userUpdate, &app, [&](QString id, UserInfo, QList<MediaStreamInfo>) {
-            if (id.startsWith("burst-"))
-                ++received;
-        });
-        return s;
-    }, [](QObject* o) { emit static_cast<UserStreamService*>(o)->shutdownSignal(ShutdownReason::Quitting); });
+    ServiceHandler handler(
+        "userService",
+        [&] {
+            auto* s = new UserStreamService(channel, "*.svc.test", "alice-token", "room-1");
+            QObject::connect(s, &UserStreamService::statusChanged, &app, [&](bool c) { connected = c; });
+            QObject::connect(
+                s, &UserStreamService::userUpdate, &app, [&](QString id, UserInfo, QList<MediaStreamInfo>) {
+                    if (id.startsWith("burst-"))
+                        ++received;
+                });
+            return s;
+        },
+        [](QObject* o) { emit static_cast<UserStreamService*>(o)->shutdownSignal(ShutdownReason::Quitting); });
     handler.setValid(true);
     while (!connected)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
@@ -58,9 +62,11 @@ int main(int argc, char** argv)
         p.displayName = "Participant number " + std::to_string(i);
         p.initials = "PN";
         p.city = "Graz";
-        p.streams = {{"cam", clientService::VIDEO_FACE, "https://relay.svc.test:4433/cam-" + std::to_string(i), true, false},
-                     {"screen", clientService::VIDEO_SCREEN, "https://relay.svc.test:4433/scr-" + std::to_string(i), false, false},
-                     {"voice", clientService::AUDIO, "voice://voice.svc.test:9987/v" + std::to_string(i), true, false}};
+        p.streams = { { "cam", clientService::VIDEO_FACE, "https://relay.svc.test:4433/cam-" + std::to_string(i), true,
+                          false },
+            { "screen", clientService::VIDEO_SCREEN, "https://relay.svc.test:4433/scr-" + std::to_string(i), false,
+                false },
+            { "voice", clientService::AUDIO, "voice://voice.svc.test:9987/v" + std::to_string(i), true, false } };
         burst += testsvc::frameEvent(testsvc::userUpdateEvent(p, false));
     }
 
@@ -74,10 +80,10 @@ int main(int argc, char** argv)
         ms.push_back(clock.nsecsElapsed() / 1e6);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("event stream burst: %d participant updates (3 streams each), %d bytes in one write\n", kUpdates,
-                burst.size());
-    std::printf("write to last userUpdate on the main thread: best %.1f ms, median %.1f ms\n", ms.front(),
-                ms[ms.size() / 2]);
+    std::printf(
+        "event stream burst: %d participant updates (3 streams each), %d bytes in one write\n", kUpdates, burst.size());
+    std::printf(
+        "write to last userUpdate on the main thread: best %.1f ms, median %.1f ms\n", ms.front(), ms[ms.size() / 2]);
     std::printf("updates per second (median): %.0f\n", kUpdates / (ms[ms.size() / 2] / 1000.0));
 
     handler.setValid(false);

@@ -29,7 +29,7 @@ Percentiles percentiles(std::vector<double> us)
 {
     std::sort(us.begin(), us.end());
     auto at = [&](double q) { return us[std::min(us.size() - 1, static_cast<std::size_t>(q * us.size()))]; };
-    return {at(0.50), at(0.99)};
+    return { at(0.50), at(0.99) };
 }
 
 } // namespace
@@ -42,7 +42,8 @@ int main(int argc, char** argv)
     p.userId = "bench";
     for (int i = 0; i < 100; ++i) {
         const std::string id = "room-" + std::to_string(i);
-        service.state().addRoom({id, "Room number " + std::to_string(i), "host" + std::to_string(i) + ".svc.test", true});
+        service.state().addRoom(
+            { id, "Room number " + std::to_string(i), "host" + std::to_string(i) + ".svc.test", true });
         p.rooms.insert(id);
     }
     service.state().addToken("bench-token", p);

@@ -27,13 +27,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Corpus {
-    QByteArray stream;               // every frame back to back
+    QByteArray stream; // every frame back to back
     std::vector<std::pair<int, int>> bodies; // offset and size of each body in `stream`
     std::uint64_t bodyBytes = 0;
 };
 
-template <typename Msg>
-Corpus makeCorpus(const std::vector<Msg>& msgs, bool varint)
+template <typename Msg> Corpus makeCorpus(const std::vector<Msg>& msgs, bool varint)
 {
     Corpus c;
     for (const auto& m : msgs) {
@@ -65,11 +64,9 @@ double seconds(Clock::time_point a, Clock::time_point b)
 
 // The relay reuses one message for every frame, the event stream takes a
 // fresh one per frame; framed and bare runs do the same as their reader.
-template <typename Msg>
-constexpr bool reusesMessage = std::is_same<Msg, marlix::MarlixMsgFromServer>::value;
+template <typename Msg> constexpr bool reusesMessage = std::is_same<Msg, marlix::MarlixMsgFromServer>::value;
 
-template <typename Msg>
-double bare(const Corpus& c)
+template <typename Msg> double bare(const Corpus& c)
 {
     Msg reused;
     const auto t0 = Clock::now();
@@ -83,8 +80,7 @@ double bare(const Corpus& c)
 }
 
 // Case (a): the whole stream in the buffer at once.
-template <typename Msg>
-double framedOneRead(const Corpus& c, bool varint, bool cursor)
+template <typename Msg> double framedOneRead(const Corpus& c, bool varint, bool cursor)
 {
     QByteArray buffer(c.stream.constData(), c.stream.size());
     std::size_t n = 0;
@@ -113,8 +109,7 @@ double framedOneRead(const Corpus& c, bool varint, bool cursor)
 
 // Case (b): the stream arrives in `chunk`-byte reads. Only the reader's work is
 // timed; the appends are the socket's and reported separately.
-template <typename Msg>
-std::pair<double, double> framedChunked(const Corpus& c, bool varint, int chunk)
+template <typename Msg> std::pair<double, double> framedChunked(const Corpus& c, bool varint, int chunk)
 {
     QByteArray buffer;
     std::size_t n = 0;
@@ -140,14 +135,14 @@ std::pair<double, double> framedChunked(const Corpus& c, bool varint, int chunk)
     }
     if (n != c.bodies.size())
         std::abort();
-    return {reader, arrival};
+    return { reader, arrival };
 }
 
 void row(const char* name, std::uint64_t bytes, double framed, double bareS, const char* note = "")
 {
     const double mbFramed = bytes / framed / 1e6, mbBare = bytes / bareS / 1e6;
-    std::printf("%-44s framed %9.1f MB/s   bare %9.1f MB/s   ratio %.2f %s\n", name, mbFramed, mbBare, bareS / framed,
-                note);
+    std::printf(
+        "%-44s framed %9.1f MB/s   bare %9.1f MB/s   ratio %.2f %s\n", name, mbFramed, mbBare, bareS / framed, note);
 }
 
 } // namespace
@@ -175,13 +170,13 @@ int main()
     const Corpus ev4 = makeCorpus(events, false);
     const Corpus pingV = makeCorpus(pings, true);
     std::printf("(a) %zu small frames in one read, average body %.0f bytes\n", events.size(),
-                double(ev4.bodyBytes) / events.size());
+        double(ev4.bodyBytes) / events.size());
     using Ev = clientService::TCPServerEvent;
     using Relay = marlix::MarlixMsgFromServer;
     const double bareEv = best(rounds, [&] { return bare<Ev>(ev4); });
     row("4-byte, cursor", ev4.bodyBytes, best(rounds, [&] { return framedOneRead<Ev>(ev4, false, true); }), bareEv);
-    row("4-byte, one frame at a time", ev4.bodyBytes,
-        best(3, [&] { return framedOneRead<Ev>(ev4, false, false); }), bareEv, "(removes each frame from the front)");
+    row("4-byte, one frame at a time", ev4.bodyBytes, best(3, [&] { return framedOneRead<Ev>(ev4, false, false); }),
+        bareEv, "(removes each frame from the front)");
     const double barePing = best(rounds, [&] { return bare<Relay>(pingV); });
     row("varint, cursor", pingV.bodyBytes, best(rounds, [&] { return framedOneRead<Relay>(pingV, true, true); }),
         barePing);
@@ -201,8 +196,8 @@ int main()
     const Corpus big4 = makeCorpus(bigEvents, false);
     std::printf("\n(b) %zu frames of %.2f MB in 16 KiB reads\n", frames.size(), double(bigV.bodies[0].second) / 1e6);
     for (const auto& [name, corpus, varint] :
-         {std::tuple<const char*, const Corpus*, bool>{"varint (relay video frames)", &bigV, true},
-          std::tuple<const char*, const Corpus*, bool>{"4-byte (event frames)", &big4, false}}) {
+        { std::tuple<const char*, const Corpus*, bool> { "varint (relay video frames)", &bigV, true },
+            std::tuple<const char*, const Corpus*, bool> { "4-byte (event frames)", &big4, false } }) {
         const double bareS = varint ? best(rounds, [&] { return bare<Relay>(*corpus); })
                                     : best(rounds, [&] { return bare<Ev>(*corpus); });
         double arrival = 0;
@@ -214,7 +209,7 @@ int main()
         });
         row(name, corpus->bodyBytes, framed, bareS);
         std::printf("%-44s appending the reads to the buffer: %.1f MB/s (socket side, not timed above)\n", "",
-                    corpus->bodyBytes / arrival / 1e6);
+            corpus->bodyBytes / arrival / 1e6);
     }
     return 0;
 }

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 namespace {
-int signalPipe[2] = {-1, -1};
+int signalPipe[2] = { -1, -1 };
 void onSignal(int)
 {
     const char c = 1;
@@ -52,8 +52,8 @@ int main(int argc, char** argv)
         const std::string token = QByteArray("alice-token").toBase64().toPercentEncoding().toStdString();
         std::printf("testsvc: gRPC listening on %s\n", service.grpcTarget().c_str());
         std::printf("testsvc: events listening on 127.0.0.1:%d\n", service.eventPort());
-        std::printf("testsvc: launch link https://127.0.0.1:%d/?roomId=room-1&token=%s\n", service.grpcPort(),
-                    token.c_str());
+        std::printf(
+            "testsvc: launch link https://127.0.0.1:%d/?roomId=room-1&token=%s\n", service.grpcPort(), token.c_str());
         std::fflush(stdout);
         return app.exec();
     } catch (const std::exception& e) {

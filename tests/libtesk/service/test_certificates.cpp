@@ -38,12 +38,12 @@ private slots:
 
     void listsAndPaths()
     {
-        QCOMPARE(caCertificateFiles(true),
-                 (QStringList{":/assets/certs/cert-ca.crt", ":/assets/certs/thawte-ca.crt"}));
+        QCOMPARE(
+            caCertificateFiles(true), (QStringList { ":/assets/certs/cert-ca.crt", ":/assets/certs/thawte-ca.crt" }));
         QCOMPARE(marlixCaCertificateFiles(true),
-                 (QStringList{":/assets/certs/marlix_ca.crt", ":/assets/certs/marlix_test.crt"}));
+            (QStringList { ":/assets/certs/marlix_ca.crt", ":/assets/certs/marlix_test.crt" }));
         QCOMPARE(certificateFilePath(false, "/certs/cert-ca.crt"),
-                 QCoreApplication::applicationDirPath() + "/certs/cert-ca.crt");
+            QCoreApplication::applicationDirPath() + "/certs/cert-ca.crt");
         QCOMPARE(readCertificateFiles({}), std::string());
         QVERIFY(loadCertificates({}).isEmpty());
     }
@@ -68,7 +68,8 @@ private slots:
         QTest::addColumn<int>("second"); // 0 missing, 1 text without a certificate
         QTest::addColumn<QString>("loadError");
         QTest::addColumn<QString>("loadLog");
-        QTest::newRow("second file missing") << 0 << "failed to open certificate '%1'" << "failed to open certificate file";
+        QTest::newRow("second file missing") << 0 << "failed to open certificate '%1'"
+                                             << "failed to open certificate file";
         QTest::newRow("second file holds no certificate") << 1 << "invalid certificate in '%1'"
                                                           << "certificate in file is not valid";
     }
@@ -83,9 +84,9 @@ private slots:
         const QString good = writeFile(dir, "a.crt", pki("ca.crt"));
         const QString bad = second == 0 ? dir.filePath("missing.crt") : writeFile(dir, "b.crt", "just text\n");
 
-        QList<QSslCertificate> got{QSslCertificate(pki("other-ca.crt"), QSsl::Pem)};
+        QList<QSslCertificate> got { QSslCertificate(pki("other-ca.crt"), QSsl::Pem) };
         try {
-            got = loadCertificates({good, bad});
+            got = loadCertificates({ good, bad });
             QFAIL("no exception");
         } catch (const std::runtime_error& e) {
             QCOMPARE(QString(e.what()), loadError.arg(bad));
@@ -97,14 +98,14 @@ private slots:
 
         if (second == 0) {
             try {
-                readCertificateFiles({good, bad});
+                readCertificateFiles({ good, bad });
                 QFAIL("no exception");
             } catch (const std::runtime_error& e) {
                 QCOMPARE(QString(e.what()), QString("failed to open certificate file '%1'").arg(bad));
             }
         } else {
             // Read as text, not examined: only gRPC would notice.
-            QCOMPARE(readCertificateFiles({good, bad}), pki("ca.crt").toStdString() + "just text\n");
+            QCOMPARE(readCertificateFiles({ good, bad }), pki("ca.crt").toStdString() + "just text\n");
         }
     }
 
@@ -116,7 +117,7 @@ private slots:
         QTemporaryDir dir;
         const QString first = writeFile(dir, "first.crt", pki("other-ca.crt").trimmed());
         const QString second = writeFile(dir, "second.crt", pki("ca.crt").trimmed());
-        const std::string pem = readCertificateFiles({first, second});
+        const std::string pem = readCertificateFiles({ first, second });
         QCOMPARE(QSslCertificate::fromData(QByteArray::fromStdString(pem), QSsl::Pem).size(), 2);
 
         testsvc::TestService service;

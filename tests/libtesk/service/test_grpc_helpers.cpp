@@ -16,8 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template <typename Request>
-Request lastRequest(testsvc::ServiceState& state, const std::string& method)
+template <typename Request> Request lastRequest(testsvc::ServiceState& state, const std::string& method)
 {
     const auto all = state.requests(method);
     Request r;
@@ -123,12 +122,14 @@ private slots:
         QTest::addColumn<bool>("value");
         QTest::addColumn<int>("permission");
         QTest::addColumn<int>("action");
-        QTest::newRow("Vip, grant") << int(UserPermissionType::Vip) << true << int(common::VIP) << int(clientService::ALLOW);
-        QTest::newRow("Vip, revoke") << int(UserPermissionType::Vip) << false << int(common::VIP) << int(clientService::DENY);
-        QTest::newRow("Screenshare, grant") << int(UserPermissionType::Screenshare) << true << int(common::SCREEN)
-                                            << int(clientService::ALLOW);
-        QTest::newRow("Screenshare, revoke") << int(UserPermissionType::Screenshare) << false << int(common::SCREEN)
-                                             << int(clientService::DENY);
+        QTest::newRow("Vip, grant") << int(UserPermissionType::Vip) << true << int(common::VIP)
+                                    << int(clientService::ALLOW);
+        QTest::newRow("Vip, revoke") << int(UserPermissionType::Vip) << false << int(common::VIP)
+                                     << int(clientService::DENY);
+        QTest::newRow("Screenshare, grant")
+            << int(UserPermissionType::Screenshare) << true << int(common::SCREEN) << int(clientService::ALLOW);
+        QTest::newRow("Screenshare, revoke")
+            << int(UserPermissionType::Screenshare) << false << int(common::SCREEN) << int(clientService::DENY);
     }
 
     void promoteMapping()
@@ -174,7 +175,8 @@ private slots:
         QTest::newRow("1000") << 1000 << false << -1 << false << "reply INTERNAL_ERROR";
         QTest::newRow("1042") << 1042 << false << -1 << false << "reply VERSION_OUTDATED";
         QTest::newRow("1234 has no name") << 1234 << false << -1 << false << "reply ";
-        QTest::newRow("UNAVAILABLE") << -1 << false << int(grpc::StatusCode::UNAVAILABLE) << false << "grpc UNAVAILABLE";
+        QTest::newRow("UNAVAILABLE") << -1 << false << int(grpc::StatusCode::UNAVAILABLE) << false
+                                     << "grpc UNAVAILABLE";
         // gRPC 1.51 drops a reply that fails to parse and reports "No message
         // returned for unary request" as UNIMPLEMENTED; the point is that the
         // call fails and nothing of the reply is used.
@@ -255,7 +257,7 @@ private slots:
             QFAIL("no exception");
         } catch (const GRPCException& e) {
             QVERIFY2(e.code() == grpc::StatusCode::UNAVAILABLE || e.code() == grpc::StatusCode::DEADLINE_EXCEEDED,
-                     grpcStatusCodeName(e.code()).c_str());
+                grpcStatusCodeName(e.code()).c_str());
         }
     }
 
@@ -265,12 +267,18 @@ private slots:
         QTest::addColumn<QString>("cert");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("test CA, by IP") << "server" << "127.0.0.1" << true;
-        QTest::newRow("test CA, by name") << "server" << "localhost" << true;
-        QTest::newRow("ECDSA key") << "server-ecdsa" << "127.0.0.1" << true;
-        QTest::newRow("another CA") << "wrong-ca-server" << "127.0.0.1" << false;
-        QTest::newRow("another name") << "wrong-name" << "127.0.0.1" << false;
-        QTest::newRow("expired") << "expired" << "127.0.0.1" << false;
+        QTest::newRow("test CA, by IP") << "server"
+                                        << "127.0.0.1" << true;
+        QTest::newRow("test CA, by name") << "server"
+                                          << "localhost" << true;
+        QTest::newRow("ECDSA key") << "server-ecdsa"
+                                   << "127.0.0.1" << true;
+        QTest::newRow("another CA") << "wrong-ca-server"
+                                    << "127.0.0.1" << false;
+        QTest::newRow("another name") << "wrong-name"
+                                      << "127.0.0.1" << false;
+        QTest::newRow("expired") << "expired"
+                                 << "127.0.0.1" << false;
     }
 
     void serverCertificates()
@@ -306,7 +314,7 @@ private slots:
         t2.join();
         auto counter = [](const std::string& id) { return std::stoul(id.substr(id.find('/') + 1)); };
         std::set<unsigned long> all;
-        for (const auto* ids : {&a, &b}) {
+        for (const auto* ids : { &a, &b }) {
             for (std::size_t i = 1; i < ids->size(); ++i)
                 QVERIFY(counter((*ids)[i]) > counter((*ids)[i - 1]));
             for (const auto& id : *ids)

@@ -82,10 +82,10 @@ private slots:
     {
         service = std::make_unique<testsvc::TestService>();
         service->addDemoWorld();
-        service->state().addRoom({"r1", "Room", "h", true});
+        service->state().addRoom({ "r1", "Room", "h", true });
         testsvc::Participant carol;
         carol.userId = "carol";
-        carol.rooms = {"r1"};
+        carol.rooms = { "r1" };
         service->state().addToken("carol-token", carol);
         testsvc::Participant nobody;
         nobody.userId = "nobody";
@@ -172,18 +172,18 @@ private slots:
     void chatStatusPerMessage()
     {
         GrpcService* s = start("alice-token");
-        QMetaObject::invokeMethod(s, "sendChat", Q_ARG(QString, "room-1"), Q_ARG(QString, "alice"),
-                                  Q_ARG(QString, "hi"));
-        QMetaObject::invokeMethod(s, "sendChat", Q_ARG(QString, "room-1"), Q_ARG(QString, "bob"),
-                                  Q_ARG(QString, "not me"));
+        QMetaObject::invokeMethod(
+            s, "sendChat", Q_ARG(QString, "room-1"), Q_ARG(QString, "alice"), Q_ARG(QString, "hi"));
+        QMetaObject::invokeMethod(
+            s, "sendChat", Q_ARG(QString, "room-1"), Q_ARG(QString, "bob"), Q_ARG(QString, "not me"));
         QTRY_COMPARE(observer.chatStatus.size(), 2);
         testsvc::Fault down;
         down.grpcError = int(grpc::StatusCode::INTERNAL);
         service->state().setFault("ChatSend", down);
-        QMetaObject::invokeMethod(s, "sendChat", Q_ARG(QString, "room-1"), Q_ARG(QString, "alice"),
-                                  Q_ARG(QString, "lost"));
+        QMetaObject::invokeMethod(
+            s, "sendChat", Q_ARG(QString, "room-1"), Q_ARG(QString, "alice"), Q_ARG(QString, "lost"));
         QTRY_COMPARE(observer.chatStatus.size(), 3);
-        QCOMPARE(observer.chatStatus, (QList<bool>{true, false, false}));
+        QCOMPARE(observer.chatStatus, (QList<bool> { true, false, false }));
         QTest::qWait(100);
         QCOMPARE(observer.chatStatus.size(), 3);
     }
@@ -208,9 +208,9 @@ private slots:
     {
         GrpcService* s = start("alice-token");
         QMetaObject::invokeMethod(s, "setUserPermissionFlag", Q_ARG(QString, "room-1"), Q_ARG(QString, "bob"),
-                                  Q_ARG(UserPermissionType, UserPermissionType(9)), Q_ARG(bool, true));
+            Q_ARG(UserPermissionType, UserPermissionType(9)), Q_ARG(bool, true));
         QMetaObject::invokeMethod(s, "setUserPermissionFlag", Q_ARG(QString, "room-1"), Q_ARG(QString, "bob"),
-                                  Q_ARG(UserPermissionType, UserPermissionType::Screenshare), Q_ARG(bool, false));
+            Q_ARG(UserPermissionType, UserPermissionType::Screenshare), Q_ARG(bool, false));
         QTRY_COMPARE(service->state().requests("Promote").size(), size_t(1));
         CapturedRecord rec;
         QVERIFY(LogCapture::instance().find("toRoomPermission was given an unknown UserPermissionType", &rec));

@@ -52,7 +52,7 @@ private slots:
                           "  property int outdated: ServiceError.VersionOutdated\n"
                           "  property int unknown: ServiceError.UnknownError\n"
                           "  property QtObject made: ServiceError {}\n}",
-                          QUrl());
+            QUrl());
         std::unique_ptr<QObject> root(component.create());
         QVERIFY2(root, qPrintable(component.errorString()));
         QCOMPARE(root->property("outdated").toInt(), 1);

@@ -12,9 +12,9 @@
 
 namespace {
 
-std::atomic<int> live{0};
-std::atomic<int> maxLive{0};
-std::atomic<int> created{0};
+std::atomic<int> live { 0 };
+std::atomic<int> maxLive { 0 };
+std::atomic<int> created { 0 };
 
 class DummyService : public QObject {
     Q_OBJECT
@@ -24,8 +24,7 @@ public:
         ++created;
         const int now = ++live;
         int seen = maxLive.load();
-        while (now > seen && !maxLive.compare_exchange_weak(seen, now)) {
-        }
+        while (now > seen && !maxLive.compare_exchange_weak(seen, now)) { }
     }
     ~DummyService() override
     {
@@ -65,10 +64,7 @@ private slots:
         LogCapture::instance().clear();
     }
 
-    void needsCreateCallback()
-    {
-        QVERIFY_EXCEPTION_THROWN(ServiceHandler("x", {}), std::runtime_error);
-    }
+    void needsCreateCallback() { QVERIFY_EXCEPTION_THROWN(ServiceHandler("x", {}), std::runtime_error); }
 
     void validTwiceMakesOneObject()
     {
@@ -216,8 +212,8 @@ private slots:
     {
         auto h = std::make_unique<ServiceHandler>("stuck", makeDummy());
         h->setValid(true);
-        QMetaObject::invokeMethod(h->service(), "block", Qt::QueuedConnection,
-                                  Q_ARG(int, ServiceHandler::kStopWaitMs + 1000));
+        QMetaObject::invokeMethod(
+            h->service(), "block", Qt::QueuedConnection, Q_ARG(int, ServiceHandler::kStopWaitMs + 1000));
         QTest::qWait(50);
         h.reset();
         QVERIFY(LogCapture::instance().find("service thread did not stop, leaving it behind"));

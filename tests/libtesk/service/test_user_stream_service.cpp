@@ -47,8 +47,7 @@ public:
 
     void watch(UserStreamService* s)
     {
-        connect(s, &UserStreamService::statusChanged, this,
-                [this](bool c) { events << QString("status:%1").arg(c); });
+        connect(s, &UserStreamService::statusChanged, this, [this](bool c) { events << QString("status:%1").arg(c); });
         connect(s, &UserStreamService::serviceError, this, [this](ServiceError::Code c) {
             errors << c;
             events << QString("error:%1").arg(int(c));
@@ -103,7 +102,7 @@ class TestUserStreamService : public QObject {
     }
 
     UserStreamService* start(const QByteArray& token = "alice-token", const QString& room = "room-1",
-                             const QString& peer = "*.svc.test", ServiceTimings timings = fast())
+        const QString& peer = "*.svc.test", ServiceTimings timings = fast())
     {
         auto channel = clientChannel(service->grpcTarget());
         observer = std::make_unique<Observer>();
@@ -162,7 +161,7 @@ private slots:
         serve();
         start();
         QTRY_VERIFY(observer->count("update:alice") == 1);
-        QCOMPARE(observer->events.mid(0, 3), (QStringList{"status:1", "error:0", "update:alice"}));
+        QCOMPARE(observer->events.mid(0, 3), (QStringList { "status:1", "error:0", "update:alice" }));
         QVERIFY(observer->infos[0].self);
 
         const auto c = conns();
@@ -191,7 +190,7 @@ private slots:
         callChatSend(channel, "alice-token", "room-1", "alice", "hello room");
         QTRY_COMPARE(observer->chats.size(), 1);
         QCOMPARE(observer->chats[0].sender, QString("alice"));
-        QCOMPARE(observer->chats[0].receivers, QStringList{"room-1"});
+        QCOMPARE(observer->chats[0].receivers, QStringList { "room-1" });
         QVERIFY(!observer->chats[0].id.isEmpty());
         QVERIFY(qAbs(observer->chats[0].timestamp.msecsTo(QDateTime::currentDateTime())) < 5000);
     }
@@ -219,8 +218,8 @@ private slots:
         auto streams = UserStreamService::makeStreams(r);
         std::sort(streams.begin(), streams.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
         QCOMPARE(streams.size(), 3);
-        QCOMPARE(streams[0], MediaStreamInfo("a", QUrl("https://relay.svc.test:4433/a"), StreamType::Audio,
-                                             StreamDir::Upstream, true));
+        QCOMPARE(streams[0],
+            MediaStreamInfo("a", QUrl("https://relay.svc.test:4433/a"), StreamType::Audio, StreamDir::Upstream, true));
         QCOMPARE(streams[1].type, StreamType::VideoFace);
         QCOMPARE(streams[1].dir, StreamDir::Downstream);
         QCOMPARE(streams[2].type, StreamType::VideoScreen);
@@ -238,7 +237,7 @@ private slots:
         r.set_subroomid("sr-1");
         r.mutable_permissions()->set_promote(true);
         r.mutable_permissions()->set_screen(true);
-        for (int wire : {7, 8, 42}) {
+        for (int wire : { 7, 8, 42 }) {
             r.set_state(static_cast<clientService::UserState>(wire));
             info = UserStreamService::makeUserInfo(r);
             QCOMPARE(info.state, wire == 7 ? 7 : 8);
@@ -332,8 +331,8 @@ private slots:
         silent.silent = true;
         service->events().setFaults(silent);
         start();
-        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::instance().find("disconnecting because no message received in a long time"),
-                                 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            LogCapture::instance().find("disconnecting because no message received in a long time"), 3000);
         const auto c0 = conns();
         QVERIFY(!c0.empty());
         const auto lived = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - c0[0].accepted).count();
@@ -349,8 +348,8 @@ private slots:
         stall.stallHandshake = true;
         serve("server", stall);
         start();
-        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::instance().find("disconnecting because no message received in a long time"),
-                                 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            LogCapture::instance().find("disconnecting because no message received in a long time"), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(service->state().requests("RoomInfo").size() >= 2, 3000);
         QVERIFY(observer->events.filter("status").isEmpty());
     }
@@ -375,7 +374,8 @@ private slots:
 
         QTest::newRow("invalid UTF-8") << invalidName << false << "exception from extractMsg";
         QTest::newRow("4 GiB header") << QByteArray::fromHex("ffffffff") << false << "exception from extractMsg";
-        QTest::newRow("garbage body") << QByteArray::fromHex("00000004ffffffff") << false << "exception from extractMsg";
+        QTest::newRow("garbage body") << QByteArray::fromHex("00000004ffffffff") << false
+                                      << "exception from extractMsg";
         QTest::newRow("half a frame, then closed") << half << true << "user stream socket state";
     }
 
@@ -439,7 +439,7 @@ private slots:
     // RoomInfo refusals: the fatal ones stop the retries.
     void roomInfoOutcomes_data()
     {
-        QTest::addColumn<int>("status");      // -1: none
+        QTest::addColumn<int>("status"); // -1: none
         QTest::addColumn<QString>("tcpHost"); // empty: the real one
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("retries");
@@ -496,15 +496,22 @@ private slots:
         QTest::addColumn<QString>("ciphers");
         QTest::addColumn<QString>("peer");
         QTest::addColumn<bool>("connects");
-        QTest::newRow("test CA") << "server" << false << "" << "*.svc.test" << true;
-        QTest::newRow("another CA") << "wrong-ca-server" << false << "" << "*.svc.test" << false;
-        QTest::newRow("expired") << "expired" << false << "" << "*.svc.test" << false;
-        QTest::newRow("another name") << "wrong-name" << false << "" << "*.svc.test" << false;
-        QTest::newRow("wildcard of another domain") << "server" << false << "" << "*.other.test" << false;
+        QTest::newRow("test CA") << "server" << false << ""
+                                 << "*.svc.test" << true;
+        QTest::newRow("another CA") << "wrong-ca-server" << false << ""
+                                    << "*.svc.test" << false;
+        QTest::newRow("expired") << "expired" << false << ""
+                                 << "*.svc.test" << false;
+        QTest::newRow("another name") << "wrong-name" << false << ""
+                                      << "*.svc.test" << false;
+        QTest::newRow("wildcard of another domain") << "server" << false << ""
+                                                    << "*.other.test" << false;
         QTest::newRow("TLS 1.2, ECDHE-RSA-AES128-GCM") << "server" << true << "ECDHE-RSA-AES128-GCM-SHA256"
                                                        << "*.svc.test" << true;
-        QTest::newRow("TLS 1.2, only AES256-SHA") << "server" << true << "AES256-SHA" << "*.svc.test" << false;
-        QTest::newRow("TLS 1.2, ECDSA key") << "server-ecdsa" << true << "" << "*.svc.test" << true;
+        QTest::newRow("TLS 1.2, only AES256-SHA") << "server" << true << "AES256-SHA"
+                                                  << "*.svc.test" << false;
+        QTest::newRow("TLS 1.2, ECDSA key") << "server-ecdsa" << true << ""
+                                            << "*.svc.test" << true;
     }
 
     void serverTls()

@@ -66,13 +66,17 @@ public:
 private:
     class Hook : public flog::output_hook {
     public:
-        explicit Hook(LogCapture* c) : output_hook("test-capture", flog::level::debug), capture_(c) {}
+        explicit Hook(LogCapture* c)
+            : output_hook("test-capture", flog::level::debug)
+            , capture_(c)
+        {
+        }
         void output(const flog::record& rec) override
         {
             if (!accepts(rec))
                 return;
             std::lock_guard<std::mutex> g(capture_->mutex_);
-            capture_->records_.push_back({rec.level(), rec.message(), rec.fields()});
+            capture_->records_.push_back({ rec.level(), rec.message(), rec.fields() });
         }
 
     private:

@@ -58,7 +58,7 @@ std::string randomText(std::mt19937& rng, int maxLen)
     std::string s;
     const int n = len(rng);
     // Whole code points only: the schemas' strings must stay valid UTF-8.
-    const std::vector<std::string> pieces = {"a", "z", " ", "0", "Ä", "ü", "漢", "字", "~", "\n"};
+    const std::vector<std::string> pieces = { "a", "z", " ", "0", "Ä", "ü", "漢", "字", "~", "\n" };
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     for (int i = 0; i < n; ++i)
         s += pieces[pick(rng)];
@@ -111,7 +111,7 @@ std::unique_ptr<google::protobuf::Message> randomRelayMessage(std::mt19937& rng)
         f->set_framenumber(rng());
         f->set_codec(marlix::VP8);
         // Sizes across all three header lengths.
-        static const std::size_t sizes[] = {0, 100, 127, 128, 5000, 16383, 16384, 70000};
+        static const std::size_t sizes[] = { 0, 100, 127, 128, 5000, 16383, 16384, 70000 };
         f->set_videodata(std::string(sizes[rng() % 8], char(rng())));
         break;
     }
@@ -191,7 +191,7 @@ private slots:
 
     void writersReplaceOutput()
     {
-        for (Framing f : {Framing::FourByte, Framing::Varint}) {
+        for (Framing f : { Framing::FourByte, Framing::Varint }) {
             clientService::TCPServerEvent a, b;
             a.mutable_chatmessage()->set_text("first frame, longer than the second");
             b.mutable_replyinfo()->set_statuscode(common::PONG);
@@ -255,17 +255,22 @@ private slots:
         QTest::newRow("4-byte empty msg then more") << fb << hex("0000000000000002") << 4 << none << none;
         QTest::newRow("4-byte partial body") << fb << hex("000000051a030a01") << 0 << none << none;
         QTest::newRow("4-byte whole body") << fb << hex("00000005 1a 03 0a 01 61") << 9 << none << none;
-        QTest::newRow("4-byte 4 GiB header") << fb << hex("ffffffff") << 0 << "protobuf msg too large" << "flog";
-        QTest::newRow("4-byte just over cap") << fb << hex("01000001") << 0 << "protobuf msg too large" << "flog";
-        QTest::newRow("4-byte invalid utf-8") << fb << hex("00000005 52 03 1a 01 ff") << 0
-                                              << "failed to parse protobuf message (protobuf failure)" << "flog";
-        QTest::newRow("4-byte truncated field") << fb << hex("00000003 52 05 1a") << 0
-                                                << "failed to parse protobuf message (protobuf failure)" << "flog";
+        QTest::newRow("4-byte 4 GiB header") << fb << hex("ffffffff") << 0 << "protobuf msg too large"
+                                             << "flog";
+        QTest::newRow("4-byte just over cap") << fb << hex("01000001") << 0 << "protobuf msg too large"
+                                              << "flog";
+        QTest::newRow("4-byte invalid utf-8")
+            << fb << hex("00000005 52 03 1a 01 ff") << 0 << "failed to parse protobuf message (protobuf failure)"
+            << "flog";
+        QTest::newRow("4-byte truncated field")
+            << fb << hex("00000003 52 05 1a") << 0 << "failed to parse protobuf message (protobuf failure)"
+            << "flog";
 
         QTest::newRow("varint nothing") << vi << QByteArray() << 0 << none << none;
         QTest::newRow("varint 80") << vi << hex("80") << 0 << none << none;
         QTest::newRow("varint 80 80") << vi << hex("8080") << 0 << none << none;
-        QTest::newRow("varint 80 80 80") << vi << hex("808080") << 0 << "protobuf msg header is corrupt" << "flog";
+        QTest::newRow("varint 80 80 80") << vi << hex("808080") << 0 << "protobuf msg header is corrupt"
+                                         << "flog";
         QTest::newRow("varint 2097152") << vi << hex("80808001") << 0
                                         << "unserializeVarintMsgSize :: protobuf msg too large to unserialize"
                                         << "runtime";
@@ -273,12 +278,14 @@ private slots:
                                       << "unserializeVarintMsgSize :: protobuf msg too large to unserialize"
                                       << "runtime";
         QTest::newRow("varint max waits for body") << vi << hex("ffff7f0000") << 0 << none << none;
-        QTest::newRow("varint non-canonical 4 bytes") << vi << hex("8080800000") << 0
-                                                      << "protobuf msg header is corrupt" << "flog";
+        QTest::newRow("varint non-canonical 4 bytes")
+            << vi << hex("8080800000") << 0 << "protobuf msg header is corrupt"
+            << "flog";
         QTest::newRow("varint empty msg") << vi << hex("00") << 1 << none << none;
         QTest::newRow("varint partial body") << vi << hex("057203") << 0 << none << none;
-        QTest::newRow("varint invalid utf-8") << vi << hex("05 72 03 0a 01 ff") << 0
-                                              << "protobuf msg is corrupted: failed to ParseFromArray" << "flog";
+        QTest::newRow("varint invalid utf-8")
+            << vi << hex("05 72 03 0a 01 ff") << 0 << "protobuf msg is corrupted: failed to ParseFromArray"
+            << "flog";
     }
 
     void readerCases()
@@ -302,7 +309,7 @@ private slots:
             return m;
         };
 
-        for (bool viaCursor : {false, true}) {
+        for (bool viaCursor : { false, true }) {
             QByteArray buf = buffer;
             auto msg = prefilled();
             QString thrown, thrownType;
@@ -439,19 +446,19 @@ private slots:
             for (std::size_t i = 0; i < sent.size(); ++i)
                 // Map order on the wire is not fixed, so compare as messages, not bytes.
                 QVERIFY2(MessageDifferencer::Equals(*received[i], *sent[i]),
-                         qPrintable(QString("seed %1 message %2").arg(seed).arg(i)));
+                    qPrintable(QString("seed %1 message %2").arg(seed).arg(i)));
         }
     }
 
     // Three frames split in two at every byte position.
     void everySplitPoint()
     {
-        for (Framing f : {Framing::FourByte, Framing::Varint}) {
+        for (Framing f : { Framing::FourByte, Framing::Varint }) {
             clientService::TCPServerEvent a, b, c;
             a.mutable_chatmessage()->set_text(std::string(200, 'x')); // two-byte varint header
             c.mutable_replyinfo()->set_statuscode(common::WELCOME);
             QByteArray stream;
-            for (const auto* m : {&a, &b, &c}) {
+            for (const auto* m : { &a, &b, &c }) {
                 QByteArray frame;
                 QVERIFY(writeFrame(f, frame, *m));
                 stream += frame;

@@ -181,80 +181,86 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("fields");
         const std::pair<const char*, const char*> rows[] = {
-            {"common.AccessInfo", "requestId=1:string accessToken=2:bytes includeMetadata=3:bool returnObjectIdsOnly=4:bool"},
-            {"common.ReplyInfo", "requestId=1:string statusCode=2:common.ReplyStatusCode statusMessage=3:string"},
-            {"common.Permissions",
-             "admin=1:bool voice=2:bool video=3:bool promote=4:bool join=5:bool screen=6:bool vip=7:bool "
-             "subroomManage=8:bool subroomCreatePublic=9:bool subroomCreatePrivate=15:bool chat=10:bool "
-             "chatBroadcast=11:bool fileAdmin=20:bool fileUpload=21:bool fileList=22:bool fairUse=25:bool action=30:bool"},
-            {"common.Room",
-             "parentId=2:string displayName=3:string host=5:string metadata=10:map<string,string> "
-             "permissions=20:map<string,common.Permissions> defaultPermissions=21:common.Permissions "
-             "subRooms=22:map<string,common.SubRoom>"},
-            {"common.SubRoom", "displayName=3:string"},
-            {"common.ChatMessage", "sender=1:string receiver=2:string* time=3:int64 text=4:string broadcast=5:bool id=6:string"},
-            {"common.ChatSendRequest", "accessInfo=1:common.AccessInfo chatMessage=3:common.ChatMessage"},
-            {"common.ChatSendReply", "replyInfo=1:common.ReplyInfo"},
-            {"common.ChatHistoryRequest", "accessInfo=1:common.AccessInfo receiver=4:string from=5:int64 to=6:int64"},
-            {"common.ChatHistoryReply", "replyInfo=1:common.ReplyInfo chatMessage=3:common.ChatMessage*"},
-            {"clientService.PingRequest", "accessInfo=1:common.AccessInfo"},
-            {"clientService.PingReply", "replyInfo=1:common.ReplyInfo"},
-            {"clientService.FakeUserRequest",
-             "accessInfo=1:common.AccessInfo roomId=5:string cloneUserId=30:string removeUserId=33:string "
-             "count=34:uint32 timeoutSecond=35:uint32 vip=36:bool"},
-            {"clientService.FakeUserReply", "replyInfo=1:common.ReplyInfo newUserId=31:string"},
-            {"clientService.CompanyMetadataRequest", "accessInfo=1:common.AccessInfo"},
-            {"clientService.CompanyMetadataReply", "replyInfo=1:common.ReplyInfo metadata=10:map<string,string>"},
-            {"clientService.RoomListRequest", "accessInfo=1:common.AccessInfo"},
-            {"clientService.RoomListReply", "replyInfo=1:common.ReplyInfo rooms=2:map<string,common.Room>"},
-            {"clientService.Stream", "type=1:clientService.StreamType URI=2:string active=3:bool upstream=4:bool"},
-            {"clientService.UserStreamRequest", "roomId=5:string"},
-            {"clientService.UserStreamReply",
-             "userId=11:string displayName=3:string state=4:clientService.UserState subRoomId=5:string self=8:bool "
-             "fake=9:bool permissions=12:common.Permissions metadata=10:map<string,string> "
-             "mediaStreams=13:map<string,clientService.Stream>"},
-            {"clientService.UserStreamClose", "reason=2:clientService.CloseReason"},
-            {"clientService.RoomInfoRequest", "accessInfo=1:common.AccessInfo roomId=5:string clientVersion=6:int32"},
-            {"clientService.RoomInfoReply",
-             "replyInfo=1:common.ReplyInfo room=6:common.Room roomId=5:string grpcHost=20:string tcpHost=21:string"},
-            {"clientService.PromoteRequest",
-             "accessInfo=1:common.AccessInfo roomId=5:string action=2:clientService.PromoteAction "
-             "permission=6:common.RoomPermission userIds=4:string*"},
-            {"clientService.PromoteReply", "replyInfo=1:common.ReplyInfo"},
-            {"clientService.TCPClientEvent",
-             "userStreamRequest=1:clientService.UserStreamRequest userStreamClose=2:clientService.UserStreamClose "
-             "pingRequest=3:clientService.PingRequest accessInfo=10:common.AccessInfo "
-             "subRoomJoin=11:clientService.SubRoomJoin"},
-            {"clientService.TCPServerEvent",
-             "userStreamReply=1:clientService.UserStreamReply chatMessage=3:common.ChatMessage "
-             "replyInfo=10:common.ReplyInfo subRoomUpdate=11:clientService.SubRoomUpdate"},
-            {"clientService.SubRoom", "subRoomId=6:string displayName=11:string allowedUserIds=12:string* owner=13:string"},
-            {"clientService.SubRoomJoin", "subRoomId=6:string"},
-            {"clientService.SubRoomUpdate", "action=10:clientService.SubRoomAction subRoom=11:clientService.SubRoom"},
-            {"clientService.SubRoomManageRequest",
-             "accessInfo=1:common.AccessInfo roomId=5:string action=10:clientService.SubRoomAction "
-             "subRoom=11:clientService.SubRoom"},
-            {"clientService.SubRoomManageReply", "replyInfo=1:common.ReplyInfo subRoomId=6:string"},
-            {"marlix.Ping", "type=1:marlix.PingType clientTimestamp=2:int64 marlixTimestamp=3:int64 payload=4:bytes"},
-            {"marlix.VideoFrame",
-             "frameNumber=2:uint32 blkId=3:uint32 codec=4:marlix.CodecInfo videoData=5:bytes videoHeaders=6:bytes "
-             "bitrate=7:uint32 flags=8:uint32 frameWidth=9:uint32 frameHeight=10:uint32"},
-            {"marlix.MarlixMsgFromServer",
-             "replyInfo=1:common.ReplyInfo videoFrame=2:marlix.VideoFrame@of streamStatus=3:marlix.StreamStatus@of "
-             "customPayload=4:marlix.CustomPayload@of streamReport=5:marlix.StreamReport@of "
-             "welcome=14:marlix.Welcome@of ping=15:marlix.Ping@of"},
-            {"marlix.MarlixMsgFromClient",
-             "accessInfo=1:common.AccessInfo videoFrame=2:marlix.VideoFrame@of customPayload=3:marlix.CustomPayload@of "
-             "streamRequest=4:marlix.StreamRequest@of ping=15:marlix.Ping@of"},
-            {"marlix.CustomPayload", "mouseState=1:marlix.MouseState"},
-            {"marlix.MouseState", "relativeX=1:int32 relativeY=2:int32 buttons=3:uint32"},
-            {"marlix.StreamReport", "latency=1:int32 latencyUpstream=2:int32"},
-            {"marlix.StreamStatus", "streamID=1:string"},
-            {"marlix.StreamCapabilities", "marlixPings=15:bool"},
-            {"marlix.StreamRequest",
-             "streamID=1:string clientID=4:string contentType=2:marlix.StreamContentType "
-             "capabilities=3:marlix.StreamCapabilities"},
-            {"marlix.Welcome", "version=1:string env=2:string name=3:string"},
+            { "common.AccessInfo",
+                "requestId=1:string accessToken=2:bytes includeMetadata=3:bool returnObjectIdsOnly=4:bool" },
+            { "common.ReplyInfo", "requestId=1:string statusCode=2:common.ReplyStatusCode statusMessage=3:string" },
+            { "common.Permissions",
+                "admin=1:bool voice=2:bool video=3:bool promote=4:bool join=5:bool screen=6:bool vip=7:bool "
+                "subroomManage=8:bool subroomCreatePublic=9:bool subroomCreatePrivate=15:bool chat=10:bool "
+                "chatBroadcast=11:bool fileAdmin=20:bool fileUpload=21:bool fileList=22:bool fairUse=25:bool "
+                "action=30:bool" },
+            { "common.Room",
+                "parentId=2:string displayName=3:string host=5:string metadata=10:map<string,string> "
+                "permissions=20:map<string,common.Permissions> defaultPermissions=21:common.Permissions "
+                "subRooms=22:map<string,common.SubRoom>" },
+            { "common.SubRoom", "displayName=3:string" },
+            { "common.ChatMessage",
+                "sender=1:string receiver=2:string* time=3:int64 text=4:string broadcast=5:bool id=6:string" },
+            { "common.ChatSendRequest", "accessInfo=1:common.AccessInfo chatMessage=3:common.ChatMessage" },
+            { "common.ChatSendReply", "replyInfo=1:common.ReplyInfo" },
+            { "common.ChatHistoryRequest", "accessInfo=1:common.AccessInfo receiver=4:string from=5:int64 to=6:int64" },
+            { "common.ChatHistoryReply", "replyInfo=1:common.ReplyInfo chatMessage=3:common.ChatMessage*" },
+            { "clientService.PingRequest", "accessInfo=1:common.AccessInfo" },
+            { "clientService.PingReply", "replyInfo=1:common.ReplyInfo" },
+            { "clientService.FakeUserRequest",
+                "accessInfo=1:common.AccessInfo roomId=5:string cloneUserId=30:string removeUserId=33:string "
+                "count=34:uint32 timeoutSecond=35:uint32 vip=36:bool" },
+            { "clientService.FakeUserReply", "replyInfo=1:common.ReplyInfo newUserId=31:string" },
+            { "clientService.CompanyMetadataRequest", "accessInfo=1:common.AccessInfo" },
+            { "clientService.CompanyMetadataReply", "replyInfo=1:common.ReplyInfo metadata=10:map<string,string>" },
+            { "clientService.RoomListRequest", "accessInfo=1:common.AccessInfo" },
+            { "clientService.RoomListReply", "replyInfo=1:common.ReplyInfo rooms=2:map<string,common.Room>" },
+            { "clientService.Stream", "type=1:clientService.StreamType URI=2:string active=3:bool upstream=4:bool" },
+            { "clientService.UserStreamRequest", "roomId=5:string" },
+            { "clientService.UserStreamReply",
+                "userId=11:string displayName=3:string state=4:clientService.UserState subRoomId=5:string self=8:bool "
+                "fake=9:bool permissions=12:common.Permissions metadata=10:map<string,string> "
+                "mediaStreams=13:map<string,clientService.Stream>" },
+            { "clientService.UserStreamClose", "reason=2:clientService.CloseReason" },
+            { "clientService.RoomInfoRequest", "accessInfo=1:common.AccessInfo roomId=5:string clientVersion=6:int32" },
+            { "clientService.RoomInfoReply",
+                "replyInfo=1:common.ReplyInfo room=6:common.Room roomId=5:string grpcHost=20:string "
+                "tcpHost=21:string" },
+            { "clientService.PromoteRequest",
+                "accessInfo=1:common.AccessInfo roomId=5:string action=2:clientService.PromoteAction "
+                "permission=6:common.RoomPermission userIds=4:string*" },
+            { "clientService.PromoteReply", "replyInfo=1:common.ReplyInfo" },
+            { "clientService.TCPClientEvent",
+                "userStreamRequest=1:clientService.UserStreamRequest userStreamClose=2:clientService.UserStreamClose "
+                "pingRequest=3:clientService.PingRequest accessInfo=10:common.AccessInfo "
+                "subRoomJoin=11:clientService.SubRoomJoin" },
+            { "clientService.TCPServerEvent",
+                "userStreamReply=1:clientService.UserStreamReply chatMessage=3:common.ChatMessage "
+                "replyInfo=10:common.ReplyInfo subRoomUpdate=11:clientService.SubRoomUpdate" },
+            { "clientService.SubRoom",
+                "subRoomId=6:string displayName=11:string allowedUserIds=12:string* owner=13:string" },
+            { "clientService.SubRoomJoin", "subRoomId=6:string" },
+            { "clientService.SubRoomUpdate", "action=10:clientService.SubRoomAction subRoom=11:clientService.SubRoom" },
+            { "clientService.SubRoomManageRequest",
+                "accessInfo=1:common.AccessInfo roomId=5:string action=10:clientService.SubRoomAction "
+                "subRoom=11:clientService.SubRoom" },
+            { "clientService.SubRoomManageReply", "replyInfo=1:common.ReplyInfo subRoomId=6:string" },
+            { "marlix.Ping", "type=1:marlix.PingType clientTimestamp=2:int64 marlixTimestamp=3:int64 payload=4:bytes" },
+            { "marlix.VideoFrame",
+                "frameNumber=2:uint32 blkId=3:uint32 codec=4:marlix.CodecInfo videoData=5:bytes videoHeaders=6:bytes "
+                "bitrate=7:uint32 flags=8:uint32 frameWidth=9:uint32 frameHeight=10:uint32" },
+            { "marlix.MarlixMsgFromServer",
+                "replyInfo=1:common.ReplyInfo videoFrame=2:marlix.VideoFrame@of streamStatus=3:marlix.StreamStatus@of "
+                "customPayload=4:marlix.CustomPayload@of streamReport=5:marlix.StreamReport@of "
+                "welcome=14:marlix.Welcome@of ping=15:marlix.Ping@of" },
+            { "marlix.MarlixMsgFromClient",
+                "accessInfo=1:common.AccessInfo videoFrame=2:marlix.VideoFrame@of "
+                "customPayload=3:marlix.CustomPayload@of "
+                "streamRequest=4:marlix.StreamRequest@of ping=15:marlix.Ping@of" },
+            { "marlix.CustomPayload", "mouseState=1:marlix.MouseState" },
+            { "marlix.MouseState", "relativeX=1:int32 relativeY=2:int32 buttons=3:uint32" },
+            { "marlix.StreamReport", "latency=1:int32 latencyUpstream=2:int32" },
+            { "marlix.StreamStatus", "streamID=1:string" },
+            { "marlix.StreamCapabilities", "marlixPings=15:bool" },
+            { "marlix.StreamRequest",
+                "streamID=1:string clientID=4:string contentType=2:marlix.StreamContentType "
+                "capabilities=3:marlix.StreamCapabilities" },
+            { "marlix.Welcome", "version=1:string env=2:string name=3:string" },
         };
         for (const auto& r : rows)
             QTest::newRow(r.first) << QString(r.first) << QString(r.second);
@@ -274,33 +280,34 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("values");
         const std::pair<const char*, const char*> rows[] = {
-            {"common.ReplyStatusCode",
-             "OK=0 ACCEPTED=3 WELCOME=4 PING=1 PONG=2 PARTIAL_ERROR=5 INTERNAL_ERROR=1000 AUTHENTICATION_ERROR=1002 "
-             "ACCOUNT_STATUS_ERROR=1003 PROTOCOL_ERROR=1004 ACTION_INVALID=1005 INSUFFICIENT_PERMISSIONS=1006 "
-             "RANGE_ERROR=1007 HOSTNAME_INVALID=1008 REQUEST_ID_INVALID=1009 ACCESS_INFO_MISSING=1040 "
-             "REQUEST_EMPTY=1041 VERSION_OUTDATED=1042 USER_ID_INVALID=1010 USER_INVALID=1011 USER_OFFLINE=1012 "
-             "USER_UPDATE=12 USER_LEAVE=13 ROOM_ID_INVALID=1020 ROOM_INVALID=1021 ROOM_HOST_INVALID=1022 "
-             "ROOM_NOT_RUNNING=1023 SUBROOM_INVALID=1024 ROOM_NOT_FOUND=1025 OUT_OF_SLOTS_ROOM=1030 "
-             "OUT_OF_SLOTS_USER=1031 OUT_OF_SLOTS_AUDIO=1032 OUT_OF_SLOTS_VIDEO=1033 STREAM_ID_INVALID=1050 "
-             "MARLIX_STREAM_ASSOCIATED_OK=103 MARLIX_STREAM_CLOSED=104 MARLIX_STREAM_CREATED=105 "
-             "MARLIX_STREAM_TIMEOUT=1100 MARLIX_STREAM_ERROR=1101 MARLIX_CLIENT_TIMEOUT=1102"},
-            {"common.RoomPermission",
-             "_=0 ADMIN=1 VOICE=2 VIDEO=3 PROMOTE=4 JOIN=5 SCREEN=6 VIP=7 SUBROOM_MANAGE=8 SUBROOM_CREATE_PUBLIC=9 "
-             "SUBROOM_CREATE_PRIVATE=15 CHAT=10 CHAT_BROADCAST=11 FILE_ADMIN=20 FILE_UPLOAD=21 FILE_LIST=22 "
-             "FAIR_USE=25 ACTION=30"},
-            {"common.BackendPermission",
-             "UNSET=0 USER_CREATE=1 USER_SHOW=2 USER_INVITE=3 USER_LIST=4 USER_ADMIN=5 GRANT_PERMISSIONS=6 "
-             "COMPANY_CREATE=7 COMPANY_LIST=8 COMPANY_ADMIN=9 ROOM_CREATE=10 ROOM_LIST=13 ROOM_ADMIN=15 NONE=999"},
-            {"clientService.StreamType", "NONE=0 AUDIO=1 VIDEO_FACE=5 VIDEO_SCREEN=6 VIDEO_ACTION=7"},
-            {"clientService.UserState",
-             "CONNECTED=0 TIMED_OUT=1 LEFT_ROOM=2 QUIT=3 KICKED=4 USER_ERROR=5 UPDATING=6 SYSTEM_ERROR=7 CREATED=8"},
-            {"clientService.CloseReason", "INVALID=0 LEAVING_ROOM=2 QUITTING=3 CLIENT_UPDATING=6"},
-            {"clientService.PromoteAction", "DEFAULT=0 ALLOW=1 ALLOW_INVERSE=2 DENY=3 DENY_INVERSE=4"},
-            {"clientService.SubRoomAction", "CREATE=0 REMOVE=1 UPDATE=2"},
-            {"marlix.CodecInfo", "THEORA=0 VP8=1 INVALID=255"},
-            {"marlix.StreamContentType", "VIDEO=0 AUDIO=1"},
-            {"marlix.PingType", "PING=0 PONG=1"},
-            {"marlix.FrameFlags", "NOFLAGS=0 KEYFRAME=1 UNIMPORTANT=2 DEBUG_FLAG=4"},
+            { "common.ReplyStatusCode",
+                "OK=0 ACCEPTED=3 WELCOME=4 PING=1 PONG=2 PARTIAL_ERROR=5 INTERNAL_ERROR=1000 AUTHENTICATION_ERROR=1002 "
+                "ACCOUNT_STATUS_ERROR=1003 PROTOCOL_ERROR=1004 ACTION_INVALID=1005 INSUFFICIENT_PERMISSIONS=1006 "
+                "RANGE_ERROR=1007 HOSTNAME_INVALID=1008 REQUEST_ID_INVALID=1009 ACCESS_INFO_MISSING=1040 "
+                "REQUEST_EMPTY=1041 VERSION_OUTDATED=1042 USER_ID_INVALID=1010 USER_INVALID=1011 USER_OFFLINE=1012 "
+                "USER_UPDATE=12 USER_LEAVE=13 ROOM_ID_INVALID=1020 ROOM_INVALID=1021 ROOM_HOST_INVALID=1022 "
+                "ROOM_NOT_RUNNING=1023 SUBROOM_INVALID=1024 ROOM_NOT_FOUND=1025 OUT_OF_SLOTS_ROOM=1030 "
+                "OUT_OF_SLOTS_USER=1031 OUT_OF_SLOTS_AUDIO=1032 OUT_OF_SLOTS_VIDEO=1033 STREAM_ID_INVALID=1050 "
+                "MARLIX_STREAM_ASSOCIATED_OK=103 MARLIX_STREAM_CLOSED=104 MARLIX_STREAM_CREATED=105 "
+                "MARLIX_STREAM_TIMEOUT=1100 MARLIX_STREAM_ERROR=1101 MARLIX_CLIENT_TIMEOUT=1102" },
+            { "common.RoomPermission",
+                "_=0 ADMIN=1 VOICE=2 VIDEO=3 PROMOTE=4 JOIN=5 SCREEN=6 VIP=7 SUBROOM_MANAGE=8 SUBROOM_CREATE_PUBLIC=9 "
+                "SUBROOM_CREATE_PRIVATE=15 CHAT=10 CHAT_BROADCAST=11 FILE_ADMIN=20 FILE_UPLOAD=21 FILE_LIST=22 "
+                "FAIR_USE=25 ACTION=30" },
+            { "common.BackendPermission",
+                "UNSET=0 USER_CREATE=1 USER_SHOW=2 USER_INVITE=3 USER_LIST=4 USER_ADMIN=5 GRANT_PERMISSIONS=6 "
+                "COMPANY_CREATE=7 COMPANY_LIST=8 COMPANY_ADMIN=9 ROOM_CREATE=10 ROOM_LIST=13 ROOM_ADMIN=15 NONE=999" },
+            { "clientService.StreamType", "NONE=0 AUDIO=1 VIDEO_FACE=5 VIDEO_SCREEN=6 VIDEO_ACTION=7" },
+            { "clientService.UserState",
+                "CONNECTED=0 TIMED_OUT=1 LEFT_ROOM=2 QUIT=3 KICKED=4 USER_ERROR=5 UPDATING=6 SYSTEM_ERROR=7 "
+                "CREATED=8" },
+            { "clientService.CloseReason", "INVALID=0 LEAVING_ROOM=2 QUITTING=3 CLIENT_UPDATING=6" },
+            { "clientService.PromoteAction", "DEFAULT=0 ALLOW=1 ALLOW_INVERSE=2 DENY=3 DENY_INVERSE=4" },
+            { "clientService.SubRoomAction", "CREATE=0 REMOVE=1 UPDATE=2" },
+            { "marlix.CodecInfo", "THEORA=0 VP8=1 INVALID=255" },
+            { "marlix.StreamContentType", "VIDEO=0 AUDIO=1" },
+            { "marlix.PingType", "PING=0 PONG=1" },
+            { "marlix.FrameFlags", "NOFLAGS=0 KEYFRAME=1 UNIMPORTANT=2 DEBUG_FLAG=4" },
         };
         for (const auto& r : rows)
             QTest::newRow(r.first) << QString(r.first) << QString(r.second);
@@ -325,23 +332,24 @@ private slots:
             bool arenas;
         };
         const FileRow files[] = {
-            {"common/accessInfo.proto", "", true},
-            {"common/replyInfo.proto", "", true},
-            {"common/permissions.proto", "", false},
-            {"common/room.proto", "common/permissions.proto", false},
-            {"common/chat.proto", "common/accessInfo.proto common/replyInfo.proto", false},
-            {"clientService/clientService.proto",
-             "common/accessInfo.proto common/replyInfo.proto common/permissions.proto common/room.proto "
-             "common/chat.proto",
-             false},
-            {"marlix/marlixEnums.proto", "", true},
-            {"marlix/marlixPing.proto", "common/accessInfo.proto common/replyInfo.proto marlix/marlixEnums.proto", true},
-            {"marlix/marlixVideoFrame.proto", "common/accessInfo.proto common/replyInfo.proto marlix/marlixEnums.proto",
-             true},
-            {"marlix/marlixMain.proto",
-             "common/accessInfo.proto common/replyInfo.proto marlix/marlixEnums.proto marlix/marlixPing.proto "
-             "marlix/marlixVideoFrame.proto",
-             true},
+            { "common/accessInfo.proto", "", true },
+            { "common/replyInfo.proto", "", true },
+            { "common/permissions.proto", "", false },
+            { "common/room.proto", "common/permissions.proto", false },
+            { "common/chat.proto", "common/accessInfo.proto common/replyInfo.proto", false },
+            { "clientService/clientService.proto",
+                "common/accessInfo.proto common/replyInfo.proto common/permissions.proto common/room.proto "
+                "common/chat.proto",
+                false },
+            { "marlix/marlixEnums.proto", "", true },
+            { "marlix/marlixPing.proto", "common/accessInfo.proto common/replyInfo.proto marlix/marlixEnums.proto",
+                true },
+            { "marlix/marlixVideoFrame.proto",
+                "common/accessInfo.proto common/replyInfo.proto marlix/marlixEnums.proto", true },
+            { "marlix/marlixMain.proto",
+                "common/accessInfo.proto common/replyInfo.proto marlix/marlixEnums.proto marlix/marlixPing.proto "
+                "marlix/marlixVideoFrame.proto",
+                true },
         };
         for (const auto& row : files) {
             const auto* file = DescriptorPool::generated_pool()->FindFileByName(row.name);
@@ -361,10 +369,10 @@ private slots:
         for (int i = 0; i < cs->message_type_count(); ++i)
             order += (i ? " " : "") + cs->message_type(i)->name();
         QCOMPARE(QString::fromStdString(order),
-                 QString("PingRequest PingReply FakeUserRequest FakeUserReply CompanyMetadataRequest "
-                         "CompanyMetadataReply RoomListRequest RoomListReply Stream UserStreamRequest UserStreamReply "
-                         "UserStreamClose RoomInfoRequest RoomInfoReply PromoteRequest PromoteReply TCPClientEvent "
-                         "TCPServerEvent SubRoom SubRoomJoin SubRoomUpdate SubRoomManageRequest SubRoomManageReply"));
+            QString("PingRequest PingReply FakeUserRequest FakeUserReply CompanyMetadataRequest "
+                    "CompanyMetadataReply RoomListRequest RoomListReply Stream UserStreamRequest UserStreamReply "
+                    "UserStreamClose RoomInfoRequest RoomInfoReply PromoteRequest PromoteReply TCPClientEvent "
+                    "TCPServerEvent SubRoom SubRoomJoin SubRoomUpdate SubRoomManageRequest SubRoomManageReply"));
 
         const Descriptor* reply = clientService::UserStreamReply::descriptor();
         QCOMPARE(reply->reserved_range_count(), 1);
@@ -378,21 +386,21 @@ private slots:
         std::string methods;
         for (int i = 0; i < service->method_count(); ++i) {
             const auto* m = service->method(i);
-            methods += (i ? " " : "") + m->name() + "(" + (m->client_streaming() ? "stream " : "") +
-                m->input_type()->full_name() + ")->" + (m->server_streaming() ? "stream " : "") +
-                m->output_type()->full_name();
+            methods += (i ? " " : "") + m->name() + "(" + (m->client_streaming() ? "stream " : "")
+                + m->input_type()->full_name() + ")->" + (m->server_streaming() ? "stream " : "")
+                + m->output_type()->full_name();
         }
         QCOMPARE(QString::fromStdString(methods),
-                 QString("CompanyMetadata(clientService.CompanyMetadataRequest)->clientService.CompanyMetadataReply "
-                         "RoomList(clientService.RoomListRequest)->clientService.RoomListReply "
-                         "RoomInfo(clientService.RoomInfoRequest)->clientService.RoomInfoReply "
-                         "Promote(clientService.PromoteRequest)->clientService.PromoteReply "
-                         "UserStream(stream clientService.TCPClientEvent)->stream clientService.TCPServerEvent "
-                         "FakeUser(clientService.FakeUserRequest)->clientService.FakeUserReply "
-                         "Ping(clientService.PingRequest)->clientService.PingReply "
-                         "ChatSend(common.ChatSendRequest)->common.ChatSendReply "
-                         "ChatHistory(common.ChatHistoryRequest)->common.ChatHistoryReply "
-                         "SubRoomManage(clientService.SubRoomManageRequest)->clientService.SubRoomManageReply"));
+            QString("CompanyMetadata(clientService.CompanyMetadataRequest)->clientService.CompanyMetadataReply "
+                    "RoomList(clientService.RoomListRequest)->clientService.RoomListReply "
+                    "RoomInfo(clientService.RoomInfoRequest)->clientService.RoomInfoReply "
+                    "Promote(clientService.PromoteRequest)->clientService.PromoteReply "
+                    "UserStream(stream clientService.TCPClientEvent)->stream clientService.TCPServerEvent "
+                    "FakeUser(clientService.FakeUserRequest)->clientService.FakeUserReply "
+                    "Ping(clientService.PingRequest)->clientService.PingReply "
+                    "ChatSend(common.ChatSendRequest)->common.ChatSendReply "
+                    "ChatHistory(common.ChatHistoryRequest)->common.ChatHistoryReply "
+                    "SubRoomManage(clientService.SubRoomManageRequest)->clientService.SubRoomManageReply"));
     }
 
     // What the receiving side relies on when bytes come in.

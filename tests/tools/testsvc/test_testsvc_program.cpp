@@ -20,7 +20,7 @@ private slots:
     void servesAndStops()
     {
         QProcess p;
-        p.start(TESTSVC_PROGRAM, {"--min-version", "5"});
+        p.start(TESTSVC_PROGRAM, { "--min-version", "5" });
         QVERIFY(p.waitForStarted());
         QString out;
         QRegularExpressionMatch m;

@@ -49,14 +49,14 @@ QString certificateFilePath(bool fromResources, const QString& relativePath)
 
 QStringList caCertificateFiles(bool fromResources)
 {
-    return {certificateFilePath(fromResources, QStringLiteral("/certs/cert-ca.crt")),
-            certificateFilePath(fromResources, QStringLiteral("/certs/thawte-ca.crt"))};
+    return { certificateFilePath(fromResources, QStringLiteral("/certs/cert-ca.crt")),
+        certificateFilePath(fromResources, QStringLiteral("/certs/thawte-ca.crt")) };
 }
 
 QStringList marlixCaCertificateFiles(bool fromResources)
 {
-    return {certificateFilePath(fromResources, QStringLiteral("/certs/marlix_ca.crt")),
-            certificateFilePath(fromResources, QStringLiteral("/certs/marlix_test.crt"))};
+    return { certificateFilePath(fromResources, QStringLiteral("/certs/marlix_ca.crt")),
+        certificateFilePath(fromResources, QStringLiteral("/certs/marlix_test.crt")) };
 }
 
 std::string readCertificateFiles(const QStringList& files)

@@ -36,15 +36,21 @@ QList<MediaStreamInfo> makeStreams(const clientService::UserStreamReply& reply)
     for (const auto& [id, stream] : reply.mediastreams()) {
         StreamType type;
         switch (stream.type()) {
-        case clientService::AUDIO: type = StreamType::Audio; break;
-        case clientService::VIDEO_FACE: type = StreamType::VideoFace; break;
-        case clientService::VIDEO_SCREEN: type = StreamType::VideoScreen; break;
-        default: continue; // no media the client can show
+        case clientService::AUDIO:
+            type = StreamType::Audio;
+            break;
+        case clientService::VIDEO_FACE:
+            type = StreamType::VideoFace;
+            break;
+        case clientService::VIDEO_SCREEN:
+            type = StreamType::VideoScreen;
+            break;
+        default:
+            continue; // no media the client can show
         }
-        streams.append(MediaStreamInfo(QString::fromStdString(id),
-                                       QUrl(QString::fromStdString(stream.uri()), QUrl::TolerantMode), type,
-                                       stream.upstream() ? StreamDir::Upstream : StreamDir::Downstream,
-                                       stream.active()));
+        streams.append(
+            MediaStreamInfo(QString::fromStdString(id), QUrl(QString::fromStdString(stream.uri()), QUrl::TolerantMode),
+                type, stream.upstream() ? StreamDir::Upstream : StreamDir::Downstream, stream.active()));
     }
     return streams;
 }
@@ -52,21 +58,29 @@ QList<MediaStreamInfo> makeStreams(const clientService::UserStreamReply& reply)
 ServiceError::Code toServiceError(int statusCode)
 {
     switch (statusCode) {
-    case common::AUTHENTICATION_ERROR: return ServiceError::AuthenticationFailed;
+    case common::AUTHENTICATION_ERROR:
+        return ServiceError::AuthenticationFailed;
     case common::ROOM_ID_INVALID:
-    case common::ROOM_INVALID: return ServiceError::InvalidRoom;
-    case common::VERSION_OUTDATED: return ServiceError::VersionOutdated;
-    default: return ServiceError::UnknownError;
+    case common::ROOM_INVALID:
+        return ServiceError::InvalidRoom;
+    case common::VERSION_OUTDATED:
+        return ServiceError::VersionOutdated;
+    default:
+        return ServiceError::UnknownError;
     }
 }
 
 int toCloseReason(ShutdownReason reason)
 {
     switch (reason) {
-    case ShutdownReason::Quitting: return clientService::QUITTING;
-    case ShutdownReason::Updating: return clientService::CLIENT_UPDATING;
-    case ShutdownReason::ChangingRoom: return clientService::LEAVING_ROOM;
-    case ShutdownReason::None: break;
+    case ShutdownReason::Quitting:
+        return clientService::QUITTING;
+    case ShutdownReason::Updating:
+        return clientService::CLIENT_UPDATING;
+    case ShutdownReason::ChangingRoom:
+        return clientService::LEAVING_ROOM;
+    case ShutdownReason::None:
+        break;
     }
     return clientService::INVALID;
 }

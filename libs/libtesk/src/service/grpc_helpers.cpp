@@ -15,15 +15,17 @@ constexpr std::uint32_t kFakeUserTimeoutSecond = 120;
 common::RoomPermission toRoomPermission(UserPermissionType type)
 {
     switch (type) {
-    case UserPermissionType::Vip: return common::VIP;
-    case UserPermissionType::Screenshare: return common::SCREEN;
+    case UserPermissionType::Vip:
+        return common::VIP;
+    case UserPermissionType::Screenshare:
+        return common::SCREEN;
     }
     throw FLOG_EXCEPTION("toRoomPermission was given an unknown UserPermissionType")
         << flog::make_field("permType", type);
 }
 
-void checkStatus(const char* callName, const std::string& requestId, const grpc::Status& status,
-                 std::chrono::milliseconds timeout)
+void checkStatus(
+    const char* callName, const std::string& requestId, const grpc::Status& status, std::chrono::milliseconds timeout)
 {
     if (status.ok())
         return;
@@ -43,10 +45,10 @@ using Stub = clientService::clientService::Stub;
 // request (it may throw before anything is sent), a stub made for this call
 // alone runs `invoke`, then status and reply info are checked.
 template <typename Request, typename Reply, typename Fill, typename Invoke>
-CallResult<Reply> callUnary(const Channel& channel, const char* callName, std::chrono::milliseconds timeout,
-                            Fill&& fill, Invoke&& invoke)
+CallResult<Reply> callUnary(
+    const Channel& channel, const char* callName, std::chrono::milliseconds timeout, Fill&& fill, Invoke&& invoke)
 {
-    CallResult<Reply> result{utils::requestId(), Reply()};
+    CallResult<Reply> result { utils::requestId(), Reply() };
     Request request;
     request.mutable_accessinfo()->set_requestid(result.first);
     fill(request);
@@ -67,23 +69,9 @@ CallResult<Reply> callUnary(const Channel& channel, const char* callName, std::c
 
 std::string grpcStatusCodeName(int code)
 {
-    static const char* const names[] = {"OK",
-                                        "CANCELLED",
-                                        "UNKNOWN",
-                                        "INVALID_ARGUMENT",
-                                        "DEADLINE_EXCEEDED",
-                                        "NOT_FOUND",
-                                        "ALREADY_EXISTS",
-                                        "PERMISSION_DENIED",
-                                        "RESOURCE_EXHAUSTED",
-                                        "FAILED_PRECONDITION",
-                                        "ABORTED",
-                                        "OUT_OF_RANGE",
-                                        "UNIMPLEMENTED",
-                                        "INTERNAL",
-                                        "UNAVAILABLE",
-                                        "DATA_LOSS",
-                                        "UNAUTHENTICATED"};
+    static const char* const names[] = { "OK", "CANCELLED", "UNKNOWN", "INVALID_ARGUMENT", "DEADLINE_EXCEEDED",
+        "NOT_FOUND", "ALREADY_EXISTS", "PERMISSION_DENIED", "RESOURCE_EXHAUSTED", "FAILED_PRECONDITION", "ABORTED",
+        "OUT_OF_RANGE", "UNIMPLEMENTED", "INTERNAL", "UNAVAILABLE", "DATA_LOSS", "UNAUTHENTICATED" };
     if (code < 0 || code >= static_cast<int>(std::size(names)))
         return "???";
     return names[code];
@@ -95,8 +83,8 @@ std::string replyStatusCodeName(int statusCode)
     return value ? value->name() : std::string();
 }
 
-GRPCException::GRPCException(std::string callName, std::string requestId, int code, std::string errorMessage,
-                             std::chrono::milliseconds timeout)
+GRPCException::GRPCException(
+    std::string callName, std::string requestId, int code, std::string errorMessage, std::chrono::milliseconds timeout)
     : std::runtime_error("grpc call exception")
     , callName_(std::move(callName))
     , requestId_(std::move(requestId))
@@ -106,8 +94,8 @@ GRPCException::GRPCException(std::string callName, std::string requestId, int co
 {
 }
 
-ReplyInfoException::ReplyInfoException(std::string callName, int statusCode, std::string statusMessage,
-                                       std::string requestId)
+ReplyInfoException::ReplyInfoException(
+    std::string callName, int statusCode, std::string statusMessage, std::string requestId)
     : std::runtime_error("grpc reply info exception: " + statusMessage)
     , callName_(std::move(callName))
     , statusCode_(statusCode)
@@ -133,19 +121,18 @@ flog::record& operator<<(flog::record& rec, const ReplyInfoException& e)
     return rec;
 }
 
-CallResult<clientService::RoomListReply> callRoomList(const Channel& channel, const std::string& accessToken,
-                                                      std::chrono::milliseconds timeout)
+CallResult<clientService::RoomListReply> callRoomList(
+    const Channel& channel, const std::string& accessToken, std::chrono::milliseconds timeout)
 {
     return callUnary<clientService::RoomListRequest, clientService::RoomListReply>(
         channel, "RoomList", timeout,
         [&](clientService::RoomListRequest& r) { r.mutable_accessinfo()->set_accesstoken(accessToken); },
         [](Stub& stub, grpc::ClientContext* ctx, const clientService::RoomListRequest& r,
-           clientService::RoomListReply* reply) { return stub.RoomList(ctx, r, reply); });
+            clientService::RoomListReply* reply) { return stub.RoomList(ctx, r, reply); });
 }
 
 CallResult<clientService::RoomInfoReply> callRoomInfo(const Channel& channel, const std::string& accessToken,
-                                                      const std::string& roomId, std::int32_t clientVersion,
-                                                      std::chrono::milliseconds timeout)
+    const std::string& roomId, std::int32_t clientVersion, std::chrono::milliseconds timeout)
 {
     return callUnary<clientService::RoomInfoRequest, clientService::RoomInfoReply>(
         channel, "RoomInfo", timeout,
@@ -155,7 +142,7 @@ CallResult<clientService::RoomInfoReply> callRoomInfo(const Channel& channel, co
             r.set_clientversion(clientVersion);
         },
         [](Stub& stub, grpc::ClientContext* ctx, const clientService::RoomInfoRequest& r,
-           clientService::RoomInfoReply* reply) { return stub.RoomInfo(ctx, r, reply); });
+            clientService::RoomInfoReply* reply) { return stub.RoomInfo(ctx, r, reply); });
 }
 
 CallResult<clientService::PingReply> callPing(const Channel& channel, std::chrono::milliseconds timeout)
@@ -168,9 +155,8 @@ CallResult<clientService::PingReply> callPing(const Channel& channel, std::chron
 }
 
 CallResult<clientService::PromoteReply> callPromote(const Channel& channel, const std::string& accessToken,
-                                                    const std::string& roomId, const std::string& userId,
-                                                    UserPermissionType permType, bool value,
-                                                    std::chrono::milliseconds timeout)
+    const std::string& roomId, const std::string& userId, UserPermissionType permType, bool value,
+    std::chrono::milliseconds timeout)
 {
     return callUnary<clientService::PromoteRequest, clientService::PromoteReply>(
         channel, "Promote", timeout,
@@ -182,12 +168,12 @@ CallResult<clientService::PromoteReply> callPromote(const Channel& channel, cons
             r.set_action(value ? clientService::ALLOW : clientService::DENY);
         },
         [](Stub& stub, grpc::ClientContext* ctx, const clientService::PromoteRequest& r,
-           clientService::PromoteReply* reply) { return stub.Promote(ctx, r, reply); });
+            clientService::PromoteReply* reply) { return stub.Promote(ctx, r, reply); });
 }
 
 CallResult<clientService::FakeUserReply> callFakeUser(const Channel& channel, const std::string& accessToken,
-                                                      const std::string& roomId, const std::string& userId, bool vip,
-                                                      std::uint32_t count, std::chrono::milliseconds timeout)
+    const std::string& roomId, const std::string& userId, bool vip, std::uint32_t count,
+    std::chrono::milliseconds timeout)
 {
     return callUnary<clientService::FakeUserRequest, clientService::FakeUserReply>(
         channel, "FakeUser", timeout,
@@ -200,12 +186,11 @@ CallResult<clientService::FakeUserReply> callFakeUser(const Channel& channel, co
             r.set_timeoutsecond(kFakeUserTimeoutSecond);
         },
         [](Stub& stub, grpc::ClientContext* ctx, const clientService::FakeUserRequest& r,
-           clientService::FakeUserReply* reply) { return stub.FakeUser(ctx, r, reply); });
+            clientService::FakeUserReply* reply) { return stub.FakeUser(ctx, r, reply); });
 }
 
 CallResult<common::ChatSendReply> callChatSend(const Channel& channel, const std::string& accessToken,
-                                               const std::string& roomId, const std::string& userId,
-                                               const std::string& text, std::chrono::milliseconds timeout)
+    const std::string& roomId, const std::string& userId, const std::string& text, std::chrono::milliseconds timeout)
 {
     return callUnary<common::ChatSendRequest, common::ChatSendReply>(
         channel, "ChatSend", timeout,

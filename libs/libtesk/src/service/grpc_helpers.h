@@ -26,7 +26,7 @@ class record;
 }
 
 // How long one call may block its thread.
-constexpr std::chrono::milliseconds grpcCallTimeout{2000};
+constexpr std::chrono::milliseconds grpcCallTimeout { 2000 };
 
 // Codes below this are information, codes from here on errors.
 constexpr int kFirstReplyErrorCode = 1000;
@@ -45,7 +45,7 @@ std::string replyStatusCodeName(int statusCode);
 class GRPCException : public std::runtime_error {
 public:
     GRPCException(std::string callName, std::string requestId, int code, std::string errorMessage,
-                  std::chrono::milliseconds timeout = grpcCallTimeout);
+        std::chrono::milliseconds timeout = grpcCallTimeout);
 
     const std::string& callName() const { return callName_; }
     // The id this call carried.
@@ -87,34 +87,29 @@ flog::record& operator<<(flog::record& rec, const GRPCException& e);
 flog::record& operator<<(flog::record& rec, const ReplyInfoException& e);
 
 // The request id the call carried, and the whole reply.
-template <typename Reply>
-using CallResult = std::pair<std::string, Reply>;
+template <typename Reply> using CallResult = std::pair<std::string, Reply>;
 
 using Channel = std::shared_ptr<grpc::Channel>;
 
 // `accessToken` is the launch link's raw token bytes. `timeout` exists for
 // tests; the client always uses grpcCallTimeout.
-CallResult<clientService::RoomListReply> callRoomList(const Channel& channel, const std::string& accessToken,
-                                                      std::chrono::milliseconds timeout = grpcCallTimeout);
+CallResult<clientService::RoomListReply> callRoomList(
+    const Channel& channel, const std::string& accessToken, std::chrono::milliseconds timeout = grpcCallTimeout);
 CallResult<clientService::RoomInfoReply> callRoomInfo(const Channel& channel, const std::string& accessToken,
-                                                      const std::string& roomId, std::int32_t clientVersion,
-                                                      std::chrono::milliseconds timeout = grpcCallTimeout);
+    const std::string& roomId, std::int32_t clientVersion, std::chrono::milliseconds timeout = grpcCallTimeout);
 // The ping carries the request id only, never the token.
-CallResult<clientService::PingReply> callPing(const Channel& channel,
-                                              std::chrono::milliseconds timeout = grpcCallTimeout);
+CallResult<clientService::PingReply> callPing(
+    const Channel& channel, std::chrono::milliseconds timeout = grpcCallTimeout);
 // Grants (value true) or revokes one permission of one participant. Throws
 // flog::exception before sending anything when the type is not one we know.
 CallResult<clientService::PromoteReply> callPromote(const Channel& channel, const std::string& accessToken,
-                                                    const std::string& roomId, const std::string& userId,
-                                                    UserPermissionType permType, bool value,
-                                                    std::chrono::milliseconds timeout = grpcCallTimeout);
+    const std::string& roomId, const std::string& userId, UserPermissionType permType, bool value,
+    std::chrono::milliseconds timeout = grpcCallTimeout);
 // Asks for `count` test participants cloned from userId, gone after 120 s.
 CallResult<clientService::FakeUserReply> callFakeUser(const Channel& channel, const std::string& accessToken,
-                                                      const std::string& roomId, const std::string& userId, bool vip,
-                                                      std::uint32_t count,
-                                                      std::chrono::milliseconds timeout = grpcCallTimeout);
+    const std::string& roomId, const std::string& userId, bool vip, std::uint32_t count,
+    std::chrono::milliseconds timeout = grpcCallTimeout);
 // One chat message from userId to the room.
 CallResult<common::ChatSendReply> callChatSend(const Channel& channel, const std::string& accessToken,
-                                               const std::string& roomId, const std::string& userId,
-                                               const std::string& text,
-                                               std::chrono::milliseconds timeout = grpcCallTimeout);
+    const std::string& roomId, const std::string& userId, const std::string& text,
+    std::chrono::milliseconds timeout = grpcCallTimeout);

@@ -33,7 +33,7 @@ void GrpcService::updateRoomList()
         QList<MeetingRoomInfo> rooms;
         for (const auto& [id, room] : result.second.rooms())
             rooms.append(MeetingRoomInfo(QString::fromStdString(id), QString::fromStdString(room.host()),
-                                         QString::fromStdString(room.displayname())));
+                QString::fromStdString(room.displayname())));
         emit roomList(rooms);
     } catch (const ReplyInfoException& e) {
         FLOG_WARNING << "exception on RoomList" << flog::make_field("obj", *this) << e;
@@ -65,7 +65,7 @@ void GrpcService::sendChat(QString roomId, QString userId, QString text)
     bool sent = false;
     try {
         callChatSend(channel_, accessToken_, roomId.toStdString(), userId.toStdString(), text.toStdString(),
-                     timings_.callTimeout);
+            timings_.callTimeout);
         sent = true;
     } catch (const ReplyInfoException& e) {
         FLOG_WARNING << "exception on sendChat" << flog::make_field("obj", *this) << e;
@@ -81,7 +81,7 @@ void GrpcService::setUserPermissionFlag(QString roomId, QString userId, UserPerm
 {
     try {
         const auto result = callPromote(channel_, accessToken_, roomId.toStdString(), userId.toStdString(), permType,
-                                        permValue, timings_.callTimeout);
+            permValue, timings_.callTimeout);
         const auto& info = result.second.replyinfo();
         FLOG_DEBUG << "setPermissionFlag call succeeded" << flog::make_field("obj", *this)
                    << flog::make_field("reqId", info.requestid()) << flog::make_field("roomId", roomId)
@@ -109,7 +109,7 @@ void GrpcService::addFakeUser(QString roomId, QString userId, bool vip, int coun
 {
     try {
         const auto result = callFakeUser(channel_, accessToken_, roomId.toStdString(), userId.toStdString(), vip,
-                                         static_cast<std::uint32_t>(std::max(count, 0)), timings_.callTimeout);
+            static_cast<std::uint32_t>(std::max(count, 0)), timings_.callTimeout);
         const auto& info = result.second.replyinfo();
         FLOG_DEBUG << "addFakeUser call succeeded" << flog::make_field("obj", *this)
                    << flog::make_field("reqId", info.requestid())

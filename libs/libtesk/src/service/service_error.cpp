@@ -13,13 +13,20 @@ void ServiceError::registerType()
 std::ostream& operator<<(std::ostream& os, ServiceError::Code code)
 {
     switch (code) {
-    case ServiceError::NoError: return os << "no error";
-    case ServiceError::VersionOutdated: return os << "version outdated";
-    case ServiceError::AuthenticationFailed: return os << "authentication failed";
-    case ServiceError::InvalidRoom: return os << "invalid room";
-    case ServiceError::InternalError: return os << "internal platform error";
-    case ServiceError::InternalClientError: return os << "internal client error";
-    case ServiceError::UnknownError: break;
+    case ServiceError::NoError:
+        return os << "no error";
+    case ServiceError::VersionOutdated:
+        return os << "version outdated";
+    case ServiceError::AuthenticationFailed:
+        return os << "authentication failed";
+    case ServiceError::InvalidRoom:
+        return os << "invalid room";
+    case ServiceError::InternalError:
+        return os << "internal platform error";
+    case ServiceError::InternalClientError:
+        return os << "internal client error";
+    case ServiceError::UnknownError:
+        break;
     }
     return os << "unknown error";
 }

@@ -75,7 +75,7 @@ void ServiceHandler::doCreate()
     if (!object) {
         valid_ = false;
         flog::global_logger << (FLOG_EXCEPTION("got an null service object from callback")
-                                << flog::make_field("obj", *this) << flog::make_field("name", name_));
+            << flog::make_field("obj", *this) << flog::make_field("name", name_));
         return;
     }
     service_ = object;

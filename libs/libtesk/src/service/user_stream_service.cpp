@@ -22,7 +22,7 @@
 
 namespace {
 
-const char* const kCiphers[] = {"ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-ECDSA-AES128-GCM-SHA256"};
+const char* const kCiphers[] = { "ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-ECDSA-AES128-GCM-SHA256" };
 
 int ms(std::chrono::milliseconds d)
 {
@@ -32,7 +32,7 @@ int ms(std::chrono::milliseconds d)
 } // namespace
 
 UserStreamService::UserStreamService(std::shared_ptr<grpc::Channel> channel, QString sslPeerName,
-                                     QByteArray accessToken, QString roomId, ServiceTimings timings)
+    QByteArray accessToken, QString roomId, ServiceTimings timings)
     : socket_(new QSslSocket(this))
     , peerName_(concretePeerName(sslPeerName))
     , accessToken_(std::move(accessToken))
@@ -53,7 +53,7 @@ UserStreamService::UserStreamService(std::shared_ptr<grpc::Channel> channel, QSt
     connect(socket_, &QAbstractSocket::errorOccurred, this, &UserStreamService::socketError);
     connect(socket_, &QIODevice::readyRead, this, &UserStreamService::socketHasData);
     connect(socket_, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), this,
-            &UserStreamService::socketSslErrors);
+        &UserStreamService::socketSslErrors);
 
     QSslConfiguration tls = socket_->sslConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
@@ -128,8 +128,8 @@ void UserStreamService::reconnect()
     }
     const int version = clientVersion();
     try {
-        const auto result = callRoomInfo(channel_, accessToken_.toStdString(), roomId_.toStdString(), version,
-                                         timings_.callTimeout);
+        const auto result
+            = callRoomInfo(channel_, accessToken_.toStdString(), roomId_.toStdString(), version, timings_.callTimeout);
         const QString fullhost = QString::fromStdString(result.second.tcphost());
         const QUrl url = QUrl::fromUserInput(fullhost);
         if (!url.isValid()) {
@@ -153,8 +153,8 @@ void UserStreamService::reconnect()
         // Nothing of an earlier connection may be read as the start of this one.
         receiveBuffer_.clear();
         authSent_ = false;
-        socket_->connectToHostEncrypted(host, static_cast<quint16>(port), peerName_, QIODevice::ReadWrite,
-                                        QAbstractSocket::AnyIPProtocol);
+        socket_->connectToHostEncrypted(
+            host, static_cast<quint16>(port), peerName_, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     } catch (const ReplyInfoException& e) {
         if (e.statusCode() == common::VERSION_OUTDATED) {
             FLOG_ERROR << "client version is outdated" << flog::make_field("obj", *this)
@@ -287,8 +287,7 @@ void UserStreamService::processChatMessage(const clientService::TCPServerEvent& 
     for (const auto& r : msg.receiver())
         receivers.append(QString::fromStdString(r));
     emit newChatMsg(ChatMsgInfo(QString::fromStdString(msg.id()), QString::fromStdString(msg.sender()),
-                                QString::fromStdString(msg.text()),
-                                QDateTime::fromMSecsSinceEpoch(msg.time(), Qt::LocalTime), receivers));
+        QString::fromStdString(msg.text()), QDateTime::fromMSecsSinceEpoch(msg.time(), Qt::LocalTime), receivers));
 }
 
 void UserStreamService::ping()
@@ -371,7 +370,8 @@ void UserStreamService::socketSslErrors(const QList<QSslError>& errors)
 {
     // None is ignored: the handshake fails and the reconnect timer takes over.
     for (const QSslError& e : errors)
-        FLOG_ERROR << "socket ssl error" << flog::make_field("obj", *this) << flog::make_field("error", e.errorString());
+        FLOG_ERROR << "socket ssl error" << flog::make_field("obj", *this)
+                   << flog::make_field("error", e.errorString());
 }
 
 void UserStreamService::doShutdown(ShutdownReason reason)

@@ -43,7 +43,7 @@ public:
     // `sslPeerName` is the name the server certificate must match; a wildcard
     // name ("*." + domain) is checked as a concrete name under that domain.
     UserStreamService(std::shared_ptr<grpc::Channel> channel, QString sslPeerName, QByteArray accessToken,
-                      QString roomId, ServiceTimings timings = {});
+        QString roomId, ServiceTimings timings = {});
     ~UserStreamService() override;
 
     // Qt 5.15 never matches a certificate against a peer name with a '*'

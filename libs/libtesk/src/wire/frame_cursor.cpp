@@ -25,8 +25,7 @@ bool FrameCursor::extractMsg(google::protobuf::Message& msg)
 
 bool FrameCursor::extractProtobufMsg(google::protobuf::Message& msg)
 {
-    const std::int64_t n =
-        detail::unserializeProtobufMsg(buffer_.constData() + offset_, buffer_.size() - offset_, msg);
+    const std::int64_t n = detail::unserializeProtobufMsg(buffer_.constData() + offset_, buffer_.size() - offset_, msg);
     if (n == 0)
         return false;
     offset_ += static_cast<int>(n);

@@ -21,7 +21,10 @@ namespace utils {
 // be changed by anyone else while the cursor lives; one thread at a time.
 class FrameCursor {
 public:
-    explicit FrameCursor(QByteArray& buffer) : buffer_(buffer) {}
+    explicit FrameCursor(QByteArray& buffer)
+        : buffer_(buffer)
+    {
+    }
     ~FrameCursor();
     FrameCursor(const FrameCursor&) = delete;
     FrameCursor& operator=(const FrameCursor&) = delete;

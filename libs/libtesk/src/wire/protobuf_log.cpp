@@ -11,10 +11,14 @@ namespace {
 int flogLevel(google::protobuf::LogLevel level)
 {
     switch (level) {
-    case google::protobuf::LOGLEVEL_INFO: return flog::level::info;
-    case google::protobuf::LOGLEVEL_WARNING: return flog::level::warning;
-    case google::protobuf::LOGLEVEL_ERROR: return flog::level::error;
-    case google::protobuf::LOGLEVEL_FATAL: return flog::level::critical;
+    case google::protobuf::LOGLEVEL_INFO:
+        return flog::level::info;
+    case google::protobuf::LOGLEVEL_WARNING:
+        return flog::level::warning;
+    case google::protobuf::LOGLEVEL_ERROR:
+        return flog::level::error;
+    case google::protobuf::LOGLEVEL_FATAL:
+        return flog::level::critical;
     }
     return flog::level::error;
 }

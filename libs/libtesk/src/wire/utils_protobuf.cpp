@@ -41,15 +41,16 @@ std::uint64_t unserializeMsg(const char* data, std::int64_t size, google::protob
     // 64-bit on purpose: `length + 4` must not wrap for a header near 4 GiB.
     const std::uint64_t length = readBigEndian32(data);
     if (length > kMaxEventFrameBytes) {
-        throw FLOG_EXCEPTION("protobuf msg too large") << flog::make_field("msgLen", length)
-                                                       << flog::make_field("max", kMaxEventFrameBytes);
+        throw FLOG_EXCEPTION("protobuf msg too large")
+            << flog::make_field("msgLen", length) << flog::make_field("max", kMaxEventFrameBytes);
     }
     if (length == 0)
         return 4;
     if (static_cast<std::uint64_t>(size) - 4 < length)
         return 0;
     if (!msg.ParseFromArray(data + 4, static_cast<int>(length))) {
-        throw FLOG_EXCEPTION("failed to parse protobuf message (protobuf failure)") << flog::make_field("msgLen", length);
+        throw FLOG_EXCEPTION("failed to parse protobuf message (protobuf failure)")
+            << flog::make_field("msgLen", length);
     }
     return length + 4;
 }
@@ -88,8 +89,8 @@ std::int64_t unserializeProtobufMsg(const char* data, std::int64_t size, google:
     if (headerSize == 0 || headerSize > kMaxVarintHeaderSize) {
         if (headerSize == 0 && size < kMaxVarintHeaderSize)
             return 0;
-        throw FLOG_EXCEPTION("protobuf msg header is corrupt") << flog::make_field("size", size)
-                                                               << flog::make_field("maxHeaderSize", kMaxVarintHeaderSize);
+        throw FLOG_EXCEPTION("protobuf msg header is corrupt")
+            << flog::make_field("size", size) << flog::make_field("maxHeaderSize", kMaxVarintHeaderSize);
     }
     if (size - headerSize < static_cast<std::int64_t>(length))
         return 0;
@@ -98,7 +99,8 @@ std::int64_t unserializeProtobufMsg(const char* data, std::int64_t size, google:
         return headerSize;
     }
     if (!msg.ParseFromArray(data + headerSize, static_cast<int>(length))) {
-        throw FLOG_EXCEPTION("protobuf msg is corrupted: failed to ParseFromArray") << flog::make_field("msgSize", length);
+        throw FLOG_EXCEPTION("protobuf msg is corrupted: failed to ParseFromArray")
+            << flog::make_field("msgSize", length);
     }
     return headerSize + static_cast<std::int64_t>(length);
 }

@@ -16,7 +16,8 @@ EventServer::EventServer(ServiceState& state, EventServerOptions options)
     thread_->setObjectName("testsvcEvents");
     worker_->moveToThread(thread_);
     thread_->start();
-    QMetaObject::invokeMethod(worker_, [this] { return worker_->listen(); }, Qt::BlockingQueuedConnection, &port_);
+    QMetaObject::invokeMethod(
+        worker_, [this] { return worker_->listen(); }, Qt::BlockingQueuedConnection, &port_);
     if (port_ == 0) {
         worker_->deleteLater();
         thread_->quit();
@@ -28,7 +29,8 @@ EventServer::EventServer(ServiceState& state, EventServerOptions options)
 
 EventServer::~EventServer()
 {
-    QMetaObject::invokeMethod(worker_, [this] { worker_->stop(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this] { worker_->stop(); }, Qt::BlockingQueuedConnection);
     // Deleted on its own thread, which handles pending deletions as it finishes.
     worker_->deleteLater();
     thread_->quit();
@@ -43,12 +45,14 @@ void EventServer::setFaults(const EventFaults& faults)
 
 void EventServer::sendRawToAll(const QByteArray& bytes)
 {
-    QMetaObject::invokeMethod(worker_, [this, bytes] { worker_->sendRawToAll(bytes); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this, bytes] { worker_->sendRawToAll(bytes); }, Qt::QueuedConnection);
 }
 
 void EventServer::dropAll()
 {
-    QMetaObject::invokeMethod(worker_, [this] { worker_->dropAll(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this] { worker_->dropAll(); }, Qt::QueuedConnection);
 }
 
 std::vector<ConnectionRecord> EventServer::connections() const
@@ -58,21 +62,21 @@ std::vector<ConnectionRecord> EventServer::connections() const
 
 void EventServer::userUpdated(const std::string& roomId, const Participant& p)
 {
-    QMetaObject::invokeMethod(worker_, [this, roomId, p] { worker_->broadcastUserUpdate(roomId, p); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this, roomId, p] { worker_->broadcastUserUpdate(roomId, p); }, Qt::QueuedConnection);
 }
 
 void EventServer::userLeft(const std::string& roomId, const std::string& userId)
 {
-    QMetaObject::invokeMethod(worker_, [this, roomId, userId] { worker_->broadcastUserLeft(roomId, userId); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this, roomId, userId] { worker_->broadcastUserLeft(roomId, userId); }, Qt::QueuedConnection);
 }
 
 void EventServer::chat(const std::string& roomId, const std::string& serializedChatMessage)
 {
-    QMetaObject::invokeMethod(worker_,
-                              [this, roomId, serializedChatMessage] { worker_->broadcastChat(roomId, serializedChatMessage); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this, roomId, serializedChatMessage] { worker_->broadcastChat(roomId, serializedChatMessage); },
+        Qt::QueuedConnection);
 }
 
 } // namespace testsvc

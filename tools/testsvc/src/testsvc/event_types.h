@@ -15,19 +15,19 @@ namespace testsvc {
 struct EventServerOptions {
     std::string cert = "server"; // certificate/key pair of the test PKI
     bool tls12Only = false;
-    std::string ciphers;         // OpenSSL names joined by ':'; empty: the library's default
+    std::string ciphers; // OpenSSL names joined by ':'; empty: the library's default
     bool stallHandshake = false; // accept TCP, never answer the TLS handshake
-    int handshakeDelayMs = 0;    // accept TCP, start the TLS handshake this much later
-    bool strictOrder = true;     // the login frame must come first
+    int handshakeDelayMs = 0; // accept TCP, start the TLS handshake this much later
+    bool strictOrder = true; // the login frame must come first
     int maxFrameBytes = 1 << 20; // a client frame announcing more ends the connection
 };
 
 // Changeable while the server runs; apply to connections from their next event on.
 struct EventFaults {
-    bool silent = false;          // answer nothing at all after the handshake
-    QByteArray afterLogin;        // raw bytes sent right after the roster
+    bool silent = false; // answer nothing at all after the handshake
+    QByteArray afterLogin; // raw bytes sent right after the roster
     bool closeAfterLogin = false; // drop the connection after the roster (and afterLogin)
-    bool rejectLogin = false;     // answer the login with afterLogin only, no roster
+    bool rejectLogin = false; // answer the login with afterLogin only, no roster
 };
 
 struct ReceivedFrame {

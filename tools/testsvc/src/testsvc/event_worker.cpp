@@ -28,9 +28,12 @@ protected:
 std::string protocolName(QSsl::SslProtocol p)
 {
     switch (p) {
-    case QSsl::TlsV1_2: return "TLSv1.2";
-    case QSsl::TlsV1_3: return "TLSv1.3";
-    default: return "other";
+    case QSsl::TlsV1_2:
+        return "TLSv1.2";
+    case QSsl::TlsV1_3:
+        return "TLSv1.3";
+    default:
+        return "other";
     }
 }
 
@@ -299,7 +302,7 @@ void EventWorker::login(Conn& c, const clientService::TCPClientEvent& event)
     welcome.mutable_replyinfo()->set_requestid(reqId);
     QByteArray burst = frameEvent(welcome);
     burst += frameEvent(userUpdateEvent(*who, true));
-    std::set<std::string> listed{who->userId};
+    std::set<std::string> listed { who->userId };
     for (Conn* other : connectionsIn(roomId)) {
         if (listed.insert(other->userId).second) {
             if (const auto p = state_.participant(other->userId))

@@ -20,7 +20,9 @@ const std::string kServicePrefix = "/clientService.clientService/";
 // delay on an alarm (never blocking gRPC's threads), then write and finish.
 class CallReactor : public grpc::ServerGenericBidiReactor {
 public:
-    CallReactor(MeetingLogic& logic, std::string method) : logic_(logic), method_(std::move(method))
+    CallReactor(MeetingLogic& logic, std::string method)
+        : logic_(logic)
+        , method_(std::move(method))
     {
         StartRead(&request_);
     }
@@ -39,19 +41,19 @@ public:
         }
         outcome_ = logic_.handle(method_, bytes);
         if (outcome_.delayMs > 0) {
-            alarm_.Set(std::chrono::system_clock::now() + std::chrono::milliseconds(outcome_.delayMs),
-                       [this](bool fired) {
-                           if (fired)
-                               respond();
-                           else
-                               Finish(grpc::Status(grpc::StatusCode::CANCELLED, "call cancelled"));
-                       });
+            alarm_.Set(
+                std::chrono::system_clock::now() + std::chrono::milliseconds(outcome_.delayMs), [this](bool fired) {
+                    if (fired)
+                        respond();
+                    else
+                        Finish(grpc::Status(grpc::StatusCode::CANCELLED, "call cancelled"));
+                });
             return;
         }
         respond();
     }
 
-    void OnWriteDone(bool) override {}
+    void OnWriteDone(bool) override { }
     void OnCancel() override { alarm_.Cancel(); }
     void OnDone() override { delete this; }
 
@@ -85,7 +87,10 @@ public:
 
 class GrpcServer::Service : public grpc::CallbackGenericService {
 public:
-    explicit Service(MeetingLogic& logic) : logic_(logic) {}
+    explicit Service(MeetingLogic& logic)
+        : logic_(logic)
+    {
+    }
     grpc::ServerGenericBidiReactor* CreateReactor(grpc::GenericCallbackServerContext* ctx) override
     {
         const std::string& path = ctx->method();
@@ -98,13 +103,13 @@ private:
     MeetingLogic& logic_;
 };
 
-GrpcServer::GrpcServer(ServiceState& state, const std::string& certPem, const std::string& keyPem,
-                       const std::string& address)
+GrpcServer::GrpcServer(
+    ServiceState& state, const std::string& certPem, const std::string& keyPem, const std::string& address)
     : logic_(state)
     , service_(std::make_unique<Service>(logic_))
 {
     grpc::SslServerCredentialsOptions tls;
-    tls.pem_key_cert_pairs.push_back({keyPem, certPem});
+    tls.pem_key_cert_pairs.push_back({ keyPem, certPem });
     grpc::ServerBuilder builder;
     builder.AddListeningPort(address, grpc::SslServerCredentials(tls), &port_);
     builder.RegisterCallbackGenericService(service_.get());

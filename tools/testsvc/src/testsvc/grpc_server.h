@@ -23,7 +23,7 @@ public:
     // PEM texts of the server certificate (chain) and its key. Throws
     // std::runtime_error when the server cannot start.
     GrpcServer(ServiceState& state, const std::string& certPem, const std::string& keyPem,
-               const std::string& address = "127.0.0.1:0");
+        const std::string& address = "127.0.0.1:0");
     ~GrpcServer();
     GrpcServer(const GrpcServer&) = delete;
     GrpcServer& operator=(const GrpcServer&) = delete;

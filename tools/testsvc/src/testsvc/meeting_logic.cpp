@@ -14,7 +14,7 @@ const std::string kUnparseableReply("\x0a\x05\x1a\x03\xff\xfe\xfd", 7);
 
 template <typename Reply>
 Outcome finish(ServiceState& state, const std::string& method, const std::string& requestId, Reply& reply,
-               int statusCode = common::OK, const std::string& statusMessage = {})
+    int statusCode = common::OK, const std::string& statusMessage = {})
 {
     const Fault f = state.fault(method);
     Outcome out;
@@ -42,19 +42,18 @@ bool parse(const std::string& bytes, Request& request, ServiceState& state, cons
 {
     if (!request.ParseFromString(bytes))
         return false;
-    state.record({method, request.accessinfo().requestid(), !request.accessinfo().accesstoken().empty(), bytes});
+    state.record({ method, request.accessinfo().requestid(), !request.accessinfo().accesstoken().empty(), bytes });
     return true;
 }
 
 Outcome badRequest()
 {
-    return {grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "request does not parse"), {}, 0};
+    return { grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "request does not parse"), {}, 0 };
 }
 
 std::int64_t nowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -85,7 +84,7 @@ Outcome MeetingLogic::handle(const std::string& method, const std::string& reque
         return promote(request);
     if (method == "FakeUser")
         return fakeUser(request);
-    return {grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "not served by the test service"), {}, 0};
+    return { grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "not served by the test service"), {}, 0 };
 }
 
 Outcome MeetingLogic::roomList(const std::string& bytes)
@@ -96,8 +95,8 @@ Outcome MeetingLogic::roomList(const std::string& bytes)
     clientService::RoomListReply reply;
     const auto who = state_.participantForToken(req.accessinfo().accesstoken());
     if (!who)
-        return finish(state_, "RoomList", req.accessinfo().requestid(), reply, common::AUTHENTICATION_ERROR,
-                      "unknown token");
+        return finish(
+            state_, "RoomList", req.accessinfo().requestid(), reply, common::AUTHENTICATION_ERROR, "unknown token");
     for (const Room& r : state_.roomsOf(*who)) {
         auto& room = (*reply.mutable_rooms())[r.id];
         room.set_displayname(r.displayName);
@@ -221,7 +220,7 @@ Outcome MeetingLogic::fakeUser(const std::string& bytes)
         p.fake = true;
         p.vip = req.vip();
         p.admin = p.promote = false;
-        p.rooms = {req.roomid()};
+        p.rooms = { req.roomid() };
         for (auto& s : p.streams)
             s.id = p.userId + "-" + s.id;
         made.push_back(p);

@@ -24,7 +24,10 @@ struct Outcome {
 
 class MeetingLogic {
 public:
-    explicit MeetingLogic(ServiceState& state) : state_(state) {}
+    explicit MeetingLogic(ServiceState& state)
+        : state_(state)
+    {
+    }
     ~MeetingLogic();
 
     // `method` is the bare method name ("RoomList"); unknown ones are UNIMPLEMENTED.

@@ -50,11 +50,11 @@ struct Room {
 // Faults of one method, applied to its next replies until cleared.
 struct Fault {
     int delayMs = 0;
-    std::optional<int> statusCode;      // forced replyInfo.statusCode
+    std::optional<int> statusCode; // forced replyInfo.statusCode
     std::optional<std::string> statusMessage;
     bool omitReplyInfo = false;
-    std::optional<int> grpcError;       // a grpc::StatusCode other than OK
-    bool unparseableReply = false;      // reply bytes that do not parse (invalid UTF-8)
+    std::optional<int> grpcError; // a grpc::StatusCode other than OK
+    bool unparseableReply = false; // reply bytes that do not parse (invalid UTF-8)
     std::optional<std::string> tcpHost; // RoomInfo only
 };
 

@@ -57,8 +57,8 @@ TestService::~TestService()
 
 void TestService::addDemoWorld()
 {
-    state_.addRoom({"room-1", "Room One", "127.0.0.1", true});
-    state_.addRoom({"room-2", "Room Two", "127.0.0.1", true});
+    state_.addRoom({ "room-1", "Room One", "127.0.0.1", true });
+    state_.addRoom({ "room-2", "Room Two", "127.0.0.1", true });
 
     Participant alice;
     alice.userId = "alice";
@@ -67,9 +67,9 @@ void TestService::addDemoWorld()
     alice.city = "Graz";
     alice.admin = true;
     alice.promote = true;
-    alice.rooms = {"room-1", "room-2"};
-    alice.streams = {{"cam", clientService::VIDEO_FACE, "https://127.0.0.1:4433/alice-cam", true, true},
-                     {"voice", clientService::AUDIO, "voice://127.0.0.1:9987/alice-voice", true, true}};
+    alice.rooms = { "room-1", "room-2" };
+    alice.streams = { { "cam", clientService::VIDEO_FACE, "https://127.0.0.1:4433/alice-cam", true, true },
+        { "voice", clientService::AUDIO, "voice://127.0.0.1:9987/alice-voice", true, true } };
     state_.addToken("alice-token", alice);
 
     Participant bob;
@@ -77,8 +77,8 @@ void TestService::addDemoWorld()
     bob.displayName = "Bob Example";
     bob.initials = "BE";
     bob.city = "Linz";
-    bob.rooms = {"room-1"};
-    bob.streams = {{"cam", clientService::VIDEO_FACE, "https://127.0.0.1:4433/bob-cam", true, true}};
+    bob.rooms = { "room-1" };
+    bob.streams = { { "cam", clientService::VIDEO_FACE, "https://127.0.0.1:4433/bob-cam", true, true } };
     state_.addToken("bob-token", bob);
 }
 
