@@ -47,13 +47,13 @@ const QStringList secretKeys { QStringLiteral("token"), QStringLiteral("tokenhex
 // At one position the key listed first wins, so "tokenhex" is never cut as if it were "token".
 const QStringList secretKeysHexFirst { QStringLiteral("tokenhex"), QStringLiteral("token") };
 constexpr int videoBufferPoolBytes = 209715200; // 200 MiB
-constexpr int firstUpdateCheckMs = 30000;
-constexpr int laterUpdateCheckMs = 120000;
 
+// Process-wide: only the very first arm of the update timer waits the short
+// start-up interval.
 bool firstUpdateTimerStart = true;
 
 // Built on use: the service domain is a constant of another unit.
-std::string graylogHost()
+std::string shippedGraylogHost()
 {
     return "graylog." + constants::serviceDomain.toStdString();
 }
@@ -70,8 +70,18 @@ QUrl masked(const QUrl& url)
 
 } // namespace
 
-App::App(int& argc, char** argv)
+AppBuild AppBuild::shipped()
+{
+    AppBuild build;
+    build.graylogHost = shippedGraylogHost();
+    build.environment = utils::environment();
+    build.buildNumber = utils::buildNumber();
+    return build;
+}
+
+App::App(int& argc, char** argv, AppBuild build)
     : QApplication(argc, argv)
+    , build_(std::move(build))
     , orbelle_(this)
     , notificationManager_(false, this)
     , videoThreadManager_(this)
@@ -398,20 +408,39 @@ void App::setDeployChannel(const QString& channel)
 
 void App::createGraylogOutput()
 {
-    graylog_output::addTo(flog::global_logger, graylogHost(), graylog_output::defaultPort,
-        graylog_output::defaultFacility, utils::environment());
+    const std::string& host = build_.graylogHost;
+    if (host.empty()) {
+        FLOG_DEBUG << "graylog server info is missing" << flog::make_field("obj", *this)
+                   << flog::make_field("server", host) << flog::make_field("port", build_.graylogPort);
+        return;
+    }
+    FLOG_DEBUG << "set graylog server" << flog::make_field("obj", *this) << flog::make_field("server", host)
+               << flog::make_field("port", build_.graylogPort);
+    // A server that does not resolve is logged there; the client runs without it.
+    graylog_output::addTo(
+        flog::global_logger, host, build_.graylogPort, graylog_output::defaultFacility, utils::environment());
 }
 
 void App::setGraylogLogging(bool enabled)
 {
+    if (enabled == graylogLogging_)
+        return;
     graylogLogging_ = enabled;
-    graylog_output::setEnabledIn(flog::global_logger, enabled);
+    if (!graylog_output::setEnabledIn(flog::global_logger, enabled))
+        return;
+    FLOG_DEBUG << "graylog hook enable changed" << flog::make_field("obj", *this)
+               << flog::make_field("enabled", enabled);
 }
 
 void App::setVerboseLogging(bool enabled)
 {
+    if (enabled == verboseLogging_)
+        return;
     verboseLogging_ = enabled;
     flog::global_logger.setLevel(enabled ? flog::level::debug : flog::level::info);
+    // At info level, so that switching verbose logging off is still on record.
+    FLOG_INFO << "verbose logging changed" << flog::make_field("obj", *this)
+              << flog::make_field("verbose", enabled ? "enabled" : "disable");
 }
 
 // ---- EULA and language
@@ -468,12 +497,12 @@ void App::setLocale()
 
 void App::handleUpdateCheck(bool allowed)
 {
-    if (utils::environment() == "dev") {
+    if (build_.environment == "dev") {
         FLOG_DEBUG << "skip update check: environment is 'dev' so no updater will be started"
                    << flog::make_field("obj", *this);
         return;
     }
-    if (utils::buildNumber() == 0) {
+    if (build_.buildNumber == 0) {
         FLOG_DEBUG << "skip update check: build number is 0 so this is a personal developer build"
                    << flog::make_field("obj", *this);
         return;
@@ -494,7 +523,7 @@ void App::handleUpdateCheck(bool allowed)
 void App::startUpdateTimer()
 {
     updateTimer_.setSingleShot(true);
-    updateTimer_.start(firstUpdateTimerStart ? firstUpdateCheckMs : laterUpdateCheckMs);
+    updateTimer_.start(firstUpdateTimerStart ? build_.updateTimings.firstCheckMs : build_.updateTimings.laterCheckMs);
     firstUpdateTimerStart = false;
 }
 
@@ -505,12 +534,32 @@ void App::checkUpdates()
                      << flog::make_field("updater", *updater_);
         return;
     }
-    updater_ = new Updater(updateManifestUrl(deployChannel_));
-    connect(updater_, &Updater::updateInfoChanged, this, &App::setUpdateInfo, Qt::QueuedConnection);
-    connect(updater_, &QObject::destroyed, &updaterThread_, &QThread::quit);
+    // The thread of an engine dropped a moment ago may still be winding down:
+    // an engine handed to it now would stay on a loop that is about to end,
+    // and no check could run again. Its engine is gone or being deleted, so
+    // the wait is short.
+    if (updaterThread_.isRunning())
+        updaterThread_.wait();
+
+    const QUrl manifestUrl = updateManifestUrl(deployChannel_);
+    Updater* updater = build_.createUpdater ? build_.createUpdater(manifestUrl) : new Updater(manifestUrl);
+    updater_ = updater;
+    connect(updater, &Updater::updateInfoChanged, this, &App::setUpdateInfo, Qt::QueuedConnection);
+    // Direct: the thread ends as soon as its engine is deleted, not when the
+    // main thread gets round to it.
+    connect(updater, &QObject::destroyed, &updaterThread_, &QThread::quit, Qt::DirectConnection);
     connect(&updaterThread_, &QThread::finished, this, &App::startUpdateTimer, Qt::UniqueConnection);
+    // The engine may report inside its constructor, before anything was
+    // connected (with "--noupdate" it is already done there). Its state is read
+    // while it still lives on this thread and applied once it has moved: a
+    // finished engine is then dropped like any other, and later reports from
+    // its thread queue up behind this one.
+    const QString version = updater->version();
+    const Updater::UpdateStatus status = updater->status();
+    const double progress = updater->progress();
     updaterThread_.start(QThread::LowestPriority);
-    updater_->moveToThread(&updaterThread_);
+    updater->moveToThread(&updaterThread_);
+    setUpdateInfo(version, status, progress);
 }
 
 void App::setUpdateInfo(QString version, Updater::UpdateStatus status, double progress)
@@ -532,6 +581,10 @@ void App::setUpdateInfo(QString version, Updater::UpdateStatus status, double pr
     if (updateStatus_ == Updater::Started) {
         FLOG_INFO << "Application shutting down due to update starting" << flog::make_field("obj", *this)
                   << flog::make_field("version", updateVersion_);
+        // Only now is the update certain: the meeting service hears "updating"
+        // for a client that really goes away to update, never for one whose
+        // hand-over was refused or failed.
+        clientService_.prepareForUpdate();
         shutdown();
     } else if (updateStatus_ == Updater::NoUpdateAvailable || updateStatus_ == Updater::Failed) {
         dropUpdater();
@@ -551,7 +604,8 @@ void App::startUpdateProcess()
 {
     if (!updater_)
         return;
-    clientService_.prepareForUpdate();
+    // The engine acts only on a ready update and reports Started once the
+    // updater program runs; the shutdown reason is set there (setUpdateInfo).
     QMetaObject::invokeMethod(updater_, "doUpdate", Qt::QueuedConnection, Q_ARG(QUrl, clientService_.serviceUrl()));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_build.h"
 #include "input/global_key_listener.h"
 #include "models/chat_model.h"
 #include "models/meeting_room_model.h"
@@ -54,7 +55,7 @@ public:
     // another version does not count.
     static const char* const currentEulaHash;
 
-    App(int& argc, char** argv);
+    App(int& argc, char** argv, AppBuild build = AppBuild::shipped());
     ~App() override;
 
     // Runs the event loop; its value becomes the exit code.
@@ -116,6 +117,7 @@ private:
     void setUpdateInfo(QString version, Updater::UpdateStatus status, double progress);
     void dropUpdater();
 
+    const AppBuild build_;
     QUrl serviceUrl_;
     bool quitting_ = false;
     bool verboseLogging_ = false;
