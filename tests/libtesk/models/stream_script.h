@@ -14,10 +14,10 @@ inline QList<MediaStreamInfo> streamList(const QString& script)
 {
     QList<MediaStreamInfo> out;
     for (const QString& item : script.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString spec = item.section(QLatin1Char('@'), 0, 0);
+        const QString entry = item.section(QLatin1Char('@'), 0, 0);
         const QString url = item.section(QLatin1Char('@'), 1);
-        const QString id = spec.section(QLatin1Char(':'), 0, 0);
-        const QStringList parts = spec.section(QLatin1Char(':'), 1).split(QLatin1Char('/'));
+        const QString id = entry.section(QLatin1Char(':'), 0, 0);
+        const QStringList parts = entry.section(QLatin1Char(':'), 1).split(QLatin1Char('/'));
         const QString t = parts.value(0);
         StreamType type = t == QLatin1String("Face") ? StreamType::VideoFace
             : t == QLatin1String("Screen")           ? StreamType::VideoScreen
