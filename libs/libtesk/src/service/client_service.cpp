@@ -1,16 +1,106 @@
 #include "service/client_service.h"
 
 #include "flog/flog.h"
+#include "models/media_stream.h"
+#include "models/meeting_room_model.h"
+#include "models/user.h"
+#include "models/user_model.h"
 #include "qml/meta_type_registration.h"
-#include "types/media_stream_info.h"
-#include "types/meeting_room_info.h"
+#include "service/certificates.h"
+#include "service/grpc_service.h"
+#include "service/user_stream_service.h"
+#include "stream/stream_manager.h"
+#include "utils/constants.h"
 #include "utils/masking.h"
 
+#include <QHostAddress>
 #include <QQmlEngine>
+#include <QUrlQuery>
 
 #include <grpc/grpc.h>
+#include <grpc/support/log.h>
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
 
-ClientService::ClientService(MeetingRoomModel*, UserModel*, QObject* parent) : QObject(parent) {}
+namespace {
+
+// The link names its room "roomid"; older links say "roomId".
+const QString kRoomKeyLower = QStringLiteral("roomid");
+
+QStringList tokenKeys()
+{
+    // "tokenhex" first: at one position the longer key must win.
+    return { constants::tokenHexKey, constants::tokenKey };
+}
+
+// Only the masked form of a link ever reaches a record.
+QUrl maskedUrl(const QUrl& url)
+{
+    return utils::maskUrlQueryItems(url, tokenKeys());
+}
+
+// gRPC logs from its own threads; records are thread-safe, nothing else is
+// touched here. Its debug chatter is not worth a record.
+void grpc_log(gpr_log_func_args* args)
+{
+    if (!args || args->severity == GPR_LOG_SEVERITY_DEBUG)
+        return;
+    const int level = args->severity == GPR_LOG_SEVERITY_ERROR ? flog::level::warning : flog::level::info;
+    FLOG_AT(level) << "grpc library" << flog::make_field("grpc_msg", std::string(args->message ? args->message : ""))
+                   << flog::make_field("grpc_file", std::string(args->file ? args->file : ""))
+                   << flog::make_field("grpc_line", args->line);
+}
+
+} // namespace
+
+ClientService::ClientService(MeetingRoomModel* roomModel, UserModel* userModel, QObject* parent)
+    : QObject(parent)
+    , rootCertificates_(readCertificateFiles(caCertificateFiles(true)))
+    , userService_(
+          QStringLiteral("userService"), [this] { return createUserServiceObject(); },
+          [this](QObject* object) { destroyUserServiceObject(object); })
+    , grpcService_(
+          QStringLiteral("grpcService"), [this] { return createGrpcServiceObject(); },
+          [](QObject* object) { object->deleteLater(); })
+{
+    gpr_set_log_function(grpc_log);
+
+    if (userModel) {
+        connect(userModel, &UserModel::userAdded, this, &ClientService::userAdded);
+        connect(userModel, &UserModel::modifyUserPermissionFlag, this, &ClientService::modifyUserPermissionFlag);
+    }
+    if (roomModel)
+        connect(this, &ClientService::roomList, roomModel, &MeetingRoomModel::roomList);
+    if (userModel) {
+        connect(this, &ClientService::userUpdate, userModel, &UserModel::userUpdate);
+        connect(this, &ClientService::userLeft, userModel, &UserModel::userLeft);
+        connect(this, &ClientService::disconnectedFromService, userModel, &UserModel::clearUsers);
+        connect(this, &ClientService::connectedChanged, userModel, &UserModel::clearUsers);
+    }
+    if (roomModel)
+        connect(this, &ClientService::roomIdChanged, roomModel, &MeetingRoomModel::setCurrentRoomId);
+    if (userModel)
+        connect(this, &ClientService::roomIdChanged, userModel, &UserModel::clearUsers);
+    connect(this, &ClientService::selfChanged, this, &ClientService::checkVideoUpstreamId);
+    connect(this, &ClientService::enabledChanged, this, &ClientService::updateServiceValidity);
+    connect(this, &ClientService::serviceUrlChanged, this, &ClientService::updateServiceValidity);
+    connect(this, &ClientService::shutdownChanged, this, &ClientService::updateServiceValidity);
+    connect(&userService_, &ServiceHandler::serviceFinished, this, &ClientService::checkShutdownProcess);
+    connect(&grpcService_, &ServiceHandler::serviceFinished, this, &ClientService::checkShutdownProcess);
+}
+
+ClientService::~ClientService()
+{
+    if (!shuttingDown_ || userService_.isRunning() || grpcService_.isRunning()) {
+        FLOG_ERROR << "ClientService was destroyed before correctly shutting down" << flog::make_field("obj", *this)
+                   << flog::make_field("userServiceRunning", userService_.isRunning())
+                   << flog::make_field("grpcServiceRunning", grpcService_.isRunning());
+    }
+    // The handlers' own destructors stop threads that still run; the old
+    // self participant must not call back into a half-destroyed client.
+    if (self_)
+        disconnect(self_, nullptr, this, nullptr);
+}
 
 void ClientService::setEnabled(bool enabled)
 {
@@ -20,24 +110,360 @@ void ClientService::setEnabled(bool enabled)
     emit enabledChanged();
 }
 
+QString ClientService::grpcTarget() const
+{
+    // "::1:1100" would not parse: an IPv6 literal needs brackets. Names go out
+    // in their ASCII form, as the resolver expects them.
+    QString name = host_;
+    QHostAddress address;
+    if (address.setAddress(host_)) {
+        if (address.protocol() == QAbstractSocket::IPv6Protocol)
+            name = QStringLiteral("[%1]").arg(host_);
+    } else {
+        const QByteArray ace = QUrl::toAce(host_);
+        if (!ace.isEmpty())
+            name = QString::fromLatin1(ace);
+    }
+    return QStringLiteral("%1:%2").arg(name).arg(port_);
+}
+
 void ClientService::setServiceUrl(QUrl newServiceUrl)
 {
     if (newServiceUrl == serviceUrl_)
         return;
-    serviceUrl_ = std::move(newServiceUrl);
-    FLOG_INFO << "new service url" << flog::make_field("obj", *this)
-              << flog::make_field("url", utils::maskUrlQueryItems(serviceUrl_, {QStringLiteral("token"),
-                                                                                QStringLiteral("tokenhex")})
-                                             .toString()
-                                             .toStdString());
-    emit serviceUrlChanged();
+
+    try {
+        QByteArray token = accessToken_;
+        QString host = host_;
+        QString room = roomId_;
+        int port = 0;
+
+        FLOG_DEBUG << "parsing url" << flog::make_field("obj", *this)
+                   << flog::make_field("serviceUrl", maskedUrl(newServiceUrl));
+
+        if (!newServiceUrl.isEmpty() && !newServiceUrl.isValid()) {
+            // An invalid URL may not even split into query items, so its text
+            // is cut at the first token key rather than masked item by item.
+            throw FLOG_EXCEPTION("service url is not valid - will not change anything")
+                << flog::make_field("obj", *this)
+                << flog::make_field("url", utils::maskKeyValues(newServiceUrl.toString(), tokenKeys()));
+        }
+
+        if (newServiceUrl.isEmpty()) {
+            token.clear();
+            host.clear();
+            room.clear();
+            port = 0;
+        } else {
+            // Fully decoded: Qt's default form leaves "%2B" and "%2F" encoded,
+            // and a Base64 token would then decode to the wrong bytes.
+            const QUrlQuery query(newServiceUrl);
+            if (query.hasQueryItem(kRoomKeyLower))
+                room = query.queryItemValue(kRoomKeyLower, QUrl::FullyDecoded);
+            else if (query.hasQueryItem(constants::roomKey))
+                room = query.queryItemValue(constants::roomKey, QUrl::FullyDecoded);
+            else
+                room.clear();
+
+            if (query.hasQueryItem(constants::tokenKey)) {
+                const QByteArray text = query.queryItemValue(constants::tokenKey, QUrl::FullyDecoded).toUtf8();
+                FLOG_DEBUG << "extracted token from url" << flog::make_field("obj", *this)
+                           << flog::make_field("tokenBase64Size", text.size());
+                token = QByteArray::fromBase64(text);
+                if (token.isEmpty()) {
+                    throw FLOG_EXCEPTION("service url contains an invalid token - will not change anything")
+                        << flog::make_field("obj", *this);
+                }
+            } else if (query.hasQueryItem(constants::tokenHexKey)) {
+                token = QByteArray::fromHex(query.queryItemValue(constants::tokenHexKey, QUrl::FullyDecoded).toUtf8());
+                if (token.isEmpty()) {
+                    throw FLOG_EXCEPTION("service url contains an invalid token (hex) - will not change anything")
+                        << flog::make_field("obj", *this);
+                }
+            }
+            port = newServiceUrl.port(kDefaultPort);
+            host = newServiceUrl.host(QUrl::FullyDecoded);
+        }
+
+        const bool hostChanged = port != port_ || host != host_;
+        const bool tokenChanged = token != accessToken_;
+        const bool roomChanged = room != roomId_;
+        const bool restartGrpc = hostChanged || tokenChanged;
+        const bool restartUser = restartGrpc || roomChanged;
+
+        if (!accessToken_.isEmpty() && !hostChanged && !roomChanged) {
+            // A running session keeps its token: a link that only swaps it
+            // would silently re-authenticate someone else in the same room.
+            FLOG_DEBUG << "aborting change of service url due to no change other than token"
+                       << flog::make_field("obj", *this);
+            return;
+        }
+
+        port_ = port;
+        host_ = host;
+        accessToken_ = token;
+        roomId_ = room;
+        serviceUrl_ = newServiceUrl;
+
+        if (userService_.service())
+            setShutdownReason(ShutdownReason::ChangingRoom);
+        if (hostChanged)
+            enableGRPCChannel(false);
+        if (restartGrpc)
+            grpcService_.setValid(false);
+        if (restartUser)
+            userService_.setValid(false);
+        if (roomChanged)
+            emit roomIdChanged(roomId_);
+        emit serviceUrlChanged();
+    } catch (const flog::exception& e) {
+        flog::global_logger << e;
+    }
+}
+
+void ClientService::updateServiceValidity()
+{
+    const bool valid = !accessToken_.isEmpty() && !host_.isEmpty() && port_ != 0;
+    const bool grpcWanted = enabled_ && valid && !shuttingDown_;
+    const bool userWanted = grpcWanted && !roomId_.isEmpty();
+    if (valid != validService_) {
+        validService_ = valid;
+        emit validServiceChanged();
+    }
+    grpcService_.setValid(grpcWanted);
+    userService_.setValid(userWanted);
+}
+
+void ClientService::enableGRPCChannel(bool on)
+{
+    if (on) {
+        if (channel_)
+            return;
+        FLOG_DEBUG << "creating grpc channel" << flog::make_field("obj", *this) << flog::make_field("hostname", host_)
+                   << flog::make_field("port", port_);
+        grpc::SslCredentialsOptions tls;
+        tls.pem_root_certs = rootCertificates_;
+        channel_ = grpc::CreateChannel(grpcTarget().toStdString(), grpc::SslCredentials(tls));
+        return;
+    }
+    if (!channel_)
+        return;
+    FLOG_DEBUG << "unreferencing grpc channel" << flog::make_field("obj", *this) << flog::make_field("hostname", host_)
+               << flog::make_field("port", port_);
+    channel_.reset();
+}
+
+QObject* ClientService::createGrpcServiceObject()
+{
+    enableGRPCChannel(true);
+    auto* service = new GrpcService(channel_, accessToken_);
+    FLOG_DEBUG << "creating new grpc service" << flog::make_field("obj", *this)
+               << flog::make_field("grpcService", *service);
+    // Through our own slots, so that a room list or chat status of a service
+    // replaced after a host change never reaches the models.
+    connect(service, &GrpcService::roomList, this, &ClientService::handleRoomList);
+    connect(service, &GrpcService::sendChatStatus, this, &ClientService::handleSendChatStatus);
+    connect(this, &ClientService::addFakeUser, service, &GrpcService::addFakeUser);
+    connect(this, &ClientService::sendChatMessage, service, &GrpcService::sendChat);
+    connect(this, &ClientService::setUserPermissionFlag, service, &GrpcService::setUserPermissionFlag);
+    return service;
+}
+
+QObject* ClientService::createUserServiceObject()
+{
+    shutdownReason_ = ShutdownReason::None;
+    enableGRPCChannel(true);
+    auto* service = new UserStreamService(channel_, constants::serviceWildcard, accessToken_, roomId_);
+    FLOG_DEBUG << "creating new user stream service" << flog::make_field("obj", *this)
+               << flog::make_field("userService", *service);
+    connect(service, &UserStreamService::statusChanged, this, &ClientService::userServiceStatusChanged);
+    connect(service, &UserStreamService::serviceError, this, &ClientService::userServiceError);
+    connect(service, &UserStreamService::userUpdate, this, &ClientService::handleUserUpdate);
+    connect(service, &UserStreamService::userLeft, this, &ClientService::handleUserLeft);
+    connect(service, &UserStreamService::newChatMsg, this, &ClientService::handleNewChatMsg);
+    setState(Connecting);
+    return service;
+}
+
+void ClientService::destroyUserServiceObject(QObject* object)
+{
+    ShutdownReason reason = shutdownReason_;
+    shutdownReason_ = ShutdownReason::None;
+    if (reason == ShutdownReason::None)
+        reason = ShutdownReason::Quitting;
+    if (auto* service = qobject_cast<UserStreamService*>(object))
+        emit service->shutdownSignal(reason);
+    setState(Disconnected);
+}
+
+void ClientService::handleUserUpdate(QString id, UserInfo userInfo, QList<MediaStreamInfo> streams)
+{
+    if (userService_.isService(sender()))
+        emit userUpdate(id, userInfo, streams);
+}
+
+void ClientService::handleUserLeft(QString id)
+{
+    if (userService_.isService(sender()))
+        emit userLeft(id);
+}
+
+void ClientService::handleNewChatMsg(ChatMsgInfo chatMsg)
+{
+    if (userService_.isService(sender()))
+        emit newChatMsg(chatMsg);
+}
+
+void ClientService::handleRoomList(QList<MeetingRoomInfo> roomList)
+{
+    if (grpcService_.isService(sender()))
+        emit this->roomList(roomList);
+}
+
+void ClientService::handleSendChatStatus(bool success)
+{
+    if (grpcService_.isService(sender()))
+        emit sendChatStatus(success);
+}
+
+void ClientService::userServiceStatusChanged(bool connected)
+{
+    if (!userService_.isService(sender())) {
+        FLOG_INFO << "received signal from invalid user service" << flog::make_field("obj", *this)
+                  << flog::make_field("slot", "userServiceStatusChanged") << flog::make_field("sender", sender())
+                  << flog::make_field("userService", userService_);
+        return;
+    }
+    setState(connected ? Connected : Connecting);
+}
+
+void ClientService::userServiceError(ServiceError::Code errorCode)
+{
+    if (!userService_.isService(sender()))
+        return;
+    setErrorCode(errorCode);
+    if (ServiceError::isFatal(errorCode))
+        setServiceUrl(QUrl());
+}
+
+void ClientService::setState(State newState)
+{
+    if (newState == state_)
+        return;
+    const State prevState = state_;
+    FLOG_INFO << "ClientService state changed" << flog::make_field("obj", *this)
+              << flog::make_field("newState", newState) << flog::make_field("prevState", prevState);
+    state_ = newState;
+    emit stateChanged();
+    if (prevState == Connected) {
+        emit disconnectedFromService();
+        setSelfUser(nullptr);
+        emit connectedChanged();
+    } else if (newState == Connected) {
+        setErrorCode(ServiceError::NoError);
+        emit connectedChanged();
+    }
+}
+
+void ClientService::setErrorCode(ServiceError::Code code)
+{
+    if (code == errorCode_)
+        return;
+    errorCode_ = code;
+    emit errorCodeChanged(code);
+    FLOG_INFO << "ClientService setting error code" << flog::make_field("obj", *this)
+              << flog::make_field("errorCode", code);
+}
+
+void ClientService::userAdded(User* user)
+{
+    if (user && user->self())
+        setSelfUser(user);
+}
+
+void ClientService::setSelfUser(User* user)
+{
+    if (user == self_)
+        return;
+    if (self_) {
+        disconnect(self_, nullptr, this, nullptr);
+        if (user) {
+            FLOG_ERROR << "already had a participant as self" << flog::make_field("obj", *this)
+                       << flog::make_field("prevSelf", *self_) << flog::make_field("newSelf", *user);
+        }
+    }
+    self_ = user;
+    if (self_) {
+        connect(self_, &QObject::destroyed, this, &ClientService::selfUserDestroyed);
+        connect(self_, &User::videoMediaUpstreamChanged, this, &ClientService::checkVideoUpstreamId);
+        FLOG_INFO << "received self user" << flog::make_field("obj", *this) << flog::make_field("self", *self_);
+    }
+    emit selfChanged();
+}
+
+void ClientService::selfUserDestroyed(QObject* destroyed)
+{
+    if (destroyed != self_)
+        return;
+    self_ = nullptr;
+    emit selfChanged();
+}
+
+void ClientService::checkVideoUpstreamId()
+{
+    StreamManager* streams = StreamManager::instance();
+    if (!streams)
+        return;
+    MediaStream* upstream = self_ ? self_->videoMediaUpstream() : nullptr;
+    streams->setUpstreamId(upstream ? upstream->url() : QUrl());
+}
+
+bool ClientService::sendChat(QString text)
+{
+    if (!grpcService_.service()) {
+        FLOG_WARNING << "sendChat call cannot be issued due to lack of grpc service" << flog::make_field("obj", *this);
+        return false;
+    }
+    if (roomId_.isEmpty()) {
+        FLOG_WARNING << "cannot sent chat msg because client is not in a room" << flog::make_field("obj", *this)
+                     << flog::make_field("roomId", roomId_);
+        return false;
+    }
+    if (!self_) {
+        FLOG_WARNING << "cannot sent chat msg because self user is not identified yet"
+                     << flog::make_field("obj", *this) << flog::make_field("roomId", roomId_);
+        return false;
+    }
+    emit sendChatMessage(roomId_, self_->id(), text);
+    return true;
+}
+
+void ClientService::modifyUserPermissionFlag(QString userId, UserPermissionType permType, bool permValue)
+{
+    const char* refusal = nullptr;
+    if (roomId_.isEmpty())
+        refusal = "cannot modify permissions because room is invalid";
+    else if (!grpcService_.service())
+        refusal = "cannot modify permissions because no grpc service is available";
+    if (refusal) {
+        FLOG_WARNING << refusal << flog::make_field("obj", *this) << flog::make_field("userId", userId)
+                     << flog::make_field("roomId", roomId_) << flog::make_field("permType", permType)
+                     << flog::make_field("permValue", permValue);
+        return;
+    }
+    emit setUserPermissionFlag(roomId_, userId, permType, permValue);
 }
 
 void ClientService::setShutdownReason(ShutdownReason reason)
 {
     // The first reason wins: an update that quits the client stays an update.
-    if (shutdownReason_ == ShutdownReason::None)
-        shutdownReason_ = reason;
+    if (shutdownReason_ != ShutdownReason::None) {
+        FLOG_DEBUG << "already has a shutdown reason, ignoring new reason" << flog::make_field("obj", *this)
+                   << flog::make_field("oldReason", shutdownReason_) << flog::make_field("newReason", reason);
+        return;
+    }
+    shutdownReason_ = reason;
+    FLOG_DEBUG << "setting shutdown reason" << flog::make_field("obj", *this) << flog::make_field("reason", reason);
 }
 
 void ClientService::prepareForUpdate()
@@ -49,16 +475,30 @@ void ClientService::shutdown()
 {
     if (shuttingDown_)
         return;
-    setShutdownReason(ShutdownReason::Quitting);
     shuttingDown_ = true;
     emit shutdownChanged();
-    FLOG_DEBUG << "client service shutdown" << flog::make_field("obj", *this);
+    checkShutdownProcess();
+}
+
+void ClientService::checkShutdownProcess()
+{
+    if (!shuttingDown_)
+        return;
+    const bool grpcRunning = grpcService_.isRunning();
+    const bool userRunning = userService_.isRunning();
+    if (grpcRunning || userRunning) {
+        FLOG_DEBUG << "waiting for internal service shutdown" << flog::make_field("obj", *this)
+                   << flog::make_field("grpcServiceRunning", grpcRunning)
+                   << flog::make_field("userServiceRunning", userRunning);
+        return;
+    }
+    FLOG_DEBUG << "ClientService shutdown complete" << flog::make_field("obj", *this);
     emit shutdownCompleted();
 }
 
 bool ClientService::isShutdownComplete() const
 {
-    return shuttingDown_;
+    return shuttingDown_ && !grpcService_.isRunning() && !userService_.isRunning();
 }
 
 void ClientService::registerType()
@@ -71,9 +511,14 @@ void ClientService::registerType()
     registerMetaTypeOnce<ChatMsgInfo>("ChatMsgInfo");
 }
 
-void initializeGrpcLibrary()
+void ClientService::initGrpc()
 {
     grpc_init();
+}
+
+void initializeGrpcLibrary()
+{
+    ClientService::initGrpc();
 }
 
 std::ostream& operator<<(std::ostream& os, ClientService::State state)
@@ -92,4 +537,11 @@ std::ostream& operator<<(std::ostream& os, ClientService::State state)
 std::ostream& operator<<(std::ostream& os, const ClientService&)
 {
     return os << "ClientService";
+}
+
+std::ostream& operator<<(std::ostream& os, const ClientService* service)
+{
+    if (!service)
+        return os << "ClientService[nullptr]";
+    return os << *service;
 }
