@@ -17,7 +17,9 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp"
 
-server_san="DNS:localhost,IP:127.0.0.1,DNS:*.svc.test"
+# *.quorvin.example is the service domain built into the client: its event
+# stream checks that name, so the demo and the process tests can use a real client.
+server_san="DNS:localhost,IP:127.0.0.1,DNS:*.svc.test,DNS:*.quorvin.example"
 
 make_ca() { # name subject
     openssl req -x509 -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.crt" -days 3650 -subj "$2" \

@@ -13,6 +13,11 @@ Window {
     // main.qml hands the object in.
     required property QtObject application
 
+    // Inside RoomPane these names would mean its own properties.
+    readonly property QtObject contextUserModel: userModel
+    readonly property QtObject contextChatModel: chatModel
+    readonly property QtObject contextRoomModel: roomModel
+
     readonly property string versionTitle: " v" + appInfo.version
                                            + (appInfo.environment === "production" ? "" : ":" + appInfo.environment)
 
@@ -29,9 +34,19 @@ Window {
         root.application.shutdown()
     }
 
+    // No meeting-service traffic before the user has accepted the EULA.
+    Binding {
+        target: root.application.clientService
+        property: "enabled"
+        value: root.application.eulaAccepted
+    }
+
     Column {
-        anchors.centerIn: parent
-        spacing: Units.largeSpacing
+        id: title
+        anchors.top: parent.top
+        anchors.topMargin: Units.largeSpacing
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: Units.smallSpacing
 
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -45,5 +60,17 @@ Window {
             text: root.versionTitle.trim()
             color: Theme.textMuted
         }
+    }
+
+    RoomPane {
+        anchors.top: title.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: Units.largeSpacing
+        clientService: root.application.clientService
+        userModel: root.contextUserModel
+        chatModel: root.contextChatModel
+        roomModel: root.contextRoomModel
     }
 }
