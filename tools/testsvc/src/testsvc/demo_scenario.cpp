@@ -1,0 +1,114 @@
+#include "testsvc/demo_scenario.h"
+
+#include "clientService/clientService.pb.h"
+#include "common/chat.pb.h"
+
+#include <QTimer>
+
+#include <chrono>
+
+namespace testsvc {
+
+namespace {
+
+std::int64_t nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+Participant guest(const std::string& id, const std::string& name, const std::string& initials,
+    const std::string& city)
+{
+    Participant p;
+    p.userId = id;
+    p.displayName = name;
+    p.initials = initials;
+    p.city = city;
+    p.fake = true;
+    p.rooms = { DemoScenario::kRoomId };
+    p.streams = { { id + "-cam", clientService::VIDEO_FACE, "https://127.0.0.1:4433/" + id + "-cam", false, false } };
+    return p;
+}
+
+const char* const kBotLines[] = {
+    "Hello everyone, just dropping in.",
+    "Can you all hear me? Never mind, I'm only text.",
+    "Back in a moment.",
+};
+
+} // namespace
+
+DemoScenario::DemoScenario(ServiceState& state, int stepMs, QObject* parent)
+    : QObject(parent)
+    , state_(state)
+    , timer_(new QTimer(this))
+{
+    timer_->setInterval(stepMs);
+    connect(timer_, &QTimer::timeout, this, &DemoScenario::step);
+}
+
+void DemoScenario::start()
+{
+    // Without a relay, an active stream would have every client reconnecting
+    // to nothing; the demo shows people and chat, not video.
+    for (const std::string id : { "alice", "bob" }) {
+        state_.updateParticipant(id, [](Participant& p) {
+            std::vector<StreamSpec> video;
+            for (StreamSpec s : p.streams) {
+                if (s.type == clientService::AUDIO)
+                    continue;
+                s.active = false;
+                video.push_back(s);
+            }
+            p.streams = video;
+        });
+    }
+    state_.addParticipant(guest("demo-carla", "Carla Guest", "CG", "Wels"));
+    state_.addParticipant(guest("demo-dario", "Dario Guest", "DG", "Steyr"));
+    step(); // the bot is there from the start, so a fresh client sees it at once
+    timer_->start();
+}
+
+void DemoScenario::step()
+{
+    EventSink* sink = state_.eventSink();
+    // join, talk, stay, leave: one move per tick.
+    switch (moves_++ % 4) {
+    case 0: {
+        const Participant bot = guest(kBotId, "Demo Bot", "DB", "Online");
+        state_.addParticipant(bot);
+        botPresent_ = true;
+        if (sink)
+            sink->userUpdated(kRoomId, bot);
+        break;
+    }
+    case 1:
+        postChat(kBotLines[(moves_ / 4) % (sizeof kBotLines / sizeof *kBotLines)]);
+        break;
+    case 2:
+        break;
+    case 3:
+        state_.removeParticipant(kBotId);
+        botPresent_ = false;
+        if (sink)
+            sink->userLeft(kRoomId, kBotId);
+        break;
+    }
+}
+
+void DemoScenario::postChat(const std::string& text)
+{
+    EventSink* sink = state_.eventSink();
+    if (!sink || !botPresent_)
+        return;
+    common::ChatMessage msg;
+    msg.set_id(state_.newId("msg"));
+    msg.set_sender(kBotId);
+    msg.add_receiver(kRoomId);
+    msg.set_time(nowMs());
+    msg.set_text(text);
+    sink->chat(kRoomId, msg.SerializeAsString());
+}
+
+} // namespace testsvc
