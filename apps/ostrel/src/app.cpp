@@ -575,8 +575,10 @@ void App::setUpdateInfo(QString version, Updater::UpdateStatus status, double pr
     if (status != updateStatus_) {
         updateStatus_ = status;
         emit updateStatusChanged();
+        // The status given, not the member: a handler of the signal may
+        // already have moved it on (a channel change drops the engine).
         FLOG_DEBUG << "updater status changed" << flog::make_field("obj", *this)
-                   << flog::make_field("updateStatus", updateStatus_);
+                   << flog::make_field("updateStatus", status);
     }
     if (updateStatus_ == Updater::Started) {
         FLOG_INFO << "Application shutting down due to update starting" << flog::make_field("obj", *this)

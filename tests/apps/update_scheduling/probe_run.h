@@ -1,0 +1,110 @@
+#pragma once
+
+// One run of the application-object probe as a real process, in the folders
+// of a simulated user, with its output read as one stream.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+class UserFolders {
+public:
+    UserFolders()
+    {
+        for (const char* sub : { "home", "data", "config", "cache", "runtime", "tmp" })
+            QDir(dir_.path()).mkpath(sub);
+        QFile::setPermissions(
+            dir_.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QString path() const { return dir_.path(); }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", path() + "/home");
+        env.insert("XDG_DATA_HOME", path() + "/data");
+        env.insert("XDG_CONFIG_HOME", path() + "/config");
+        env.insert("XDG_CACHE_HOME", path() + "/cache");
+        env.insert("XDG_RUNTIME_DIR", path() + "/runtime");
+        env.insert("TMPDIR", path() + "/tmp");
+        env.insert("LANG", "C.UTF-8");
+        env.insert("LC_ALL", "C.UTF-8");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QUICK_BACKEND", "software");
+        env.insert("OSTREL_TEST_MSGBOX_FILE", path() + "/msgbox.txt");
+        for (const char* name : { "ZEDIVA_CONSOLE", "ZEDIVA_NO_STDOUT", "ZEDIVA_VERBOSE", "ZEDIVA_DEV_MODE",
+                 "ZEDIVA_NO_UPDATE", "DISPLAY", "WAYLAND_DISPLAY" })
+            env.remove(name);
+        return env;
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+class ProbeRun {
+public:
+    ProbeRun(const QStringList& args, const QMap<QString, QString>& extraEnv)
+    {
+        QProcessEnvironment env = user_.environment();
+        for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
+            env.insert(it.key(), it.value());
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(user_.path());
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(APP_BUILD_PROBE_BIN, args);
+        process_.waitForStarted();
+    }
+    ~ProbeRun()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    // True when the probe ended on its own with exit code 0.
+    bool finish(int timeoutMs = 60000)
+    {
+        const bool done = process_.waitForFinished(timeoutMs);
+        out_ += process_.readAllStandardOutput();
+        return done && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
+    QByteArray out() const { return out_; }
+    QList<QByteArray> lines() const { return out_.split('\n'); }
+    // Index of the first output line containing text at or after `from`, or -1.
+    int indexOf(const QByteArray& text, int from = 0) const
+    {
+        const auto all = lines();
+        for (int i = from; i < all.size(); ++i)
+            if (all.at(i).contains(text))
+                return i;
+        return -1;
+    }
+    int count(const QByteArray& text) const
+    {
+        int n = 0;
+        for (const QByteArray& l : lines())
+            n += l.contains(text) ? 1 : 0;
+        return n;
+    }
+    // The whole line containing text, or empty.
+    QByteArray line(const QByteArray& text) const
+    {
+        const int i = indexOf(text);
+        return i < 0 ? QByteArray() : lines().at(i);
+    }
+    // The number after "at=" on the first line containing text, or -1.
+    qint64 at(const QByteArray& text) const
+    {
+        const QRegularExpression re(QStringLiteral("at=(\\d+)"));
+        const auto m = re.match(QString::fromUtf8(line(text)));
+        return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+    }
+
+private:
+    UserFolders user_;
+    QProcess process_;
+    QByteArray out_;
+};
