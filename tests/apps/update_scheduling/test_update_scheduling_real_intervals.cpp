@@ -3,7 +3,7 @@
 #include <QtTest>
 
 // The shipped intervals, in real time: the first check comes half a minute
-// after start-up, not before, and the next not within the following minute.
+// after start-up, and the next one not half a minute after that.
 class TestUpdateSchedulingRealIntervals : public QObject {
     Q_OBJECT
 
@@ -12,7 +12,7 @@ private slots:
     {
         ProbeRun run({ "--verbose" },
             { { "PROBE_SCENARIO", "run" }, { "PROBE_ENGINE", "Checking@0,NoUpdateAvailable@20" },
-                { "PROBE_RUN_MS", "60000" } });
+                { "PROBE_RUN_MS", "65000" } });
         QVERIFY2(run.finish(120000), run.out());
         const qint64 first = run.at("PROBE engine 1 created");
         QVERIFY2(first >= 30000 * 95 / 100, run.out()); // coarse timers may fire 5 % early
