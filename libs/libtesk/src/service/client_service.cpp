@@ -492,6 +492,11 @@ void ClientService::checkShutdownProcess()
                    << flog::make_field("userServiceRunning", userRunning);
         return;
     }
+    // Both threads' finished notices may arrive after both have stopped:
+    // the completion is announced once.
+    if (shutdownAnnounced_)
+        return;
+    shutdownAnnounced_ = true;
     FLOG_DEBUG << "ClientService shutdown complete" << flog::make_field("obj", *this);
     emit shutdownCompleted();
 }

@@ -151,6 +151,7 @@ private:
     ServiceHandler userService_;
     ServiceHandler grpcService_;
     ShutdownReason shutdownReason_ = ShutdownReason::None;
+    bool shutdownAnnounced_ = false;
 };
 
 // Kept for the QML type registration, which initialises gRPC through it.

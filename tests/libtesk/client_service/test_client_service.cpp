@@ -1,0 +1,520 @@
+// The meeting-service client against our test meeting service on loopback:
+// launch links, joining, chat, permissions, room and host changes, fatal
+// errors, shutdown — and no access token in any log record of all of it.
+#include "log_capture.h"
+
+#include "clientService/clientService.pb.h"
+#include "common/chat.pb.h"
+#include "models/meeting_room.h"
+#include "models/meeting_room_model.h"
+#include "models/user.h"
+#include "models/user_model.h"
+#include "qml/qml_registration.h"
+#include "service/client_service.h"
+#include "stream/stream_manager.h"
+#include "testsvc/test_service.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Bytes whose Base64 form holds '+', '/' and '=': the characters a web page
+// percent-encodes in a query.
+const QByteArray kAwkwardToken = QByteArray("\xfb\xef\xbe\xff\xff\xff" "carol", 11);
+const QByteArray kAliceToken = "alice-token";
+
+QString b64(const QByteArray& token)
+{
+    return QString::fromLatin1(token.toBase64());
+}
+
+QString link(int port, const QString& room, const QByteArray& token = kAliceToken)
+{
+    return QStringLiteral("https://127.0.0.1:%1/?roomid=%2&token=%3")
+        .arg(port)
+        .arg(room, QString::fromLatin1(token.toBase64().toPercentEncoding()));
+}
+
+std::vector<testsvc::ReceivedFrame> framesOf(testsvc::TestService& svc, const std::string& kind)
+{
+    std::vector<testsvc::ReceivedFrame> out;
+    for (const auto& c : svc.events().connections())
+        for (const auto& f : c.frames)
+            if (f.kind == kind)
+                out.push_back(f);
+    return out;
+}
+
+// The models, the stream manager and the client as the application object
+// holds them, in the same order.
+struct Client {
+    UserModel users;
+    MeetingRoomModel rooms;
+    StreamManager streams;
+    std::unique_ptr<ClientService> service;
+
+    Client() { service = std::make_unique<ClientService>(&rooms, &users); }
+    ~Client()
+    {
+        service->shutdown();
+        QTRY_VERIFY_WITH_TIMEOUT(service->isShutdownComplete(), 5000);
+    }
+};
+
+// Records are never cleared: the last test scans all of them for tokens.
+std::size_t recordCount()
+{
+    return LogCapture::instance().records().size();
+}
+
+bool loggedSince(std::size_t from, const std::string& message)
+{
+    const auto records = LogCapture::instance().records();
+    for (std::size_t i = from; i < records.size(); ++i)
+        if (records[i].message == message)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestClientService : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsvc::TestService> svc;
+
+private slots:
+    void initTestCase()
+    {
+        LogCapture::instance();
+        registerQmlTypes();
+    }
+
+    void init()
+    {
+        svc = std::make_unique<testsvc::TestService>();
+        svc->addDemoWorld();
+        testsvc::Participant carol;
+        carol.userId = "carol";
+        carol.displayName = "Carol Example";
+        carol.rooms = { "room-1" };
+        svc->state().addToken(kAwkwardToken.toStdString(), carol);
+        testsvc::Participant fake;
+        fake.userId = "guest";
+        fake.displayName = "Guest";
+        fake.fake = true;
+        fake.rooms = { "room-1", "room-2" };
+        svc->state().addParticipant(fake);
+    }
+
+    void cleanup() { svc.reset(); }
+
+    void linkParsing_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("record");
+
+        const QString t = b64("secret-one");
+        QTest::newRow("no port") << "" << "https://svc.test/?roomid=r1&token=" + t << true << "svc.test" << 1100
+                                 << "r1" << true << "svc.test:1100" << "parsing url";
+        QTest::newRow("roomid wins over roomId")
+            << "" << "https://svc.test:7/?roomId=r2&roomid=r1&token=" + t << true << "svc.test" << 7 << "r1" << true
+            << "svc.test:7" << "parsing url";
+        QTest::newRow("roomId alone") << "" << "https://svc.test:7/?roomId=r2&token=" + t << true << "svc.test" << 7
+                                      << "r2" << true << "svc.test:7" << "parsing url";
+        QTest::newRow("no room") << "" << "https://svc.test:7/?token=" + t << true << "svc.test" << 7 << "" << true
+                                 << "svc.test:7" << "parsing url";
+        QTest::newRow("no host") << "" << "file:///join?roomid=r1&token=" + t << true << "" << 1100 << "r1" << false
+                                 << ":1100" << "parsing url";
+        QTest::newRow("IPv6 literal") << "" << "https://[::1]:1100/?roomid=r1&token=" + t << true << "::1" << 1100
+                                      << "r1" << true << "[::1]:1100" << "parsing url";
+        QTest::newRow("unicode host") << "" << QString::fromUtf8("https://bücher.de/?roomid=r1&token=") + t << true
+                                      << QString::fromUtf8("bücher.de") << 1100 << "r1" << true
+                                      << "xn--bcher-kva.de:1100" << "parsing url";
+        QTest::newRow("token decodes to nothing")
+            << "" << "https://svc.test/?roomid=r1&token=%25%25" << false << "" << 0 << "" << false << ":0"
+            << "service url contains an invalid token - will not change anything";
+        QTest::newRow("hex token decodes to nothing")
+            << "" << "https://svc.test/?roomid=r1&tokenhex=zz" << false << "" << 0 << "" << false << ":0"
+            << "service url contains an invalid token (hex) - will not change anything";
+        QTest::newRow("invalid url") << "" << "https://svc.test:99999999/?roomid=r1&token=" + t << false << "" << 0
+                                     << "" << false << ":0" << "service url is not valid - will not change anything";
+        const QString first = "https://svc.test/?roomid=r1&token=" + t;
+        QTest::newRow("token-only change refused")
+            << first << "https://svc.test/?roomid=r1&token=" + b64("secret-two") << false << "svc.test" << 1100 << "r1"
+            << true << "svc.test:1100" << "aborting change of service url due to no change other than token";
+        QTest::newRow("new room keeps the known token") << first << "https://svc.test/?roomid=r2" << true << "svc.test"
+                                                        << 1100 << "r2" << true << "svc.test:1100" << "parsing url";
+        QTest::newRow("empty link clears") << first << "" << true << "" << 0 << "" << false << ":0" << "parsing url";
+    }
+
+    // With the client disabled nothing goes out, so links to hosts that do
+    // not exist are fine here.
+    void linkParsing()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, link);
+        QFETCH(bool, accepted);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, room);
+        QFETCH(bool, valid);
+        QFETCH(QString, target);
+        QFETCH(QString, record);
+
+        Client c;
+        if (!before.isEmpty())
+            c.service->setServiceUrl(QUrl(before));
+        QSignalSpy changed(c.service.get(), &ClientService::serviceUrlChanged);
+        const std::size_t mark = recordCount();
+        const QUrl url(link);
+        c.service->setServiceUrl(url);
+
+        QCOMPARE(changed.count(), accepted ? 1 : 0);
+        QCOMPARE(c.service->serviceUrl(), accepted ? url : QUrl(before));
+        QCOMPARE(c.service->host(), host);
+        QCOMPARE(c.service->port(), port);
+        QCOMPARE(c.service->roomId(), room);
+        QCOMPARE(c.service->validService(), valid);
+        QCOMPARE(c.service->grpcTarget(), target);
+        QVERIFY2(loggedSince(mark, record.toStdString()), qPrintable(record));
+        QCOMPARE(c.service->state(), ClientService::Disconnected);
+
+        // The same link again is no news at all.
+        const std::size_t again = recordCount();
+        changed.clear();
+        c.service->setServiceUrl(c.service->serviceUrl());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(recordCount(), again);
+    }
+
+    // The service knows only the exact token bytes: logging in proves them.
+    void tokenForms_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<QByteArray>("token");
+        QTest::newRow("Base64") << "token=" + b64(kAliceToken) << "alice" << kAliceToken;
+        QTest::newRow("Base64 with + and / as they are") << "token=" + b64(kAwkwardToken) << "carol" << kAwkwardToken;
+        QTest::newRow("Base64 percent-encoded")
+            << "token=" + QString::fromLatin1(kAwkwardToken.toBase64().toPercentEncoding()) << "carol"
+            << kAwkwardToken;
+        QTest::newRow("hex") << "tokenhex=" + QString::fromLatin1(kAwkwardToken.toHex()) << "carol" << kAwkwardToken;
+        QTest::newRow("token wins over tokenhex")
+            << "token=" + b64(kAliceToken) + "&tokenhex=" + QString::fromLatin1(kAwkwardToken.toHex()) << "alice"
+            << kAliceToken;
+    }
+
+    void tokenForms()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, userId);
+
+        Client c;
+        c.service->setEnabled(true);
+        c.service->setServiceUrl(QUrl(QStringLiteral("https://127.0.0.1:%1/?roomid=room-1&").arg(svc->grpcPort()) + query));
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->state(), ClientService::Connected, 8000);
+        QVERIFY(c.service->self());
+        QCOMPARE(c.service->self()->id(), userId);
+        QCOMPARE(c.service->errorCode(), ServiceError::NoError);
+    }
+
+    void disabledClientStaysSilent()
+    {
+        Client c;
+        c.service->setServiceUrl(QUrl(link(svc->grpcPort(), "room-1")));
+        QVERIFY(c.service->validService());
+        QTest::qWait(400); // longer than the first room-list poll
+        QVERIFY(svc->state().requests().empty());
+        QCOMPARE(c.service->state(), ClientService::Disconnected);
+    }
+
+    void joinFillsModelsAndUpstream()
+    {
+        Client c;
+        QSignalSpy states(c.service.get(), &ClientService::stateChanged);
+        c.service->setServiceUrl(QUrl(link(svc->grpcPort(), "room-1")));
+        c.service->setEnabled(true);
+        QCOMPARE(c.service->state(), ClientService::Connecting);
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->state(), ClientService::Connected, 8000);
+        QCOMPARE(states.count(), 2);
+
+        QTRY_COMPARE(c.users.size(), 2);
+        QVERIFY(c.users.getUserById("guest"));
+        User* self = c.users.getUserById("alice");
+        QVERIFY(self && self->self());
+        QCOMPARE(c.service->self(), self);
+        QCOMPARE(c.rooms.currentRoomId(), QString("room-1"));
+        QTRY_VERIFY(c.rooms.room());
+        QCOMPARE(c.rooms.room()->name(), QString("Room One"));
+        QCOMPARE(c.streams.upstreamId(), QUrl("https://127.0.0.1:4433/alice-cam"));
+
+        // The own participant gone: no upstream to announce any more.
+        c.users.userLeft("alice");
+        QTRY_COMPARE(c.service->self(), static_cast<User*>(nullptr));
+        QCOMPARE(c.streams.upstreamId(), QUrl());
+    }
+
+    void chatBothWays()
+    {
+        Client c;
+        const std::size_t mark = recordCount();
+        QVERIFY(!c.service->sendChat("too early"));
+        QVERIFY(loggedSince(mark, "sendChat call cannot be issued due to lack of grpc service"));
+
+        c.service->setServiceUrl(QUrl(link(svc->grpcPort(), "room-1")));
+        c.service->setEnabled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(c.service->self(), 8000);
+        QSignalSpy status(c.service.get(), &ClientService::sendChatStatus);
+        QSignalSpy received(c.service.get(), &ClientService::newChatMsg);
+
+        QVERIFY(c.service->sendChat("hello room"));
+        QTRY_COMPARE(status.count(), 1);
+        QCOMPARE(status.at(0).at(0).toBool(), true);
+        const auto sent = svc->state().requests("ChatSend");
+        QCOMPARE(sent.size(), std::size_t(1));
+        common::ChatSendRequest req;
+        QVERIFY(req.ParseFromString(sent.front().body));
+        QCOMPARE(req.chatmessage().sender(), std::string("alice"));
+        QCOMPARE(req.chatmessage().receiver(0), std::string("room-1"));
+        QCOMPARE(req.chatmessage().text(), std::string("hello room"));
+        // The service hands every message to the whole room, us included.
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(0).value<ChatMsgInfo>().text, QString("hello room"));
+
+        common::ChatMessage other;
+        other.set_id("m-2");
+        other.set_sender("guest");
+        other.add_receiver("room-1");
+        other.set_text("hi alice");
+        svc->events().chat("room-1", other.SerializeAsString());
+        QTRY_COMPARE(received.count(), 2);
+        const ChatMsgInfo info = received.at(1).at(0).value<ChatMsgInfo>();
+        QCOMPARE(info.sender, QString("guest"));
+        QCOMPARE(info.text, QString("hi alice"));
+    }
+
+    void permissionChange()
+    {
+        Client c;
+        const std::size_t mark = recordCount();
+        emit c.users.modifyUserPermissionFlag("guest", UserPermissionType::Vip, true);
+        QVERIFY(loggedSince(mark, "cannot modify permissions because room is invalid"));
+
+        c.service->setServiceUrl(QUrl(link(svc->grpcPort(), "room-1")));
+        c.service->setEnabled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(c.users.getUserById("guest"), 8000);
+        User* guest = c.users.getUserById("guest");
+        QVERIFY(!guest->vip());
+
+        emit c.users.modifyUserPermissionFlag("guest", UserPermissionType::Vip, true);
+        QTRY_COMPARE(svc->state().requests("Promote").size(), std::size_t(1));
+        clientService::PromoteRequest req;
+        QVERIFY(req.ParseFromString(svc->state().requests("Promote").front().body));
+        QCOMPARE(req.roomid(), std::string("room-1"));
+        QCOMPARE(req.userids(0), std::string("guest"));
+        QCOMPARE(int(req.permission()), int(common::VIP));
+        QCOMPARE(int(req.action()), int(clientService::ALLOW));
+        // The change comes back through the event stream.
+        QTRY_VERIFY(c.users.getUserById("guest") && c.users.getUserById("guest")->vip());
+    }
+
+    void roomChangeClosesWithLeavingAndJoinsTheNewRoom()
+    {
+        Client c;
+        c.service->setServiceUrl(QUrl(link(svc->grpcPort(), "room-1")));
+        c.service->setEnabled(true);
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->state(), ClientService::Connected, 8000);
+        QSignalSpy roomChanged(c.service.get(), &ClientService::roomIdChanged);
+        QTRY_COMPARE(svc->state().requests("RoomList").size(), std::size_t(1));
+
+        // The same link without a token: the known one stays.
+        c.service->setServiceUrl(QUrl(QStringLiteral("https://127.0.0.1:%1/?roomid=room-2").arg(svc->grpcPort())));
+        QCOMPARE(roomChanged.count(), 1);
+        QCOMPARE(c.rooms.currentRoomId(), QString("room-2"));
+        QCOMPARE(c.users.size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->state(), ClientService::Connected, 8000);
+
+        const auto closes = framesOf(*svc, "close");
+        QCOMPARE(closes.size(), std::size_t(1));
+        QCOMPARE(closes.front().closeReason, int(clientService::LEAVING_ROOM));
+        const auto auths = framesOf(*svc, "auth");
+        QCOMPARE(auths.size(), std::size_t(2));
+        QCOMPARE(auths.back().roomId, std::string("room-2"));
+        // The gRPC service kept running: no new first room-list poll.
+        QTest::qWait(300);
+        QCOMPARE(svc->state().requests("RoomList").size(), std::size_t(1));
+        QTRY_VERIFY(c.users.getUserById("guest"));
+    }
+
+    void hostChangeMovesEverythingToTheNewService()
+    {
+        Client c;
+        c.service->setServiceUrl(QUrl(link(svc->grpcPort(), "room-1")));
+        c.service->setEnabled(true);
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->state(), ClientService::Connected, 8000);
+
+        testsvc::TestService second;
+        second.addDemoWorld();
+        c.service->setServiceUrl(QUrl(link(second.grpcPort(), "room-1")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->state(), ClientService::Connected, 8000);
+        QCOMPARE(c.service->port(), second.grpcPort());
+        QTRY_VERIFY(!second.state().requests("RoomList").empty());
+        QCOMPARE(framesOf(second, "auth").size(), std::size_t(1));
+        const auto closes = framesOf(*svc, "close");
+        QCOMPARE(closes.size(), std::size_t(1));
+        QCOMPARE(closes.front().closeReason, int(clientService::LEAVING_ROOM));
+    }
+
+    void fatalErrorsDropTheLink_data()
+    {
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<int>("minVersion");
+        QTest::addColumn<ServiceError::Code>("code");
+        QTest::newRow("unknown token") << "room-1" << QByteArray("not-a-token") << 0 << ServiceError::AuthenticationFailed;
+        QTest::newRow("unknown room") << "room-9" << kAliceToken << 0 << ServiceError::InvalidRoom;
+        QTest::newRow("outdated client") << "room-1" << kAliceToken << 2000000000 << ServiceError::VersionOutdated;
+    }
+
+    void fatalErrorsDropTheLink()
+    {
+        QFETCH(QString, room);
+        QFETCH(QByteArray, token);
+        QFETCH(int, minVersion);
+        QFETCH(ServiceError::Code, code);
+        svc->state().setMinClientVersion(minVersion);
+
+        Client c;
+        QSignalSpy errors(c.service.get(), &ClientService::errorCodeChanged);
+        const QUrl url(link(svc->grpcPort(), room, token));
+        c.service->setEnabled(true);
+        c.service->setServiceUrl(url);
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->errorCode(), code, 8000);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(c.service->serviceUrl(), QUrl());
+        QVERIFY(!c.service->validService());
+        QTRY_COMPARE(c.service->state(), ClientService::Disconnected);
+
+        // No retries: longer than the event stream's reconnect delay.
+        const auto roomInfos = svc->state().requests("RoomInfo").size();
+        QTest::qWait(2500);
+        QCOMPARE(svc->state().requests("RoomInfo").size(), roomInfos);
+
+        // The same link again is a new link: it is tried once more.
+        c.service->setServiceUrl(url);
+        QTRY_VERIFY_WITH_TIMEOUT(svc->state().requests("RoomInfo").size() > roomInfos, 5000);
+    }
+
+    void nonFatalErrorKeepsTrying()
+    {
+        testsvc::Fault fault;
+        fault.statusCode = 1030;
+        svc->state().setFault("RoomInfo", fault);
+        Client c;
+        c.service->setEnabled(true);
+        c.service->setServiceUrl(QUrl(link(svc->grpcPort(), "room-1")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->errorCode(), ServiceError::UnknownError, 8000);
+        QVERIFY(c.service->validService());
+        svc->state().clearFaults();
+        // Connected again: the error is over.
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->state(), ClientService::Connected, 8000);
+        QCOMPARE(c.service->errorCode(), ServiceError::NoError);
+    }
+
+    void shutdown_data()
+    {
+        QTest::addColumn<bool>("connect");
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<int>("reason");
+        QTest::newRow("connected") << true << false << int(clientService::QUITTING);
+        QTest::newRow("for an update") << true << true << int(clientService::CLIENT_UPDATING);
+        QTest::newRow("never connected") << false << false << -1;
+    }
+
+    void shutdown()
+    {
+        QFETCH(bool, connect);
+        QFETCH(bool, update);
+        QFETCH(int, reason);
+
+        auto c = std::make_unique<Client>();
+        if (connect) {
+            c->service->setServiceUrl(QUrl(link(svc->grpcPort(), "room-1")));
+            c->service->setEnabled(true);
+            QTRY_COMPARE_WITH_TIMEOUT(c->service->state(), ClientService::Connected, 8000);
+        }
+        if (update)
+            c->service->prepareForUpdate();
+        QSignalSpy completed(c->service.get(), &ClientService::shutdownCompleted);
+        c->service->shutdown();
+        if (!connect) {
+            QCOMPARE(completed.count(), 1);
+            QVERIFY(c->service->isShutdownComplete());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 5000);
+        QVERIFY(c->service->isShutdownComplete());
+        QCOMPARE(c->service->state(), ClientService::Disconnected);
+        c->service->shutdown();
+        QCOMPARE(completed.count(), 1);
+
+        const auto closes = framesOf(*svc, "close");
+        if (reason < 0) {
+            QVERIFY(closes.empty());
+        } else {
+            QTRY_COMPARE(framesOf(*svc, "close").size(), std::size_t(1));
+            QCOMPARE(framesOf(*svc, "close").front().closeReason, reason);
+        }
+    }
+
+    void shutdownWhileRoomInfoHangs()
+    {
+        testsvc::Fault slow;
+        slow.delayMs = 1900;
+        svc->state().setFault("RoomInfo", slow);
+        Client c;
+        c.service->setServiceUrl(QUrl(link(svc->grpcPort(), "room-1")));
+        c.service->setEnabled(true);
+        QTRY_VERIFY(!svc->state().requests("RoomInfo").empty());
+        QElapsedTimer t;
+        t.start();
+        QSignalSpy completed(c.service.get(), &ClientService::shutdownCompleted);
+        c.service->shutdown();
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 5000);
+        QVERIFY2(t.elapsed() < 3500, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // Every record of every test above, gRPC's own included: the tokens
+    // appear in none of their forms.
+    void cleanupTestCase()
+    {
+        const auto records = LogCapture::instance().records();
+        QVERIFY(!records.empty());
+        QList<QByteArray> forms;
+        for (const QByteArray& token : { kAliceToken, kAwkwardToken, QByteArray("secret-one"), QByteArray("secret-two"),
+                 QByteArray("not-a-token") }) {
+            forms << token << token.toBase64() << token.toBase64().toPercentEncoding() << token.toHex()
+                  << token.toHex().toUpper() << token.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals);
+        }
+        for (const auto& r : records) {
+            QByteArray text = QByteArray::fromStdString(r.message);
+            for (const auto& f : r.fields)
+                text += ' ' + QByteArray::fromStdString(f.name()) + '=' + QByteArray::fromStdString(f.value());
+            for (const QByteArray& form : forms)
+                QVERIFY2(!text.contains(form), text.constData());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClientService)
+#include "test_client_service.moc"
