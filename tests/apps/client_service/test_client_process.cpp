@@ -1,0 +1,305 @@
+// The real client against the testsvc program, both as processes of their
+// own: what the client logs and what the service saw of it. Every run's log
+// output and log files are scanned for the access token in all its forms.
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const QByteArray kToken = "alice-token";
+
+// A process whose merged output is collected as it comes.
+class Proc {
+public:
+    Proc(const QString& program, const QStringList& args, const QProcessEnvironment& env, const QString& name)
+        : name_(name)
+    {
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(program, args);
+        process_.waitForStarted();
+    }
+    ~Proc()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        // A stopped process ignores the kill until continued.
+        ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    // Waits until the output holds text `times` times.
+    bool waitFor(const QByteArray& text, int times = 1, int timeoutMs = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (count(text) < times && t.elapsed() < timeoutMs) {
+            process_.waitForReadyRead(100);
+            read();
+            if (process_.state() == QProcess::NotRunning)
+                break;
+        }
+        read();
+        const bool ok = count(text) >= times;
+        if (!ok)
+            qWarning().noquote() << name_ << "did not show" << text << times << "times; output:\n" << out_;
+        return ok;
+    }
+    // Output so far, after reading what is waiting.
+    QByteArray out()
+    {
+        read();
+        return out_;
+    }
+    int count(const QByteArray& text) const { return out_.count(text); }
+    void signal(int signalNumber) { ::kill(static_cast<pid_t>(process_.processId()), signalNumber); }
+    bool finish(int timeoutMs = 20000)
+    {
+        const bool done = process_.waitForFinished(timeoutMs);
+        read();
+        return done && process_.exitStatus() == QProcess::NormalExit;
+    }
+    int exitCode() const { return process_.exitCode(); }
+
+private:
+    void read() { out_ += process_.readAll(); }
+
+    QString name_;
+    QProcess process_;
+    QByteArray out_;
+};
+
+// The testsvc program on ephemeral loopback ports.
+class Service {
+public:
+    explicit Service(const QStringList& extra = {})
+        : proc_(TESTSVC_BIN, QStringList { "--print-closes" } + extra, QProcessEnvironment::systemEnvironment(),
+              "testsvc")
+    {
+        if (!proc_.waitFor("testsvc: launch link "))
+            return;
+        const QRegularExpression grpc("gRPC listening on 127\\.0\\.0\\.1:(\\d+)");
+        port_ = grpc.match(QString::fromUtf8(proc_.out())).captured(1).toInt();
+    }
+    int port() const { return port_; }
+    QString link(const QString& room, const QByteArray& token = kToken) const
+    {
+        return QStringLiteral("https://127.0.0.1:%1/?roomid=%2&token=%3")
+            .arg(port_)
+            .arg(room, QString::fromLatin1(token.toBase64().toPercentEncoding()));
+    }
+    Proc& proc() { return proc_; }
+
+private:
+    Proc proc_;
+    int port_ = 0;
+};
+
+// Folders of one user, shared by every client start of a test (the second
+// start must find the first).
+class User {
+public:
+    User()
+    {
+        for (const char* sub : { "home", "data", "config", "cache", "runtime", "tmp" })
+            QDir(dir_.path()).mkpath(sub);
+        QFile::setPermissions(
+            dir_.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QProcessEnvironment env() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString p = dir_.path();
+        env.insert("HOME", p + "/home");
+        env.insert("XDG_DATA_HOME", p + "/data");
+        env.insert("XDG_CONFIG_HOME", p + "/config");
+        env.insert("XDG_CACHE_HOME", p + "/cache");
+        env.insert("XDG_RUNTIME_DIR", p + "/runtime");
+        env.insert("TMPDIR", p + "/tmp");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QUICK_BACKEND", "software");
+        env.insert("OSTREL_TEST_MSGBOX_FILE", p + "/msgbox.txt");
+        env.insert("GRPC_VERBOSITY", "info");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        return env;
+    }
+    std::unique_ptr<Proc> start(const QString& link)
+    {
+        return std::make_unique<Proc>(OSTREL_BIN,
+            QStringList { "--verbose", "--noupdate", "--autoaccepteula", "1", "--url", link }, env(), "client");
+    }
+    // Every log file the client wrote for this user.
+    QByteArray logFiles() const
+    {
+        QByteArray all;
+        QDirIterator it(dir_.path(), { "*.log", "*.txt" }, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                all += f.readAll();
+        }
+        return all;
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Lines of the output holding both texts.
+int linesWith(Proc& p, const QByteArray& a, const QByteArray& b)
+{
+    int n = 0;
+    for (const QByteArray& line : p.out().split('\n'))
+        n += line.contains(a) && line.contains(b) ? 1 : 0;
+    return n;
+}
+
+bool waitLines(Proc& p, const QByteArray& a, const QByteArray& b, int times = 1, int timeoutMs = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (linesWith(p, a, b) < times && t.elapsed() < timeoutMs)
+        QTest::qWait(50);
+    return linesWith(p, a, b) >= times;
+}
+
+int connectedCount(Proc& p)
+{
+    return linesWith(p, "ClientService state changed", "newState=Connected ");
+}
+
+bool waitConnected(Proc& p, int times, int timeoutMs = 20000)
+{
+    return waitLines(p, "ClientService state changed", "newState=Connected ", times, timeoutMs);
+}
+
+// The token as bytes, Base64 (plain and percent-encoded) and hex.
+void verifyNoToken(const QByteArray& text)
+{
+    for (const QByteArray& form : { kToken, kToken.toBase64(), kToken.toBase64().toPercentEncoding(),
+             kToken.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals), kToken.toHex() }) {
+        const int at = text.indexOf(form);
+        QVERIFY2(at < 0, qPrintable("token form " + form + " near: " + text.mid(qMax(0, at - 120), 240)));
+    }
+}
+
+} // namespace
+
+class TestClientProcess : public QObject {
+    Q_OBJECT
+
+private slots:
+    void joinFillsTheRoomAndQuitsWithClose()
+    {
+        Service svc({ "--demo", "--demo-step-ms", "200" });
+        QVERIFY(svc.port() > 0);
+        User user;
+        auto client = user.start(svc.link("room-1"));
+        QVERIFY(waitConnected(*client, 1));
+        QVERIFY(client->waitFor("received self user"));
+        for (const QByteArray id : { "alice", "demo-carla", "demo-dario", "demo-bot" })
+            QVERIFY2(waitLines(*client, "created user", "obj=User[id=" + id + ","), id.constData());
+        // The bot comes and goes, driven by the service.
+        QVERIFY(waitLines(*client, "destroying user", "obj=User[id=demo-bot,"));
+        QVERIFY(waitLines(*client, "created user", "obj=User[id=demo-bot,", 2));
+
+        client->signal(SIGTERM);
+        QVERIFY(client->finish());
+        QCOMPARE(client->exitCode(), 0);
+        QVERIFY(client->out().contains("ClientService shutdown complete"));
+        QVERIFY(svc.proc().waitFor("testsvc: close frame user=alice reason=3"));
+
+        verifyNoToken(client->out());
+        verifyNoToken(user.logFiles());
+    }
+
+    void handedOverLinksChangeRoomAndHost()
+    {
+        Service svc;
+        Service other;
+        QVERIFY(svc.port() > 0 && other.port() > 0);
+        User user;
+        auto client = user.start(svc.link("room-1"));
+        QVERIFY(waitConnected(*client, 1));
+
+        // A second start hands its link to the first and ends.
+        auto second = user.start(svc.link("room-2"));
+        QVERIFY(second->finish());
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY(svc.proc().waitFor("testsvc: close frame user=alice reason=2"));
+        QVERIFY(waitConnected(*client, 2));
+        QVERIFY(client->out().contains("setting shutdown reason"));
+
+        // Another service host: a new channel to it, the old stream left.
+        auto third = user.start(other.link("room-2"));
+        QVERIFY(third->finish());
+        QVERIFY(client->waitFor(QStringLiteral("creating grpc channel").toUtf8()));
+        QVERIFY(client->waitFor(QStringLiteral("hostname=127.0.0.1 port=%1").arg(other.port()).toUtf8()));
+        QVERIFY(svc.proc().waitFor("testsvc: close frame user=alice reason=2", 2));
+        QVERIFY(waitConnected(*client, 3));
+
+        client->signal(SIGTERM);
+        QVERIFY(client->finish());
+        QVERIFY(other.proc().waitFor("testsvc: close frame user=alice reason=3"));
+        for (Proc* p : { client.get(), second.get(), third.get() })
+            verifyNoToken(p->out());
+        verifyNoToken(user.logFiles());
+    }
+
+    void refusedTokenShowsTheError()
+    {
+        Service svc;
+        User user;
+        const QByteArray bogus = "wrong-token";
+        auto client = user.start(svc.link("room-1", bogus));
+        QVERIFY(client->waitFor("ClientService setting error code"));
+        QVERIFY(client->waitFor("errorCode=authentication failed"));
+        // The link is given up: no new event stream after the reconnect delay.
+        const int streams = client->out().count("creating new user stream service");
+        QCOMPARE(streams, 1);
+        QTest::qWait(2500);
+        QCOMPARE(client->out().count("creating new user stream service"), streams);
+        QCOMPARE(connectedCount(*client), 0);
+
+        client->signal(SIGTERM);
+        QVERIFY(client->finish());
+        QCOMPARE(client->exitCode(), 0);
+        for (const QByteArray& form : { bogus, bogus.toBase64(), bogus.toHex() })
+            QVERIFY(!client->out().contains(form));
+        verifyNoToken(user.logFiles());
+    }
+
+    void reconnectsAfterTheServiceWasStopped()
+    {
+        Service svc;
+        User user;
+        auto client = user.start(svc.link("room-1"));
+        QVERIFY(waitConnected(*client, 1));
+
+        svc.proc().signal(SIGSTOP);
+        // The event stream's watchdog notices the silence and starts over.
+        QVERIFY(client->waitFor("newState=Connecting prevState=Connected", 1, 30000));
+        svc.proc().signal(SIGCONT);
+        QVERIFY(waitConnected(*client, 2, 30000));
+
+        client->signal(SIGTERM);
+        QVERIFY(client->finish());
+        QVERIFY(svc.proc().waitFor("testsvc: close frame user=alice reason=3"));
+        verifyNoToken(client->out());
+        verifyNoToken(user.logFiles());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClientProcess)
+#include "test_client_process.moc"
