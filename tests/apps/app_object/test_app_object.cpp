@@ -217,10 +217,10 @@ private slots:
         QCOMPARE(run->count("PROBE serviceUrlChanged"), 1);
         QVERIFY(run->indexOf("PROBE serviceUrlChanged https://svc.test:1100/?roomid=r1&token=c2VjcmV0LXRva2Vu") >= 0);
         // The link reaches the meeting-service client; its token never reaches the log.
-        QVERIFY(run->indexOf("new service url") >= 0);
+        QVERIFY(run->indexOf("parsing url") >= 0);
         const int logged = run->indexOf("received url in eventFilter");
         QVERIFY(!run->lines().at(logged).contains("c2VjcmV0LXRva2Vu"));
-        QVERIFY(!run->lines().at(run->indexOf("new service url")).contains("c2VjcmV0LXRva2Vu"));
+        QVERIFY(!run->lines().at(run->indexOf("parsing url")).contains("c2VjcmV0LXRva2Vu"));
     }
 
     void closingTheWindowDoesNotEndTheLoop()
@@ -312,14 +312,14 @@ private slots:
     void secondStartHandsOverOrRefuses()
     {
         UserFolders user;
-        ClientRun first(OSTREL_BIN, user, { "--noupdate" });
+        ClientRun first(OSTREL_BIN, user, { "--noupdate", "--verbose" });
         QVERIFY(first.waitFor("application launching"));
 
         ClientRun withLink(
             OSTREL_BIN, user, { "--noupdate", "--url", "https://svc.test/?roomid=r2&token=dG9rZW4tdmFsdWU=" });
         QVERIFY(withLink.finish());
         QCOMPARE(withLink.exitCode(), 0);
-        QVERIFY(first.waitFor("new service url"));
+        QVERIFY(first.waitFor("parsing url"));
         QVERIFY(first.out().contains("roomid=r2"));
         QVERIFY(!first.out().contains("dG9rZW4tdmFsdWU="));
 
@@ -339,9 +339,10 @@ private slots:
     void ownLinkArrivesAfterStartUp()
     {
         UserFolders user;
-        ClientRun run(OSTREL_BIN, user, { "--noupdate", "--url", "https://svc.test/?roomid=r1&token=abc" });
-        QVERIFY(run.waitFor("new service url"));
-        QVERIFY(run.indexOf("new service url") > run.indexOf("loading main qml completed"));
+        ClientRun run(
+            OSTREL_BIN, user, { "--noupdate", "--verbose", "--url", "https://svc.test/?roomid=r1&token=abc" });
+        QVERIFY(run.waitFor("parsing url"));
+        QVERIFY(run.indexOf("parsing url") > run.indexOf("loading main qml completed"));
         run.signal(SIGTERM);
         QVERIFY(run.finish());
     }
