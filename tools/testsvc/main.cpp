@@ -45,8 +45,7 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(argv[i], "--print-closes")) {
             printCloses = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--min-version N] [--demo] [--demo-step-ms N] [--print-closes]\n",
-                argv[0]);
+            std::fprintf(stderr, "usage: %s [--min-version N] [--demo] [--demo-step-ms N] [--print-closes]\n", argv[0]);
             return 2;
         }
     }

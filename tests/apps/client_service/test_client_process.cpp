@@ -83,8 +83,8 @@ private:
 class Service {
 public:
     explicit Service(const QStringList& extra = {})
-        : proc_(TESTSVC_BIN, QStringList { "--print-closes" } + extra, QProcessEnvironment::systemEnvironment(),
-              "testsvc")
+        : proc_(
+            TESTSVC_BIN, QStringList { "--print-closes" } + extra, QProcessEnvironment::systemEnvironment(), "testsvc")
     {
         if (!proc_.waitFor("testsvc: launch link "))
             return;

@@ -14,6 +14,8 @@
 #include "stream/stream_manager.h"
 #include "testsvc/test_service.h"
 
+#include <grpc/support/log.h>
+
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -23,7 +25,9 @@ namespace {
 
 // Bytes whose Base64 form holds '+', '/' and '=': the characters a web page
 // percent-encodes in a query.
-const QByteArray kAwkwardToken = QByteArray("\xfb\xef\xbe\xff\xff\xff" "carol", 11);
+const QByteArray kAwkwardToken = QByteArray("\xfb\xef\xbe\xff\xff\xff"
+                                            "carol",
+    11);
 const QByteArray kAliceToken = "alice-token";
 
 QString b64(const QByteArray& token)
@@ -125,37 +129,56 @@ private slots:
         QTest::addColumn<QString>("record");
 
         const QString t = b64("secret-one");
-        QTest::newRow("no port") << "" << "https://svc.test/?roomid=r1&token=" + t << true << "svc.test" << 1100
-                                 << "r1" << true << "svc.test:1100" << "parsing url";
-        QTest::newRow("roomid wins over roomId")
-            << "" << "https://svc.test:7/?roomId=r2&roomid=r1&token=" + t << true << "svc.test" << 7 << "r1" << true
-            << "svc.test:7" << "parsing url";
-        QTest::newRow("roomId alone") << "" << "https://svc.test:7/?roomId=r2&token=" + t << true << "svc.test" << 7
-                                      << "r2" << true << "svc.test:7" << "parsing url";
-        QTest::newRow("no room") << "" << "https://svc.test:7/?token=" + t << true << "svc.test" << 7 << "" << true
-                                 << "svc.test:7" << "parsing url";
-        QTest::newRow("no host") << "" << "file:///join?roomid=r1&token=" + t << true << "" << 1100 << "r1" << false
-                                 << ":1100" << "parsing url";
-        QTest::newRow("IPv6 literal") << "" << "https://[::1]:1100/?roomid=r1&token=" + t << true << "::1" << 1100
-                                      << "r1" << true << "[::1]:1100" << "parsing url";
+        QTest::newRow("no port") << ""
+                                 << "https://svc.test/?roomid=r1&token=" + t << true << "svc.test" << 1100 << "r1"
+                                 << true << "svc.test:1100"
+                                 << "parsing url";
+        QTest::newRow("roomid wins over roomId") << ""
+                                                 << "https://svc.test:7/?roomId=r2&roomid=r1&token=" + t << true
+                                                 << "svc.test" << 7 << "r1" << true << "svc.test:7"
+                                                 << "parsing url";
+        QTest::newRow("roomId alone") << ""
+                                      << "https://svc.test:7/?roomId=r2&token=" + t << true << "svc.test" << 7 << "r2"
+                                      << true << "svc.test:7"
+                                      << "parsing url";
+        QTest::newRow("no room") << ""
+                                 << "https://svc.test:7/?token=" + t << true << "svc.test" << 7 << "" << true
+                                 << "svc.test:7"
+                                 << "parsing url";
+        QTest::newRow("no host") << ""
+                                 << "file:///join?roomid=r1&token=" + t << true << "" << 1100 << "r1" << false
+                                 << ":1100"
+                                 << "parsing url";
+        QTest::newRow("IPv6 literal") << ""
+                                      << "https://[::1]:1100/?roomid=r1&token=" + t << true << "::1" << 1100 << "r1"
+                                      << true << "[::1]:1100"
+                                      << "parsing url";
         QTest::newRow("unicode host") << "" << QString::fromUtf8("https://bücher.de/?roomid=r1&token=") + t << true
                                       << QString::fromUtf8("bücher.de") << 1100 << "r1" << true
-                                      << "xn--bcher-kva.de:1100" << "parsing url";
+                                      << "xn--bcher-kva.de:1100"
+                                      << "parsing url";
         QTest::newRow("token decodes to nothing")
-            << "" << "https://svc.test/?roomid=r1&token=%25%25" << false << "" << 0 << "" << false << ":0"
+            << ""
+            << "https://svc.test/?roomid=r1&token=%25%25" << false << "" << 0 << "" << false << ":0"
             << "service url contains an invalid token - will not change anything";
         QTest::newRow("hex token decodes to nothing")
-            << "" << "https://svc.test/?roomid=r1&tokenhex=zz" << false << "" << 0 << "" << false << ":0"
+            << ""
+            << "https://svc.test/?roomid=r1&tokenhex=zz" << false << "" << 0 << "" << false << ":0"
             << "service url contains an invalid token (hex) - will not change anything";
-        QTest::newRow("invalid url") << "" << "https://svc.test:99999999/?roomid=r1&token=" + t << false << "" << 0
-                                     << "" << false << ":0" << "service url is not valid - will not change anything";
+        QTest::newRow("invalid url") << ""
+                                     << "https://svc.test:99999999/?roomid=r1&token=" + t << false << "" << 0 << ""
+                                     << false << ":0"
+                                     << "service url is not valid - will not change anything";
         const QString first = "https://svc.test/?roomid=r1&token=" + t;
         QTest::newRow("token-only change refused")
             << first << "https://svc.test/?roomid=r1&token=" + b64("secret-two") << false << "svc.test" << 1100 << "r1"
-            << true << "svc.test:1100" << "aborting change of service url due to no change other than token";
-        QTest::newRow("new room keeps the known token") << first << "https://svc.test/?roomid=r2" << true << "svc.test"
-                                                        << 1100 << "r2" << true << "svc.test:1100" << "parsing url";
-        QTest::newRow("empty link clears") << first << "" << true << "" << 0 << "" << false << ":0" << "parsing url";
+            << true << "svc.test:1100"
+            << "aborting change of service url due to no change other than token";
+        QTest::newRow("new room keeps the known token")
+            << first << "https://svc.test/?roomid=r2" << true << "svc.test" << 1100 << "r2" << true << "svc.test:1100"
+            << "parsing url";
+        QTest::newRow("empty link clears") << first << "" << true << "" << 0 << "" << false << ":0"
+                                           << "parsing url";
     }
 
     // With the client disabled nothing goes out, so links to hosts that do
@@ -207,8 +230,7 @@ private slots:
         QTest::newRow("Base64") << "token=" + b64(kAliceToken) << "alice" << kAliceToken;
         QTest::newRow("Base64 with + and / as they are") << "token=" + b64(kAwkwardToken) << "carol" << kAwkwardToken;
         QTest::newRow("Base64 percent-encoded")
-            << "token=" + QString::fromLatin1(kAwkwardToken.toBase64().toPercentEncoding()) << "carol"
-            << kAwkwardToken;
+            << "token=" + QString::fromLatin1(kAwkwardToken.toBase64().toPercentEncoding()) << "carol" << kAwkwardToken;
         QTest::newRow("hex") << "tokenhex=" + QString::fromLatin1(kAwkwardToken.toHex()) << "carol" << kAwkwardToken;
         QTest::newRow("token wins over tokenhex")
             << "token=" + b64(kAliceToken) + "&tokenhex=" + QString::fromLatin1(kAwkwardToken.toHex()) << "alice"
@@ -222,7 +244,8 @@ private slots:
 
         Client c;
         c.service->setEnabled(true);
-        c.service->setServiceUrl(QUrl(QStringLiteral("https://127.0.0.1:%1/?roomid=room-1&").arg(svc->grpcPort()) + query));
+        c.service->setServiceUrl(
+            QUrl(QStringLiteral("https://127.0.0.1:%1/?roomid=room-1&").arg(svc->grpcPort()) + query));
         QTRY_COMPARE_WITH_TIMEOUT(c.service->state(), ClientService::Connected, 8000);
         QVERIFY(c.service->self());
         QCOMPARE(c.service->self()->id(), userId);
@@ -382,7 +405,8 @@ private slots:
         QTest::addColumn<QByteArray>("token");
         QTest::addColumn<int>("minVersion");
         QTest::addColumn<ServiceError::Code>("code");
-        QTest::newRow("unknown token") << "room-1" << QByteArray("not-a-token") << 0 << ServiceError::AuthenticationFailed;
+        QTest::newRow("unknown token") << "room-1" << QByteArray("not-a-token") << 0
+                                       << ServiceError::AuthenticationFailed;
         QTest::newRow("unknown room") << "room-9" << kAliceToken << 0 << ServiceError::InvalidRoom;
         QTest::newRow("outdated client") << "room-1" << kAliceToken << 2000000000 << ServiceError::VersionOutdated;
     }
@@ -494,6 +518,38 @@ private slots:
         QVERIFY2(t.elapsed() < 3500, qPrintable(QString::number(t.elapsed())));
     }
 
+    // gRPC's own messages become our records; the test runs with
+    // GRPC_VERBOSITY=info, so info messages reach us too.
+    void grpcLogIsRouted_data()
+    {
+        QTest::addColumn<int>("severity");
+        QTest::addColumn<int>("level");
+        QTest::newRow("error as warning") << int(GPR_LOG_SEVERITY_ERROR) << int(flog::level::warning);
+        QTest::newRow("info as info") << int(GPR_LOG_SEVERITY_INFO) << int(flog::level::info);
+    }
+
+    void grpcLogIsRouted()
+    {
+        QFETCH(int, severity);
+        QFETCH(int, level);
+        Client c;
+        const std::size_t mark = recordCount();
+        gpr_log("probe_file.cc", 42, static_cast<gpr_log_severity>(severity), "%s", "probe message");
+        const auto records = LogCapture::instance().records();
+        bool found = false;
+        for (std::size_t i = mark; i < records.size(); ++i) {
+            const auto& r = records[i];
+            if (r.message != "grpc library" || r.field("grpc_msg") != "probe message")
+                continue;
+            found = true;
+            QCOMPARE(r.level, level);
+            QCOMPARE(r.field("grpc_file"), std::string("probe_file.cc"));
+            QCOMPARE(r.field("grpc_line"), std::string("42"));
+            QCOMPARE(r.field("obj"), std::string("<missing>"));
+        }
+        QVERIFY(found);
+    }
+
     // Every record of every test above, gRPC's own included: the tokens
     // appear in none of their forms.
     void cleanupTestCase()
@@ -504,7 +560,8 @@ private slots:
         for (const QByteArray& token : { kAliceToken, kAwkwardToken, QByteArray("secret-one"), QByteArray("secret-two"),
                  QByteArray("not-a-token") }) {
             forms << token << token.toBase64() << token.toBase64().toPercentEncoding() << token.toHex()
-                  << token.toHex().toUpper() << token.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals);
+                  << token.toHex().toUpper()
+                  << token.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals);
         }
         for (const auto& r : records) {
             QByteArray text = QByteArray::fromStdString(r.message);

@@ -144,9 +144,8 @@ void ClientService::setServiceUrl(QUrl newServiceUrl)
         if (!newServiceUrl.isEmpty() && !newServiceUrl.isValid()) {
             // An invalid URL may not even split into query items, so its text
             // is cut at the first token key rather than masked item by item.
-            throw FLOG_EXCEPTION("service url is not valid - will not change anything")
-                << flog::make_field("obj", *this)
-                << flog::make_field("url", utils::maskKeyValues(newServiceUrl.toString(), tokenKeys()));
+            throw FLOG_EXCEPTION("service url is not valid - will not change anything") << flog::make_field(
+                "obj", *this) << flog::make_field("url", utils::maskKeyValues(newServiceUrl.toString(), tokenKeys()));
         }
 
         if (newServiceUrl.isEmpty()) {
@@ -430,8 +429,8 @@ bool ClientService::sendChat(QString text)
         return false;
     }
     if (!self_) {
-        FLOG_WARNING << "cannot sent chat msg because self user is not identified yet"
-                     << flog::make_field("obj", *this) << flog::make_field("roomId", roomId_);
+        FLOG_WARNING << "cannot sent chat msg because self user is not identified yet" << flog::make_field("obj", *this)
+                     << flog::make_field("roomId", roomId_);
         return false;
     }
     emit sendChatMessage(roomId_, self_->id(), text);

@@ -17,8 +17,7 @@ std::int64_t nowMs()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-Participant guest(const std::string& id, const std::string& name, const std::string& initials,
-    const std::string& city)
+Participant guest(const std::string& id, const std::string& name, const std::string& initials, const std::string& city)
 {
     Participant p;
     p.userId = id;
