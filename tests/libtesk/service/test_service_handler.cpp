@@ -32,11 +32,19 @@ public:
         deletedOn = QThread::currentThread()->objectName();
     }
     static QString deletedOn;
+    // Set while block() holds the service thread.
+    static std::atomic<bool> blocking;
 
 public slots:
-    void block(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+    void block(int ms)
+    {
+        blocking = true;
+        QThread::msleep(static_cast<unsigned long>(ms));
+        blocking = false;
+    }
 };
 QString DummyService::deletedOn;
+std::atomic<bool> DummyService::blocking { false };
 
 void resetCounters()
 {
@@ -214,10 +222,12 @@ private slots:
         h->setValid(true);
         QMetaObject::invokeMethod(
             h->service(), "block", Qt::QueuedConnection, Q_ARG(int, ServiceHandler::kStopWaitMs + 1000));
-        QTest::qWait(50);
+        // A quit that comes before the call starts would end the thread at once.
+        QTRY_VERIFY(DummyService::blocking);
         h.reset();
         QVERIFY(LogCapture::instance().find("service thread did not stop, leaving it behind"));
-        QTest::qWait(1200); // let the blocked call return before the process ends
+        // The blocked call must return before the process ends.
+        QTRY_VERIFY_WITH_TIMEOUT(!DummyService::blocking, ServiceHandler::kStopWaitMs + 5000);
     }
 };
 
