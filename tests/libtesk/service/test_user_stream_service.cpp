@@ -404,20 +404,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("code");
-        QTest::addColumn<bool>("retries");
         clientService::TCPServerEvent unexpected = testsvc::userUpdateEvent(someone("odd"), false);
         unexpected.mutable_replyinfo()->set_statuscode(common::OK);
         const QByteArray ghost = frame(testsvc::userUpdateEvent(someone("ghost"), false));
-        QTest::newRow("1002") << frame(status(1002)) + ghost << int(ServiceError::AuthenticationFailed) << false;
-        QTest::newRow("1030") << frame(status(1030)) + ghost << int(ServiceError::UnknownError) << true;
-        QTest::newRow("reply with code 0") << frame(unexpected) + ghost << int(ServiceError::InternalError) << true;
+        QTest::newRow("1002") << frame(status(1002)) + ghost << int(ServiceError::AuthenticationFailed);
+        QTest::newRow("1030") << frame(status(1030)) + ghost << int(ServiceError::UnknownError);
+        QTest::newRow("reply with code 0") << frame(unexpected) + ghost << int(ServiceError::InternalError);
     }
 
     void streamErrors()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, code);
-        QFETCH(bool, retries);
         serve();
         testsvc::EventFaults f;
         f.afterLogin = bytes;
@@ -432,7 +430,6 @@ private slots:
             QVERIFY(LogCapture::instance().find("user stream error"));
         // The socket's own end re-arms the timer even after a fatal status;
         // ending the service is its owner's call.
-        (void)retries;
         QTRY_VERIFY_WITH_TIMEOUT(service->state().requests("RoomInfo").size() >= 2, 3000);
     }
 
@@ -468,12 +465,12 @@ private slots:
         start();
         QTRY_VERIFY(!observer->errors.isEmpty());
         QCOMPARE(int(observer->errors[0]), code);
-        QTest::qWait(700); // more than three reconnect delays
-        const auto calls = service->state().requests("RoomInfo").size();
-        if (retries)
-            QVERIFY2(calls >= 3, qPrintable(QString::number(calls)));
-        else
-            QCOMPARE(calls, size_t(1));
+        if (retries) {
+            QTRY_VERIFY(service->state().requests("RoomInfo").size() >= 3);
+        } else {
+            QTest::qWait(700); // more than three reconnect delays
+            QCOMPARE(service->state().requests("RoomInfo").size(), size_t(1));
+        }
         if (status == 1042) {
             const auto all = LogCapture::instance().records();
             auto at = [&](const char* m) {
