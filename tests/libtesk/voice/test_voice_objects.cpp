@@ -2,6 +2,7 @@
 #include "voice/audio_connection_manager.h"
 #include "voice/audio_device_manager.h"
 #include "voice/ts3_client.h"
+#include "voice_sdk.h"
 #include "voice_sdk_hook.h"
 
 #include <QSignalSpy>
@@ -88,6 +89,28 @@ private slots:
         QCOMPARE(client.connectionHandlerId(), uint64_t(0));
         client.setPushToTalkActive(false);
         QVERIFY(!client.pushToTalkActive());
+    }
+
+    // The library's own text when it has one; the two fallbacks differ on
+    // purpose, the one for records carries the code.
+    void errorTexts_data()
+    {
+        QTest::addColumn<uint>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("known") << uint(VOICESDK_ERROR_not_initialized) << "client library not initialized"
+                               << "client library not initialized";
+        QTest::newRow("unknown") << 4242u << "Invalid error code"
+                                 << "invalid error code 4242";
+    }
+
+    void errorTexts()
+    {
+        QFETCH(uint, code);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QCOMPARE(TS3Client::errorText(code), text);
+        QCOMPARE(ts3::errorMessage(code), message);
     }
 
     void muteListAndPushToTalkAreKept()

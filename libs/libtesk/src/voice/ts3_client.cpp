@@ -9,16 +9,28 @@
 
 TS3Client* TS3Client::instance_ = nullptr;
 
+namespace {
+
+// The library's text for a code, which the library allocates and we must free;
+// empty when it has none.
+QString libraryErrorMessage(unsigned int code)
+{
+    char* text = nullptr;
+    if (ts3client_getErrorMessage(code, &text) != VOICESDK_ERROR_ok || !text)
+        return QString();
+    const QString message = QString::fromUtf8(text);
+    ts3client_freeMemory(text);
+    return message;
+}
+
+} // namespace
+
 namespace ts3 {
 
 QString errorMessage(unsigned int code)
 {
-    char* text = nullptr;
-    if (ts3client_getErrorMessage(code, &text) != VOICESDK_ERROR_ok || !text)
-        return QStringLiteral("invalid error code %1").arg(code);
-    const QString message = QString::fromUtf8(text);
-    ts3client_freeMemory(text);
-    return message;
+    const QString message = libraryErrorMessage(code);
+    return message.isEmpty() ? QStringLiteral("invalid error code %1").arg(code) : message;
 }
 
 uint64_t spawnServerConnectionHandler()
@@ -53,12 +65,8 @@ TS3Client::~TS3Client()
 
 QString TS3Client::errorText(unsigned int code)
 {
-    char* text = nullptr;
-    if (ts3client_getErrorMessage(code, &text) != VOICESDK_ERROR_ok || !text)
-        return QStringLiteral("Invalid error code");
-    const QString message = QString::fromUtf8(text);
-    ts3client_freeMemory(text);
-    return message;
+    const QString message = libraryErrorMessage(code);
+    return message.isEmpty() ? QStringLiteral("Invalid error code") : message;
 }
 
 void TS3Client::initTS()
