@@ -1,6 +1,7 @@
 #include "flog/file_hook.h"
 #include "flog/flog.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -101,6 +102,8 @@ private slots:
         auto* counter = new counting_hook;
         log.addHook(std::unique_ptr<flog::output_hook>(counter));
         std::atomic<bool> stop { false };
+        QElapsedTimer elapsed;
+        elapsed.start();
         std::thread toggler([&] {
             for (int i = 0; !stop; ++i) {
                 log.setLevel(i % 2);
@@ -113,7 +116,10 @@ private slots:
         });
         stop = true;
         toggler.join();
-        QVERIFY(counter->count <= 501);
+        // A burst of 500 and the report; on a loaded machine the run is slow
+        // enough for the bucket to drain, 100 records per second.
+        const auto bound = 501 + (elapsed.elapsed() / 10 + 1);
+        QVERIFY2(counter->count <= bound, qPrintable(QStringLiteral("%1 > %2").arg(counter->count.load()).arg(bound)));
     }
 };
 
