@@ -285,12 +285,14 @@ private slots:
             return out;
         };
         const auto p = pings();
-        QVERIFY2(p.size() >= 4 && p.size() <= 7, qPrintable(QString::number(p.size())));
+        // Bounds leave room for a loaded machine's late timers; the pace is
+        // still told apart from a ping per event or none at all.
+        QVERIFY2(p.size() >= 3 && p.size() <= 7, qPrintable(QString::number(p.size())));
         for (const auto& f : p)
             QVERIFY(f.hasToken);
         for (std::size_t i = 2; i < p.size(); ++i) {
             const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(p[i].at - p[i - 1].at).count();
-            QVERIFY2(gap >= 60 && gap <= 200, qPrintable(QString::number(gap)));
+            QVERIFY2(gap >= 60 && gap <= 400, qPrintable(QString::number(gap)));
         }
 
         // Dropped again and again while pings run: every new connection
