@@ -30,7 +30,6 @@
 #include <QQmlContext>
 #include <QRegularExpression>
 #include <QSslSocket>
-#include <QUrlQuery>
 #include <QtQml>
 
 #include <csignal>
@@ -41,8 +40,6 @@ namespace {
 
 const QString eulaFolder = QStringLiteral("eula");
 const QString eulaFilePrefix = QStringLiteral("eula");
-const QString companyIdKey = QStringLiteral("companyId");
-const QString internalCompanyId = QStringLiteral("quorvin-internal");
 const QStringList secretKeys { QStringLiteral("token"), QStringLiteral("tokenhex") };
 // At one position the key listed first wins, so "tokenhex" is never cut as if it were "token".
 const QStringList secretKeysHexFirst { QStringLiteral("tokenhex"), QStringLiteral("token") };
@@ -178,7 +175,7 @@ App::App(int& argc, char** argv, AppBuild build)
     setGraylogLogging(coreSetting("GraylogOutput")->value().toBool());
     connect(coreSetting("GraylogOutput"), &Setting::valueChanged,
         [this](QVariant value) { setGraylogLogging(value.toBool()); });
-    if (haveLink && QUrlQuery(launchUrl).queryItemValue(companyIdKey) == internalCompanyId)
+    if (haveLink && graylog_output::isInternalCompanyLink(launchUrl))
         coreSetting("GraylogOutput")->setValue(true);
 
     if (verboseWanted)
