@@ -40,9 +40,6 @@ namespace {
 
 const QString eulaFolder = QStringLiteral("eula");
 const QString eulaFilePrefix = QStringLiteral("eula");
-const QStringList secretKeys { QStringLiteral("token"), QStringLiteral("tokenhex") };
-// At one position the key listed first wins, so "tokenhex" is never cut as if it were "token".
-const QStringList secretKeysHexFirst { QStringLiteral("tokenhex"), QStringLiteral("token") };
 constexpr int videoBufferPoolBytes = 209715200; // 200 MiB
 
 // Process-wide: only the very first arm of the update timer waits the short
@@ -58,11 +55,6 @@ std::string shippedGraylogHost()
 QString updateEndpoint()
 {
     return QStringLiteral("https://updates.") + constants::serviceDomain;
-}
-
-QUrl masked(const QUrl& url)
-{
-    return utils::maskUrlQueryItems(url, secretKeys);
 }
 
 } // namespace
@@ -141,10 +133,10 @@ App::App(int& argc, char** argv, AppBuild build)
     const QUrl launchUrl(urlText, QUrl::TolerantMode);
     if (launchUrl.isValid() && !urlText.isEmpty()) {
         FLOG_INFO << "got url string from command line" << flog::make_field("obj", *this)
-                  << flog::make_field("url", masked(launchUrl));
+                  << flog::make_field("url", utils::maskTokens(launchUrl));
     } else if (!urlText.isEmpty()) {
         FLOG_WARNING << "invalid url given on command line"
-                     << flog::make_field("urlString", utils::maskKeyValues(urlText, secretKeysHexFirst));
+                     << flog::make_field("urlString", utils::maskTokens(urlText));
     }
     // An empty text parses as a valid, empty URL: it is no link.
     const bool haveLink = launchUrl.isValid() && !urlText.isEmpty();
@@ -344,7 +336,7 @@ bool App::eventFilter(QObject* watched, QEvent* event)
         if (!url.isEmpty()) {
             serviceUrl_ = url;
             FLOG_INFO << "received url in eventFilter" << flog::make_field("obj", *this)
-                      << flog::make_field("url", masked(url));
+                      << flog::make_field("url", utils::maskTokens(url));
             emit serviceUrlChanged(serviceUrl_);
         }
     }

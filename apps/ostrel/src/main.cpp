@@ -57,8 +57,7 @@ static void printArgs(int argc, char** argv)
 {
     QStringList list;
     for (int i = 0; i < argc; ++i)
-        list << utils::maskKeyValues(
-            QString::fromUtf8(argv[i]), { QStringLiteral("tokenhex"), QStringLiteral("token") });
+        list << utils::maskTokens(QString::fromUtf8(argv[i]));
     FLOG_INFO << "program arguments" << flog::make_field("list", list.join(QLatin1Char(',')));
 }
 

@@ -27,18 +27,6 @@ namespace {
 // The link names its room "roomid"; older links say "roomId".
 const QString kRoomKeyLower = QStringLiteral("roomid");
 
-QStringList tokenKeys()
-{
-    // "tokenhex" first: at one position the longer key must win.
-    return { constants::tokenHexKey, constants::tokenKey };
-}
-
-// Only the masked form of a link ever reaches a record.
-QUrl maskedUrl(const QUrl& url)
-{
-    return utils::maskUrlQueryItems(url, tokenKeys());
-}
-
 // gRPC logs from its own threads; records are thread-safe, nothing else is
 // touched here. Its debug chatter is not worth a record.
 void grpc_log(gpr_log_func_args* args)
@@ -139,13 +127,13 @@ void ClientService::setServiceUrl(QUrl newServiceUrl)
         int port = 0;
 
         FLOG_DEBUG << "parsing url" << flog::make_field("obj", *this)
-                   << flog::make_field("serviceUrl", maskedUrl(newServiceUrl));
+                   << flog::make_field("serviceUrl", utils::maskTokens(newServiceUrl));
 
         if (!newServiceUrl.isEmpty() && !newServiceUrl.isValid()) {
             // An invalid URL may not even split into query items, so its text
             // is cut at the first token key rather than masked item by item.
             throw FLOG_EXCEPTION("service url is not valid - will not change anything") << flog::make_field(
-                "obj", *this) << flog::make_field("url", utils::maskKeyValues(newServiceUrl.toString(), tokenKeys()));
+                "obj", *this) << flog::make_field("url", utils::maskTokens(newServiceUrl.toString()));
         }
 
         if (newServiceUrl.isEmpty()) {

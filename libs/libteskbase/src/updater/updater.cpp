@@ -22,7 +22,7 @@ QString maskedArguments(const QStringList& args)
 {
     QStringList masked;
     for (const QString& a : args)
-        masked << utils::maskKeyValues(a, { QStringLiteral("tokenhex"), QStringLiteral("token") });
+        masked << utils::maskTokens(a);
     return masked.join(QLatin1Char(','));
 }
 

@@ -1,5 +1,7 @@
 #include "utils/masking.h"
 
+#include "utils/constants.h"
+
 #include <QVector>
 
 #include <algorithm>
@@ -67,6 +69,17 @@ QString maskKeyValues(const QString& text, const QStringList& keys)
     if (best < 0)
         return text;
     return text.left(best + bestLength + 1) + QStringLiteral("...");
+}
+
+QUrl maskTokens(const QUrl& url)
+{
+    return maskUrlQueryItems(url, { constants::tokenKey, constants::tokenHexKey });
+}
+
+QString maskTokens(const QString& text)
+{
+    // "tokenhex" first: at one position the longer key must win.
+    return maskKeyValues(text, { constants::tokenHexKey, constants::tokenKey });
 }
 
 } // namespace utils

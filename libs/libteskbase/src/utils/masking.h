@@ -23,4 +23,9 @@ QUrl maskUrlQueryItems(const QUrl& url, const QStringList& keys);
 // the key listed first wins ("tokenhex" before "token").
 QString maskKeyValues(const QString& text, const QStringList& keys);
 
+// The access token of a launch link ("token", "tokenhex") masked in a link,
+// and in free text such as a program argument or a link that did not parse.
+QUrl maskTokens(const QUrl& url);
+QString maskTokens(const QString& text);
+
 } // namespace utils

@@ -1,5 +1,6 @@
 #include "utils/qt_printers.h"
 
+#include "utils/constants.h"
 #include "utils/masking.h"
 
 #include <QUrlQuery>
@@ -39,9 +40,8 @@ std::ostream& operator<<(std::ostream& os, const QUrl& url)
 {
     if (!url.isValid())
         return os << "invalid_url";
-    const QStringList keys { QStringLiteral("token"), QStringLiteral("tokenhex") };
-    if (url.hasQuery() && hasUnmaskedToken(url, keys))
-        return os << utils::maskUrlQueryItems(url, keys).toString();
+    if (url.hasQuery() && hasUnmaskedToken(url, { constants::tokenKey, constants::tokenHexKey }))
+        return os << utils::maskTokens(url).toString();
     return os << url.toString();
 }
 
