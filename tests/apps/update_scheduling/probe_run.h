@@ -3,46 +3,14 @@
 // One run of the application-object probe as a real process, in the folders
 // of a simulated user, with its output read as one stream.
 
+#include "../support/user_folders.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-class UserFolders {
-public:
-    UserFolders()
-    {
-        for (const char* sub : { "home", "data", "config", "cache", "runtime", "tmp" })
-            QDir(dir_.path()).mkpath(sub);
-        QFile::setPermissions(
-            dir_.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    QString path() const { return dir_.path(); }
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", path() + "/home");
-        env.insert("XDG_DATA_HOME", path() + "/data");
-        env.insert("XDG_CONFIG_HOME", path() + "/config");
-        env.insert("XDG_CACHE_HOME", path() + "/cache");
-        env.insert("XDG_RUNTIME_DIR", path() + "/runtime");
-        env.insert("TMPDIR", path() + "/tmp");
-        env.insert("LANG", "C.UTF-8");
-        env.insert("LC_ALL", "C.UTF-8");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QT_QUICK_BACKEND", "software");
-        env.insert("OSTREL_TEST_MSGBOX_FILE", path() + "/msgbox.txt");
-        for (const char* name : { "ZEDIVA_CONSOLE", "ZEDIVA_NO_STDOUT", "ZEDIVA_VERBOSE", "ZEDIVA_DEV_MODE",
-                 "ZEDIVA_NO_UPDATE", "DISPLAY", "WAYLAND_DISPLAY" })
-            env.remove(name);
-        return env;
-    }
-
-private:
-    QTemporaryDir dir_;
-};
 
 class ProbeRun {
 public:
