@@ -1,3 +1,4 @@
+#include "../support/output_lines.h"
 #include "../support/user_folders.h"
 
 #include <QDir>
@@ -13,7 +14,7 @@
 namespace {
 
 // One run of a client build as a real process.
-class ClientRun {
+class ClientRun : public OutputLines {
 public:
     ClientRun(const QString& binary, const UserFolders& user, const QStringList& args,
         const QMap<QString, QString>& extraEnv = {})
@@ -58,28 +59,9 @@ public:
         return done && process_.exitStatus() == QProcess::NormalExit;
     }
     int exitCode() const { return process_.exitCode(); }
-    QByteArray out() const { return out_; }
-    QList<QByteArray> lines() const { return out_.split('\n'); }
-    // Index of the first output line containing text at or after `from`, or -1.
-    int indexOf(const QByteArray& text, int from = 0) const
-    {
-        const auto all = lines();
-        for (int i = from; i < all.size(); ++i)
-            if (all.at(i).contains(text))
-                return i;
-        return -1;
-    }
-    int count(const QByteArray& text) const
-    {
-        int n = 0;
-        for (const QByteArray& l : lines())
-            n += l.contains(text) ? 1 : 0;
-        return n;
-    }
 
 private:
     QProcess process_;
-    QByteArray out_;
 };
 
 // Runs the probe with a scenario to its end.

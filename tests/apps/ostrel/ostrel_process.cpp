@@ -5,27 +5,9 @@
 
 OstrelProcess::OstrelProcess(QString binary)
     : binary_(std::move(binary))
-    , root_(std::make_unique<QTemporaryDir>())
-    , env_(QProcessEnvironment::systemEnvironment())
+    , user_(std::make_unique<UserFolders>())
+    , env_(user_->environment())
 {
-    for (const char* sub : { "home", "data", "config", "cache", "runtime", "tmp" })
-        QDir(root()).mkpath(sub);
-    QFile::setPermissions(
-        root() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env_.insert("HOME", root() + "/home");
-    env_.insert("XDG_DATA_HOME", root() + "/data");
-    env_.insert("XDG_CONFIG_HOME", root() + "/config");
-    env_.insert("XDG_CACHE_HOME", root() + "/cache");
-    env_.insert("XDG_RUNTIME_DIR", root() + "/runtime");
-    env_.insert("TMPDIR", root() + "/tmp");
-    env_.insert("LANG", "C.UTF-8");
-    env_.insert("LC_ALL", "C.UTF-8");
-    env_.insert("QT_QPA_PLATFORM", "offscreen");
-    env_.insert("QT_QUICK_BACKEND", "software");
-    env_.insert("OSTREL_TEST_MSGBOX_FILE", root() + "/msgbox.txt");
-    for (const char* name : { "ZEDIVA_CONSOLE", "ZEDIVA_NO_STDOUT", "ZEDIVA_VERBOSE", "ZEDIVA_DEV_MODE",
-             "ZEDIVA_NO_UPDATE", "DISPLAY", "WAYLAND_DISPLAY", "OSTREL_DEBUG_OUTPUT_FILE" })
-        env_.remove(name);
 }
 
 void OstrelProcess::run(const QStringList& args, int timeoutMs)

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "../support/user_folders.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -17,7 +18,7 @@ public:
     explicit OstrelProcess(QString binary);
 
     QProcessEnvironment& environment() { return env_; }
-    QString root() const { return root_->path(); }
+    QString root() const { return user_->path(); }
     QString dataHome() const { return root() + "/data"; }
 
     // Starts, waits up to timeoutMs, kills on timeout (finished() is then false).
@@ -42,7 +43,7 @@ public:
 private:
     QString binary_;
     QString argv0_;
-    std::unique_ptr<QTemporaryDir> root_;
+    std::unique_ptr<UserFolders> user_;
     QProcessEnvironment env_;
     bool finished_ = false;
     int exitCode_ = -1;

@@ -38,7 +38,7 @@ public:
         env.insert("QT_QUICK_BACKEND", "software");
         env.insert("OSTREL_TEST_MSGBOX_FILE", path() + "/msgbox.txt");
         for (const char* name : { "ZEDIVA_CONSOLE", "ZEDIVA_NO_STDOUT", "ZEDIVA_VERBOSE", "ZEDIVA_DEV_MODE",
-                 "ZEDIVA_NO_UPDATE", "DISPLAY", "WAYLAND_DISPLAY" })
+                 "ZEDIVA_NO_UPDATE", "DISPLAY", "WAYLAND_DISPLAY", "OSTREL_DEBUG_OUTPUT_FILE" })
             env.remove(name);
         return env;
     }

@@ -3,6 +3,7 @@
 // One run of the application-object probe as a real process, in the folders
 // of a simulated user, with its output read as one stream.
 
+#include "../support/output_lines.h"
 #include "../support/user_folders.h"
 
 #include <QDir>
@@ -12,7 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-class ProbeRun {
+class ProbeRun : public OutputLines {
 public:
     ProbeRun(const QStringList& args, const QMap<QString, QString>& extraEnv)
     {
@@ -39,24 +40,6 @@ public:
         out_ += process_.readAllStandardOutput();
         return done && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
-    QByteArray out() const { return out_; }
-    QList<QByteArray> lines() const { return out_.split('\n'); }
-    // Index of the first output line containing text at or after `from`, or -1.
-    int indexOf(const QByteArray& text, int from = 0) const
-    {
-        const auto all = lines();
-        for (int i = from; i < all.size(); ++i)
-            if (all.at(i).contains(text))
-                return i;
-        return -1;
-    }
-    int count(const QByteArray& text) const
-    {
-        int n = 0;
-        for (const QByteArray& l : lines())
-            n += l.contains(text) ? 1 : 0;
-        return n;
-    }
     // The whole line containing text, or empty.
     QByteArray line(const QByteArray& text) const
     {
@@ -74,5 +57,4 @@ public:
 private:
     UserFolders user_;
     QProcess process_;
-    QByteArray out_;
 };

@@ -1,3 +1,4 @@
+#include "../support/message_capture.h"
 #include "flog/flog.h"
 #include "stream/stream_manager.h"
 
@@ -5,21 +6,6 @@
 #include <QtTest>
 
 namespace {
-
-// Collects the messages of the records that reach the global logger.
-class MessageCapture : public flog::output_hook {
-public:
-    MessageCapture()
-        : output_hook("capture", flog::level::debug)
-    {
-    }
-    void output(const flog::record& rec) override { messages.push_back(rec.message()); }
-    bool contains(const std::string& m) const
-    {
-        return std::find(messages.begin(), messages.end(), m) != messages.end();
-    }
-    std::vector<std::string> messages;
-};
 
 MessageCapture* capture = nullptr;
 

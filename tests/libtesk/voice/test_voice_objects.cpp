@@ -1,3 +1,4 @@
+#include "../support/message_capture.h"
 #include "flog/flog.h"
 #include "voice/audio_connection_manager.h"
 #include "voice/audio_device_manager.h"
@@ -9,20 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-class MessageCapture : public flog::output_hook {
-public:
-    MessageCapture()
-        : output_hook("capture", flog::level::debug)
-    {
-    }
-    void output(const flog::record& rec) override { messages.push_back(rec.message()); }
-    bool contains(const std::string& m) const
-    {
-        return std::find(messages.begin(), messages.end(), m) != messages.end();
-    }
-    std::vector<std::string> messages;
-};
 
 MessageCapture* capture = nullptr;
 
