@@ -87,8 +87,27 @@ App::App(int& argc, char** argv, AppBuild build)
     , engine_(this)
 {
     QThread::currentThread()->setObjectName(QStringLiteral("MainThread"));
+    // File-open events carry links handed to the application (eventFilter).
     installEventFilter(this);
 
+    const CommandLine commandLine = parseCommandLine();
+    setUpLogging(commandLine);
+    const QUrl launchUrl = readLaunchLink(commandLine);
+    loadSettingsAndLanguage();
+    settleSingleInstance(launchUrl);
+    applyStartSettings(commandLine, launchUrl);
+    registerQml();
+    createVoice();
+    wireSubsystems();
+    startSingleInstanceListener(launchUrl);
+    loadQml();
+    handleUpdateCheck(!commandLine.noUpdate);
+}
+
+// ---- start-up steps, in the order the constructor takes them
+
+App::CommandLine App::parseCommandLine()
+{
     QCommandLineParser parser;
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("enable verbose logs (debug level)"));
     const QCommandLineOption dev(QStringLiteral("dev"), QStringLiteral("can enable dev mode"));
@@ -109,48 +128,70 @@ App::App(int& argc, char** argv, AppBuild build)
     // A parse error, --help and --version end the process here (exit 1 / 0).
     parser.process(*this);
 
-    const bool verboseWanted = parser.isSet(verbose) || utils::isEnvFlagSet("ZEDIVA_VERBOSE");
-    if (verboseWanted)
+    CommandLine commandLine;
+    commandLine.verbose = parser.isSet(verbose) || utils::isEnvFlagSet("ZEDIVA_VERBOSE");
+    commandLine.dev = parser.isSet(dev) || utils::isEnvFlagSet("ZEDIVA_DEV_MODE");
+    commandLine.noUpdate = parser.isSet(noupdate);
+    commandLine.noColor = parser.isSet(nocolor);
+    commandLine.autoAcceptEula = parser.isSet(autoaccepteula);
+    commandLine.url = parser.value(url);
+    return commandLine;
+}
+
+void App::setUpLogging(const CommandLine& commandLine)
+{
+    if (commandLine.verbose)
         setVerboseLogging(true);
     createGraylogOutput();
 
     FLOG_INFO << "application launching" << flog::make_field("obj", *this)
               << flog::make_field("launchId", utils::launchId());
 
-    if (parser.isSet(dev) || utils::isEnvFlagSet("ZEDIVA_DEV_MODE")) {
+    if (commandLine.dev) {
         FLOG_WARNING << "dev mode is enabled" << flog::make_field("obj", *this);
         devMode_ = true;
         emit devModeChanged();
     }
 
     videoDeviceManager_.setScreenDevicesEnabled(true);
-    if (parser.isSet(nocolor))
+    if (commandLine.noColor)
         setStdoutColors(false);
     utils::installQtMessageHandler();
     utils::addDebuggerOutputHook();
+}
 
-    const QString urlText = parser.value(url);
+QUrl App::readLaunchLink(const CommandLine& commandLine)
+{
+    const QString& urlText = commandLine.url;
+    // An empty text parses as a valid, empty URL: it is no link.
+    if (urlText.isEmpty())
+        return QUrl();
     const QUrl launchUrl(urlText, QUrl::TolerantMode);
-    if (launchUrl.isValid() && !urlText.isEmpty()) {
+    if (launchUrl.isValid()) {
         FLOG_INFO << "got url string from command line" << flog::make_field("obj", *this)
                   << flog::make_field("url", utils::maskTokens(launchUrl));
-    } else if (!urlText.isEmpty()) {
+    } else {
         FLOG_WARNING << "invalid url given on command line"
                      << flog::make_field("urlString", utils::maskTokens(urlText));
     }
-    // An empty text parses as a valid, empty URL: it is no link.
-    const bool haveLink = launchUrl.isValid() && !urlText.isEmpty();
+    return launchUrl;
+}
 
+void App::loadSettingsAndLanguage()
+{
     coreSettings_ = createCoreSettings();
 
     connect(coreSetting("Language"), &Setting::valueChanged, [this](QVariant) { setLocale(); });
     if (coreSetting("Language")->value().toString().isEmpty())
         coreSetting("Language")->setValue(utils::systemLanguageCode());
     setLocale();
+}
 
+void App::settleSingleInstance(const QUrl& launchUrl)
+{
     try {
         if (!masterSlave_.master()) {
-            if (haveLink) {
+            if (isLink(launchUrl)) {
                 masterSlave_.write(launchUrl.toString());
                 throw AppQuietlyQuitException();
             }
@@ -160,22 +201,28 @@ App::App(int& argc, char** argv, AppBuild build)
     } catch (const AppAlreadyRunningException& e) {
         throw error::AppAlreadyRunningError(e.what());
     }
+}
 
-    if (parser.isSet(autoaccepteula))
+void App::applyStartSettings(const CommandLine& commandLine, const QUrl& launchUrl)
+{
+    if (commandLine.autoAcceptEula)
         acceptEula();
 
     setGraylogLogging(coreSetting("GraylogOutput")->value().toBool());
     connect(coreSetting("GraylogOutput"), &Setting::valueChanged,
         [this](QVariant value) { setGraylogLogging(value.toBool()); });
-    if (haveLink && graylog_output::isInternalCompanyLink(launchUrl))
+    if (isLink(launchUrl) && graylog_output::isInternalCompanyLink(launchUrl))
         coreSetting("GraylogOutput")->setValue(true);
 
-    if (verboseWanted)
+    if (commandLine.verbose)
         coreSetting("VerboseLog")->setValue(true);
     connect(coreSetting("VerboseLog"), &Setting::valueChanged,
         [this](QVariant value) { setVerboseLogging(value.toBool()); });
     setVerboseLogging(coreSetting("VerboseLog")->value().toBool());
+}
 
+void App::registerQml()
+{
     // Constructing a TLS socket initialises Qt's TLS support on the main thread.
     delete new QSslSocket;
     setQuitOnLastWindowClosed(false);
@@ -186,14 +233,22 @@ App::App(int& argc, char** argv, AppBuild build)
     connect(coreSetting("DeployChannel"), &Setting::valueChanged,
         [this](QVariant value) { setDeployChannel(value.toString()); });
     setDeployChannel(coreSetting("DeployChannel")->value().toString());
+}
 
+void App::createVoice()
+{
+    // The device manager needs the voice client; both managers keep the first
+    // instance as the process-wide one.
     ts3Client_ = new TS3Client(this);
     audioConnectionManager_ = new AudioConnectionManager(AudioConnectionManager::Lib_TS3, this);
     audioDeviceManager_ = new AudioDeviceManager(this);
     audioDeviceManager_->setVADLevel(coreSetting("VoiceActivationLevel")->value().toFloat());
 
     StreamManager::initializeMarlixCertificates(true);
+}
 
+void App::wireSubsystems()
+{
     connect(&streamManager_, &StreamManager::ecoModeChanged, &userModel_, &UserModel::refreshUserStreams);
     connect(&streamManager_, &StreamManager::allStreamsDestroyed, this, &App::checkedQuit);
     connect(&videoThreadManager_, &VideoThreadManager::threadFinished, this, &App::checkedQuit);
@@ -212,11 +267,23 @@ App::App(int& argc, char** argv, AppBuild build)
     connect(&masterSlave_, &MasterSlave::newWrite, &clientService_,
         [this](QString text) { clientService_.setServiceUrl(QUrl(text, QUrl::TolerantMode)); });
 
+    connect(&terminationSignals_, &TerminationSignals::received, this, [this](int signalNumber) {
+        FLOG_INFO << "termination signal received" << flog::make_field("obj", *this)
+                  << flog::make_field("signal", signalNumber);
+        shutdown();
+    });
+}
+
+void App::startSingleInstanceListener(const QUrl& launchUrl)
+{
     masterSlave_.start();
     // The first instance's own link takes the same road as a handed-over one.
-    if (masterSlave_.master() && haveLink)
+    if (masterSlave_.master() && isLink(launchUrl))
         masterSlave_.write(launchUrl.toString());
+}
 
+void App::loadQml()
+{
     orbelle_.initializeEngine(&engine_);
     engine_.setOutputWarningsToStandardError(true);
     connect(&engine_, &QQmlApplicationEngine::objectCreated, this, &App::qmlObjectCreated);
@@ -234,19 +301,16 @@ App::App(int& argc, char** argv, AppBuild build)
     context->setContextProperty(QStringLiteral("coreSettings"), coreSettings_.get());
     context->setContextProperty(QStringLiteral("notificationManager"), &notificationManager_);
 
-    connect(&terminationSignals_, &TerminationSignals::received, this, [this](int signalNumber) {
-        FLOG_INFO << "termination signal received" << flog::make_field("obj", *this)
-                  << flog::make_field("signal", signalNumber);
-        shutdown();
-    });
-
     FLOG_DEBUG << "loading main qml" << flog::make_field("obj", *this);
     engine_.load(QUrl(QStringLiteral("qrc:/main.qml"), QUrl::TolerantMode));
     if (rootObjectMissing_ || engine_.rootObjects().isEmpty())
         throw error::AppCorruptedError();
     FLOG_DEBUG << "loading main qml completed" << flog::make_field("obj", *this);
+}
 
-    handleUpdateCheck(!parser.isSet(noupdate));
+bool App::isLink(const QUrl& launchUrl)
+{
+    return !launchUrl.isEmpty() && launchUrl.isValid();
 }
 
 App::~App()

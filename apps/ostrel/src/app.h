@@ -105,6 +105,31 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the command line and the environment variables ask for.
+    struct CommandLine {
+        bool verbose = false;
+        bool dev = false;
+        bool noUpdate = false;
+        bool noColor = false;
+        bool autoAcceptEula = false;
+        QString url;
+    };
+
+    // The constructor's steps, in its order.
+    CommandLine parseCommandLine();
+    void setUpLogging(const CommandLine& commandLine);
+    // The command line's link: empty without one, invalid when it does not parse.
+    QUrl readLaunchLink(const CommandLine& commandLine);
+    void loadSettingsAndLanguage();
+    void settleSingleInstance(const QUrl& launchUrl);
+    void applyStartSettings(const CommandLine& commandLine, const QUrl& launchUrl);
+    void registerQml();
+    void createVoice();
+    void wireSubsystems();
+    void startSingleInstanceListener(const QUrl& launchUrl);
+    void loadQml();
+    static bool isLink(const QUrl& launchUrl);
+
     std::unique_ptr<DynSettings> createCoreSettings();
     Setting* coreSetting(const char* key) const;
     void setLocale();

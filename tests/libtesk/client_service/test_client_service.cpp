@@ -146,9 +146,11 @@ private slots:
                                  << "svc.test:7"
                                  << "parsing url";
         QTest::newRow("no host") << ""
-                                 << "file:///join?roomid=r1&token=" + t << true << "" << 1100 << "r1" << false
-                                 << ":1100"
-                                 << "parsing url";
+                                 << "https:///join?roomid=r1&token=" + t << false << "" << 0 << "" << false << ":0"
+                                 << "service url cannot be used - will not change anything";
+        QTest::newRow("local file") << ""
+                                    << "file:///join?roomid=r1&token=" + t << false << "" << 0 << "" << false << ":0"
+                                    << "service url cannot be used - will not change anything";
         QTest::newRow("IPv6 literal") << ""
                                       << "https://[::1]:1100/?roomid=r1&token=" + t << true << "::1" << 1100 << "r1"
                                       << true << "[::1]:1100"

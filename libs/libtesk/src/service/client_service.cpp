@@ -8,6 +8,7 @@
 #include "qml/meta_type_registration.h"
 #include "service/certificates.h"
 #include "service/grpc_service.h"
+#include "service/launch_link.h"
 #include "service/user_stream_service.h"
 #include "stream/stream_manager.h"
 #include "utils/constants.h"
@@ -15,7 +16,6 @@
 
 #include <QHostAddress>
 #include <QQmlEngine>
-#include <QUrlQuery>
 
 #include <grpc/grpc.h>
 #include <grpc/support/log.h>
@@ -23,9 +23,6 @@
 #include <grpcpp/security/credentials.h>
 
 namespace {
-
-// The link names its room "roomid"; older links say "roomId".
-const QString kRoomKeyLower = QStringLiteral("roomid");
 
 // gRPC logs from its own threads; records are thread-safe, nothing else is
 // touched here. Its debug chatter is not worth a record.
@@ -120,92 +117,64 @@ void ClientService::setServiceUrl(QUrl newServiceUrl)
     if (newServiceUrl == serviceUrl_)
         return;
 
-    try {
-        QByteArray token = accessToken_;
-        QString host = host_;
-        QString room = roomId_;
-        int port = 0;
-
-        FLOG_DEBUG << "parsing url" << flog::make_field("obj", *this)
-                   << flog::make_field("serviceUrl", utils::maskTokens(newServiceUrl));
-
-        if (!newServiceUrl.isEmpty() && !newServiceUrl.isValid()) {
-            // An invalid URL may not even split into query items, so its text
-            // is cut at the first token key rather than masked item by item.
-            throw FLOG_EXCEPTION("service url is not valid - will not change anything") << flog::make_field(
-                "obj", *this) << flog::make_field("url", utils::maskTokens(newServiceUrl.toString()));
-        }
-
-        if (newServiceUrl.isEmpty()) {
-            token.clear();
-            host.clear();
-            room.clear();
-            port = 0;
-        } else {
-            // Fully decoded: Qt's default form leaves "%2B" and "%2F" encoded,
-            // and a Base64 token would then decode to the wrong bytes.
-            const QUrlQuery query(newServiceUrl);
-            if (query.hasQueryItem(kRoomKeyLower))
-                room = query.queryItemValue(kRoomKeyLower, QUrl::FullyDecoded);
-            else if (query.hasQueryItem(constants::roomKey))
-                room = query.queryItemValue(constants::roomKey, QUrl::FullyDecoded);
-            else
-                room.clear();
-
-            if (query.hasQueryItem(constants::tokenKey)) {
-                const QByteArray text = query.queryItemValue(constants::tokenKey, QUrl::FullyDecoded).toUtf8();
-                FLOG_DEBUG << "extracted token from url" << flog::make_field("obj", *this)
-                           << flog::make_field("tokenBase64Size", text.size());
-                token = QByteArray::fromBase64(text);
-                if (token.isEmpty()) {
-                    throw FLOG_EXCEPTION("service url contains an invalid token - will not change anything")
-                        << flog::make_field("obj", *this);
-                }
-            } else if (query.hasQueryItem(constants::tokenHexKey)) {
-                token = QByteArray::fromHex(query.queryItemValue(constants::tokenHexKey, QUrl::FullyDecoded).toUtf8());
-                if (token.isEmpty()) {
-                    throw FLOG_EXCEPTION("service url contains an invalid token (hex) - will not change anything")
-                        << flog::make_field("obj", *this);
-                }
-            }
-            port = newServiceUrl.port(kDefaultPort);
-            host = newServiceUrl.host(QUrl::FullyDecoded);
-        }
-
-        const bool hostChanged = port != port_ || host != host_;
-        const bool tokenChanged = token != accessToken_;
-        const bool roomChanged = room != roomId_;
-        const bool restartGrpc = hostChanged || tokenChanged;
-        const bool restartUser = restartGrpc || roomChanged;
-
-        if (!accessToken_.isEmpty() && !hostChanged && !roomChanged) {
-            // A running session keeps its token: a link that only swaps it
-            // would silently re-authenticate someone else in the same room.
-            FLOG_DEBUG << "aborting change of service url due to no change other than token"
-                       << flog::make_field("obj", *this);
-            return;
-        }
-
-        port_ = port;
-        host_ = host;
-        accessToken_ = token;
-        roomId_ = room;
-        serviceUrl_ = newServiceUrl;
-
-        if (userService_.service())
-            setShutdownReason(ShutdownReason::ChangingRoom);
-        if (hostChanged)
-            enableGRPCChannel(false);
-        if (restartGrpc)
-            grpcService_.setValid(false);
-        if (restartUser)
-            userService_.setValid(false);
-        if (roomChanged)
-            emit roomIdChanged(roomId_);
-        emit serviceUrlChanged();
-    } catch (const flog::exception& e) {
-        flog::global_logger << e;
+    FLOG_DEBUG << "parsing url" << flog::make_field("obj", *this)
+               << flog::make_field("serviceUrl", utils::maskTokens(newServiceUrl));
+    const LaunchLink link = LaunchLink::parse(newServiceUrl);
+    if (link.tokenBase64Size >= 0) {
+        FLOG_DEBUG << "extracted token from url" << flog::make_field("obj", *this)
+                   << flog::make_field("tokenBase64Size", link.tokenBase64Size);
     }
+    if (link.refusal == LaunchLink::Unusable) {
+        // Nothing failed here: the link itself asks for nothing we can do.
+        FLOG_WARNING << link.refusalMessage() << flog::make_field("obj", *this)
+                     << flog::make_field("problem", link.problem)
+                     << flog::make_field("url", utils::maskTokens(newServiceUrl));
+        return;
+    }
+    if (!link.accepted()) {
+        // Logged as a caught failure of this slot, none with the token in any form.
+        auto refusal = FLOG_EXCEPTION(link.refusalMessage()) << flog::make_field("obj", *this);
+        // An invalid URL may not even split into query items, so its text is
+        // cut at the first token key rather than masked item by item.
+        if (link.refusal == LaunchLink::InvalidUrl)
+            refusal << flog::make_field("url", utils::maskTokens(newServiceUrl.toString()));
+        flog::global_logger << refusal;
+        return;
+    }
+
+    // A link without a token item keeps the token we know; the empty link clears it.
+    const QByteArray token = link.token.isEmpty() && !newServiceUrl.isEmpty() ? accessToken_ : link.token;
+    const bool hostChanged = link.port != port_ || link.host != host_;
+    const bool tokenChanged = token != accessToken_;
+    const bool roomChanged = link.room != roomId_;
+    const bool restartGrpc = hostChanged || tokenChanged;
+    const bool restartUser = restartGrpc || roomChanged;
+
+    if (!accessToken_.isEmpty() && !hostChanged && !roomChanged) {
+        // A running session keeps its token: a link that only swaps it
+        // would silently re-authenticate someone else in the same room.
+        FLOG_DEBUG << "aborting change of service url due to no change other than token"
+                   << flog::make_field("obj", *this);
+        return;
+    }
+
+    port_ = link.port;
+    host_ = link.host;
+    accessToken_ = token;
+    roomId_ = link.room;
+    serviceUrl_ = newServiceUrl;
+
+    if (userService_.service())
+        setShutdownReason(ShutdownReason::ChangingRoom);
+    if (hostChanged)
+        enableGRPCChannel(false);
+    if (restartGrpc)
+        grpcService_.setValid(false);
+    if (restartUser)
+        userService_.setValid(false);
+    if (roomChanged)
+        emit roomIdChanged(roomId_);
+    emit serviceUrlChanged();
 }
 
 void ClientService::updateServiceValidity()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/user.h"
+#include "service/launch_link.h"
 #include "service/service_error.h"
 #include "service/service_handler.h"
 #include "types/chat_msg_info.h"
@@ -51,7 +52,7 @@ public:
     Q_ENUM(State)
 
     // The port of a link that names none.
-    static constexpr int kDefaultPort = 1100;
+    static constexpr int kDefaultPort = LaunchLink::defaultPort;
 
     // Throws std::runtime_error when the trusted certificates cannot be read.
     ClientService(MeetingRoomModel* roomModel, UserModel* userModel, QObject* parent = nullptr);
@@ -133,7 +134,6 @@ private:
     void setErrorCode(ServiceError::Code code);
     void setSelfUser(User* user);
     void setShutdownReason(ShutdownReason reason);
-    void applyServiceUrl(const QUrl& newServiceUrl);
 
     bool shuttingDown_ = false;
     bool enabled_ = false;
