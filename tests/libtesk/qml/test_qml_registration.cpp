@@ -67,6 +67,10 @@ private slots:
                                      << "";
         QTest::newRow("VideoAutoGrid") << "VideoAutoGrid"
                                        << "";
+        QTest::newRow("UserProxyModel") << "UserProxyModel"
+                                        << "";
+        QTest::newRow("ChatProxyModel") << "ChatProxyModel"
+                                        << "";
     }
 
     void types()
@@ -103,6 +107,8 @@ private slots:
         QTest::newRow("defaults source") << "DynSettings.DefaultValue" << 1;
         QTest::newRow("setting type") << "Setting.Bool" << 1;
         QTest::newRow("setting list") << "Setting.List" << 13;
+        QTest::newRow("sort type") << "UserProxyModel.SortCity" << 1;
+        QTest::newRow("filter flags") << "UserProxyModel.FilterNone" << 255;
     }
 
     void enumerations()
@@ -118,7 +124,8 @@ private slots:
     void metatypes_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char* name : { "VideoFrameData", "Status", "Type", "UpdateStatus", "UserInputMouseState" })
+        for (const char* name : { "VideoFrameData", "Status", "Type", "UpdateStatus", "UserInputMouseState",
+                 "SubroomInfo", "SortType", "UserProxyModel*" })
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 

@@ -7,12 +7,14 @@
 #include "input/key_recorder.h"
 #include "input/user_input_mouse_state.h"
 #include "input/user_input_receiver.h"
+#include "models/chat_proxy_model.h"
 #include "models/media_stream.h"
 #include "models/meeting_room.h"
 #include "models/notification_context.h"
 #include "models/notification_info.h"
 #include "models/notification_manager.h"
 #include "models/user.h"
+#include "models/user_proxy_model.h"
 #include "models/user_state.h"
 #include "qml/meta_type_registration.h"
 #include "service/client_service.h"
@@ -22,6 +24,7 @@
 #include "stream/marlix_stream.h"
 #include "types/chat_msg_info.h"
 #include "types/shutdown_reason.h"
+#include "types/subroom_info.h"
 #include "types/user_info.h"
 #include "types/user_permission_type.h"
 #include "updater/updater.h"
@@ -65,6 +68,7 @@ void registerQmlTypes()
     registerUpdater();
     MeetingRoom::registerType();
     User::registerType();
+    UserProxyModel::registerType();
     initializeGrpcLibrary();
     ClientService::registerType();
     ServiceError::registerType();
@@ -83,6 +87,8 @@ void registerQmlTypes()
     KeyCombinationListener::registerType();
     KeyRecorder::registerType();
     registerMetaTypeOnce<ChatMsgInfo>("ChatMsgInfo");
+    ChatProxyModel::registerType();
+    registerMetaTypeOnce<SubroomInfo>("SubroomInfo");
     VideoAutoGrid::registerType();
     qmlRegisterType<DynSettings>("zediva", 1, 0, "DynSettings");
     qmlRegisterType<Setting>("zediva", 1, 0, "Setting");
