@@ -1,0 +1,352 @@
+#include "grid/video_auto_grid.h"
+#include "models/user.h"
+#include "models/user_model.h"
+#include "models/user_proxy_model.h"
+#include "types/meta_types.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+// Qt's object hooks, the way its own tooling counts live objects: a leak of
+// parentless objects (contexts) shows nowhere else.
+extern quintptr Q_CORE_EXPORT qtHookData[];
+
+namespace {
+
+constexpr int kAddObjectHook = 3;
+constexpr int kRemoveObjectHook = 4;
+std::atomic<int> liveObjects { 0 };
+void objectAdded(QObject*)
+{
+    ++liveObjects;
+}
+void objectRemoved(QObject*)
+{
+    --liveObjects;
+}
+
+UserInfo person(const QString& name, bool vip = false)
+{
+    UserInfo info;
+    info.name = name;
+    info.vip = vip;
+    info.state = UserState::Connected;
+    return info;
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QRect geometryOf(const QQuickItem* item)
+{
+    return QRect(int(item->x()), int(item->y()), int(item->width()), int(item->height()));
+}
+
+const QByteArray kGrid = R"(
+import QtQuick 2.0
+import zediva 1.0
+VideoAutoGrid {
+    width: 1280
+    height: 720
+    delegate: Component { Item { property var u: model.user; property int idx: model.index } }
+}
+)";
+
+} // namespace
+
+class TestVideoAutoGrid : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<UserModel> users;
+    std::unique_ptr<UserProxyModel> proxy;
+
+    std::unique_ptr<VideoAutoGrid> makeGrid(const QByteArray& qml = kGrid)
+    {
+        QQmlComponent component(engine.get());
+        component.setData(qml, QUrl(QStringLiteral("qrc:/grid.qml")));
+        std::unique_ptr<VideoAutoGrid> grid(qobject_cast<VideoAutoGrid*>(component.create()));
+        if (!grid)
+            qWarning() << component.errors();
+        return grid;
+    }
+
+    QQuickItem* itemOf(VideoAutoGrid& grid, const QString& id) { return grid.itemFor(users->getUserById(id)); }
+
+    QList<QQuickItem*> items(VideoAutoGrid& grid)
+    {
+        QList<QQuickItem*> out;
+        for (int row = 0; row < proxy->rowCount(); ++row)
+            out << grid.itemFor(qvariant_cast<User*>(proxy->data(proxy->index(row, 0))));
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        registerSharedMetaTypes();
+        VideoAutoGrid::registerType();
+        UserProxyModel::registerType();
+    }
+
+    void init()
+    {
+        engine = std::make_unique<QQmlEngine>();
+        users = std::make_unique<UserModel>();
+        proxy = std::make_unique<UserProxyModel>();
+        proxy->setSourceModel(users.get());
+    }
+
+    void cleanup()
+    {
+        proxy.reset();
+        users.reset();
+        engine.reset();
+        flushDeletes();
+    }
+
+    void nothingWithoutModelOrDelegate()
+    {
+        auto grid = makeGrid("import zediva 1.0\nVideoAutoGrid { width: 640; height: 480 }");
+        QVERIFY(grid);
+        users->userUpdate(QStringLiteral("a"), person(QStringLiteral("anna")), {});
+        grid->setModel(proxy.get());
+        users->userUpdate(QStringLiteral("b"), person(QStringLiteral("bob")), {});
+        QVERIFY(grid->childItems().isEmpty());
+    }
+
+    // Each join adds exactly one item and keeps the others as they are.
+    void joinsReuseItems()
+    {
+        auto grid = makeGrid();
+        QVERIFY(grid);
+        grid->setModel(proxy.get());
+        QList<QQuickItem*> before;
+        for (const QString name : { "dora", "bob", "carl", "anna", "eve" }) {
+            users->userUpdate(name, person(name), {});
+            const QList<QQuickItem*> now = items(*grid);
+            QCOMPARE(now.size(), before.size() + 1);
+            QCOMPARE(grid->childItems().size(), now.size());
+            for (QQuickItem* item : before)
+                QVERIFY(now.contains(item));
+            QQuickItem* added = itemOf(*grid, name);
+            QVERIFY(added && !before.contains(added));
+            QCOMPARE(added->parentItem(), grid.get());
+            QCOMPARE(QQmlEngine::objectOwnership(added), QQmlEngine::CppOwnership);
+            QCOMPARE(added->property("u").value<User*>(), users->getUserById(name));
+            QCOMPARE(added->property("idx").toInt(), rowOf(name));
+            before = now;
+        }
+        expectPlacement(*grid, 0, 5);
+        // "index" is the row at creation: dora came first and has moved since.
+        QCOMPARE(itemOf(*grid, QStringLiteral("dora"))->property("idx").toInt(), 0);
+        QCOMPARE(rowOf(QStringLiteral("dora")), 3);
+    }
+
+    void vipGetsTheBigTile()
+    {
+        auto grid = makeGrid();
+        grid->setModel(proxy.get());
+        for (const char* name : { "anna", "bob", "carl", "dora" })
+            users->userUpdate(QString::fromLatin1(name), person(QString::fromLatin1(name)), {});
+        QQuickItem* dora = itemOf(*grid, QStringLiteral("dora"));
+        users->userUpdate(QStringLiteral("dora"), person(QStringLiteral("dora"), true), {});
+        QCOMPARE(itemOf(*grid, QStringLiteral("dora")), dora);
+        QCOMPARE(geometryOf(dora), QRect(2, 122, 635, 475));
+        QCOMPARE(geometryOf(itemOf(*grid, QStringLiteral("anna"))), QRect(642, 122, 315, 235));
+        QCOMPARE(geometryOf(itemOf(*grid, QStringLiteral("carl"))), QRect(642, 362, 315, 235));
+        expectPlacement(*grid, 1, 3);
+    }
+
+    void vipsCountOnlyWhenSortedOnTop_data()
+    {
+        QTest::addColumn<bool>("vipsOnTop");
+        QTest::addColumn<bool>("bigVips");
+        QTest::addColumn<int>("bigTiles");
+        QTest::newRow("both") << true << true << 2;
+        QTest::newRow("no big tiles") << true << false << 0;
+        QTest::newRow("vips not on top") << false << true << 0;
+    }
+
+    void vipsCountOnlyWhenSortedOnTop()
+    {
+        QFETCH(bool, vipsOnTop);
+        QFETCH(bool, bigVips);
+        QFETCH(int, bigTiles);
+        auto grid = makeGrid();
+        grid->setModel(proxy.get());
+        proxy->setVipsAlwaysOnTop(vipsOnTop);
+        for (int i = 0; i < 6; ++i)
+            users->userUpdate(QString::number(i), person(QStringLiteral("p%1").arg(i), i % 3 == 0), {});
+        grid->setBigVips(bigVips);
+        expectPlacement(*grid, bigTiles, 6 - bigTiles, bigVips);
+        QSet<QPair<int, int>> sizes;
+        for (QQuickItem* item : items(*grid))
+            sizes.insert({ int(item->width()), int(item->height()) });
+        QCOMPARE(sizes.size(), bigTiles ? 2 : 1);
+    }
+
+    // The item goes while its row still exists; the rest move to the new cells.
+    void leaving()
+    {
+        auto grid = makeGrid();
+        grid->setModel(proxy.get());
+        for (const char* name : { "anna", "bob", "carl" })
+            users->userUpdate(QString::fromLatin1(name), person(QString::fromLatin1(name)), {});
+        QQuickItem* bob = itemOf(*grid, QStringLiteral("bob"));
+        QQuickItem* carl = itemOf(*grid, QStringLiteral("carl"));
+        const QRect carlBefore = geometryOf(carl);
+        QSignalSpy destroyed(bob, &QObject::destroyed);
+        bool goneBeforeRow = false;
+        const auto watch = connect(proxy.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [&] { goneBeforeRow = !itemOf(*grid, QStringLiteral("bob")) && !bob->parentItem(); });
+        users->userLeft(QStringLiteral("bob"));
+        disconnect(watch);
+        QVERIFY(goneBeforeRow);
+        flushDeletes();
+        QCOMPARE(destroyed.count(), 1);
+        QCOMPARE(grid->childItems().size(), 2);
+        QCOMPARE(itemOf(*grid, QStringLiteral("carl")), carl);
+        QVERIFY(geometryOf(carl) != carlBefore);
+        expectPlacement(*grid, 0, 2);
+
+        users->clearUsers();
+        flushDeletes();
+        QVERIFY(grid->childItems().isEmpty());
+    }
+
+    // A pure re-sort keeps every item where it is, stale cells included.
+    void resortMovesNothing()
+    {
+        auto grid = makeGrid();
+        grid->setModel(proxy.get());
+        for (const char* name : { "anna", "bob", "carl" })
+            users->userUpdate(QString::fromLatin1(name), person(QString::fromLatin1(name)), {});
+        QQuickItem* anna = itemOf(*grid, QStringLiteral("anna"));
+        const QRect before = geometryOf(anna);
+        users->userUpdate(QStringLiteral("anna"), person(QStringLiteral("zoe")), {});
+        QCOMPARE(rowOf(QStringLiteral("anna")), 2);
+        QCOMPARE(geometryOf(anna), before);
+    }
+
+    void replacingDelegateOrModelRecreates()
+    {
+        auto grid = makeGrid();
+        grid->setModel(proxy.get());
+        for (const char* name : { "anna", "bob" })
+            users->userUpdate(QString::fromLatin1(name), person(QString::fromLatin1(name)), {});
+        QPointer<QQuickItem> old = itemOf(*grid, QStringLiteral("anna"));
+
+        // Made in C++, so it has no creation context of its own.
+        QQmlComponent rect(engine.get());
+        rect.setData("import QtQuick 2.0\nRectangle { property var u: model.user }", QUrl());
+        grid->setDelegate(&rect);
+        flushDeletes();
+        QVERIFY(old.isNull());
+        QCOMPARE(grid->childItems().size(), 2);
+        QVERIFY(itemOf(*grid, QStringLiteral("anna"))->inherits("QQuickRectangle"));
+        QCOMPARE(itemOf(*grid, QStringLiteral("bob"))->property("u").value<User*>(),
+            users->getUserById(QStringLiteral("bob")));
+
+        // A new model empties the grid; placing waits for the model's next signal.
+        UserModel others;
+        for (const char* name : { "x", "y", "z" })
+            others.userUpdate(QString::fromLatin1(name), person(QString::fromLatin1(name)), {});
+        UserProxyModel otherProxy;
+        otherProxy.setSourceModel(&others);
+        grid->setModel(&otherProxy);
+        flushDeletes();
+        QVERIFY(grid->childItems().isEmpty());
+        // A resize before then lays out three rows on two cells: the third gets the empty cell.
+        grid->setWidth(1000);
+        QCOMPARE(grid->childItems().size(), 3);
+        QQuickItem* third = grid->itemFor(qvariant_cast<User*>(otherProxy.data(otherProxy.index(2, 0))));
+        QCOMPARE(geometryOf(third), QRect());
+        // The old model no longer reaches the grid.
+        users->userUpdate(QStringLiteral("c"), person(QStringLiteral("carl")), {});
+        QCOMPARE(grid->childItems().size(), 3);
+        grid.reset();
+        flushDeletes();
+    }
+
+    void destroyingTheGridDeletesItems()
+    {
+        auto grid = makeGrid();
+        grid->setModel(proxy.get());
+        users->userUpdate(QStringLiteral("a"), person(QStringLiteral("anna")), {});
+        QPointer<QQuickItem> item = itemOf(*grid, QStringLiteral("a"));
+        QVERIFY(item);
+        grid.reset();
+        flushDeletes();
+        QVERIFY(item.isNull());
+    }
+
+    // A delegate that yields no item leaves no object behind, however often
+    // the grid refreshes.
+    void brokenDelegateLeaksNothing_data()
+    {
+        QTest::addColumn<QByteArray>("delegate");
+        QTest::newRow("syntax error") << QByteArray("Item { width: }");
+        QTest::newRow("not an item") << QByteArray("QtObject { property int n: 1 }");
+    }
+
+    void brokenDelegateLeaksNothing()
+    {
+        QFETCH(QByteArray, delegate);
+        auto grid = makeGrid();
+        QQmlComponent broken(engine.get());
+        broken.setData("import QtQuick 2.0\n" + delegate, QUrl());
+        grid->setDelegate(&broken);
+        grid->setModel(proxy.get());
+        users->userUpdate(QStringLiteral("a"), person(QStringLiteral("anna")), {});
+        users->userUpdate(QStringLiteral("b"), person(QStringLiteral("bob")), {});
+        flushDeletes();
+
+        qtHookData[kAddObjectHook] = reinterpret_cast<quintptr>(&objectAdded);
+        qtHookData[kRemoveObjectHook] = reinterpret_cast<quintptr>(&objectRemoved);
+        liveObjects = 0;
+        for (int width = 600; width < 640; ++width)
+            grid->setWidth(width);
+        flushDeletes();
+        const int leaked = liveObjects;
+        qtHookData[kAddObjectHook] = 0;
+        qtHookData[kRemoveObjectHook] = 0;
+        QCOMPARE(leaked, 0);
+        QVERIFY(grid->childItems().isEmpty());
+    }
+
+private:
+    int rowOf(const QString& id) const
+    {
+        for (int row = 0; row < proxy->rowCount(); ++row) {
+            if (qvariant_cast<User*>(proxy->data(proxy->index(row, 0)))->id() == id)
+                return row;
+        }
+        return -1;
+    }
+
+    // Row i sits on cell i of a grid logic fed the same counts.
+    void expectPlacement(VideoAutoGrid& grid, int vips, int normal, bool bigVips = true)
+    {
+        GridLogic reference;
+        reference.setItems(vips, normal, bigVips);
+        reference.setCanvasSize(QSize(int(grid.width()), int(grid.height())));
+        const QList<QQuickItem*> shown = items(grid);
+        QCOMPARE(shown.size(), vips + normal);
+        for (int row = 0; row < shown.size(); ++row) {
+            const GridCell c = reference.cell(row);
+            QCOMPARE(geometryOf(shown.at(row)), QRect(c.x, c.y, c.w, c.h));
+        }
+    }
+};
+
+QTEST_MAIN(TestVideoAutoGrid)
+#include "test_video_auto_grid.moc"
