@@ -1,86 +1,411 @@
-#include "video/video_frame_data.h"
+#include "video/decoder_base.h"
+#include "video/decoder_thread.h"
+#include "video/encoder_base.h"
 #include "video/video_thread_manager.h"
 
+#include "../wire/log_capture.h"
+
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
 
+#include <functional>
+
+namespace {
+
+// Frames are told apart by their start time, which the fakes echo as the
+// frame number.
+QVideoFrame numbered(int n)
+{
+    QVideoFrame frame(8 * 8 * 3 / 2, QSize(8, 8), 8, QVideoFrame::Format_YUV420P);
+    frame.setStartTime(n);
+    return frame;
+}
+
+VideoFrameData numberedData(int n, bool keyframe)
+{
+    return VideoFrameData(VideoCodec::VP8, keyframe, QSize(64, 48), 1000, n, QByteArray(1, 'x'));
+}
+
+// Holds the codec inside one frame's work until the test lets it go, so that
+// the queue fills deterministically behind it.
+struct Gate {
+    QSemaphore entered;
+    QSemaphore release;
+    int blockOn = -1;
+
+    void pass(int n)
+    {
+        if (n != blockOn)
+            return;
+        entered.release();
+        release.acquire();
+    }
+    bool waitEntered() { return entered.tryAcquire(1, 10000); }
+};
+
+class FakeEncoder : public EncoderBase {
+public:
+    explicit FakeEncoder(Gate* gate)
+        : EncoderBase(nullptr, 3)
+        , gate_(gate)
+    {
+    }
+    VideoFrameData encodeFrame(const QVideoFrame& frame) override
+    {
+        const int n = static_cast<int>(frame.startTime());
+        gate_->pass(n);
+        if (n < 0) // nothing produced for this frame
+            return {};
+        return numberedData(n, false);
+    }
+    void setBitratePerFrame(int) override { }
+
+private:
+    Gate* gate_;
+};
+
+class FakeDecoder : public DecoderBase {
+public:
+    explicit FakeDecoder(Gate* gate)
+        : gate_(gate)
+    {
+    }
+    QVideoFrame decodeFrame(const VideoFrameData& data) override
+    {
+        gate_->pass(data.frameNumber);
+        if (data.frameNumber % 10 == 3) // no picture for this one
+            return {};
+        return numbered(data.frameNumber);
+    }
+
+private:
+    Gate* gate_;
+};
+
+// Runs f on obj's thread, in order with the frames queued there before it.
+void onThreadOf(QObject* obj, std::function<void()> f)
+{
+    QMetaObject::invokeMethod(obj, std::move(f), Qt::QueuedConnection);
+}
+
+} // namespace
+
 // The shutdown of the client waits until the video thread manager has no
-// thread left; these tests hold threads alive and watch the manager let go.
+// thread left, and the codec queues decide what is dropped under load; these
+// tests hold codecs inside a frame and watch both.
 class TestVideoThreads : public QObject {
     Q_OBJECT
 
 private slots:
-    void slotCountFollowsProcessorCount()
+    void initTestCase() { LogCapture::instance(); }
+
+    void slotPlacement_data()
     {
-        VideoThreadManager manager;
-        QCOMPARE(manager.decoderSlotCount(), std::max(1, QThread::idealThreadCount() - 2));
+        QTest::addColumn<int>("idealThreads");
+        QTest::addColumn<int>("slotCount");
+        QTest::newRow("8 processors") << 8 << 6;
+        QTest::newRow("4 processors") << 4 << 2;
+        QTest::newRow("2 processors") << 2 << 1;
+        QTest::newRow("unknown count") << -1 << 1;
+    }
+
+    void slotPlacement()
+    {
+        QFETCH(int, idealThreads);
+        QFETCH(int, slotCount);
+        VideoThreadManager manager(nullptr, idealThreads);
+        QSignalSpy finished(&manager, &VideoThreadManager::threadFinished);
+        QCOMPARE(manager.decoderSlotCount(), slotCount);
         QCOMPARE(VideoThreadManager::instance(), &manager);
         QVERIFY(!manager.hasRunningThreads());
-    }
 
-    void encoderThreadEndsWithItsEncoder()
-    {
-        VideoThreadManager manager;
-        QSignalSpy finished(&manager, &VideoThreadManager::threadFinished);
-        auto* encoder = new QObject;
-        manager.assignEncoderToThread(encoder);
-        QVERIFY(manager.hasRunningThreads());
-        QCOMPARE(encoder->thread()->objectName(), QStringLiteral("EncodingThread"));
-
-        QMetaObject::invokeMethod(encoder, &QObject::deleteLater);
-        QTRY_COMPARE(finished.count(), 1);
-        QVERIFY(!manager.hasRunningThreads());
-    }
-
-    void decodersShareTheLeastLoadedSlotAndItsThreadEndsAfterTheLast()
-    {
-        VideoThreadManager manager;
-        QSignalSpy finished(&manager, &VideoThreadManager::threadFinished);
-        const int slotCount = manager.decoderSlotCount();
         QList<QObject*> decoders;
         for (int i = 0; i < slotCount + 1; ++i) {
             decoders << new QObject;
             manager.assignDecoderToThread(decoders.last());
         }
-        // One more decoder than slots: the extra one joins the first slot.
+        QVERIFY(manager.hasRunningThreads());
+        // Every slot takes one before any takes two; the extra one joins the first.
+        for (int i = 1; i < slotCount; ++i)
+            QVERIFY(decoders.at(i)->thread() != decoders.at(i - 1)->thread());
         QCOMPARE(decoders.last()->thread(), decoders.first()->thread());
-        if (slotCount > 1)
-            QVERIFY(decoders.at(1)->thread() != decoders.first()->thread());
-        QCOMPARE(decoders.first()->thread()->objectName(), QStringLiteral("DecoderThread"));
+        QCOMPARE(manager.decoderThreads().first()->decoderCount(), 2);
+        QThread* thread = decoders.first()->thread();
+        QCOMPARE(thread->objectName(), QStringLiteral("DecoderThread"));
+        QCOMPARE(thread->priority(), QThread::NormalPriority);
 
-        QMetaObject::invokeMethod(decoders.first(), &QObject::deleteLater);
-        QTest::qWait(50);
-        QVERIFY(manager.hasRunningThreads()); // the slot still holds one decoder
-        for (int i = 1; i < decoders.size(); ++i)
-            QMetaObject::invokeMethod(decoders.at(i), &QObject::deleteLater);
-        QTRY_VERIFY(!manager.hasRunningThreads());
+        for (QObject* d : decoders)
+            QMetaObject::invokeMethod(d, &QObject::deleteLater);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
         QCOMPARE(finished.count(), slotCount);
     }
 
-    void frameSizeCode_data()
+    void decoderArrivingWhileTheOldThreadWindsDownGetsANewOne()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<int>("blkId");
-        QTest::addColumn<QSize>("stored");
-        QTest::newRow("320x240") << QSize(320, 240) << 5 << QSize(0, 0);
-        QTest::newRow("640x480") << QSize(640, 480) << 10 << QSize(0, 0);
-        QTest::newRow("448x336") << QSize(448, 336) << 7 << QSize(0, 0);
-        QTest::newRow("640x360") << QSize(640, 360) << 0 << QSize(640, 360);
-        QTest::newRow("1920x1080") << QSize(1920, 1080) << 0 << QSize(1920, 1080);
-        QTest::newRow("empty") << QSize(0, 0) << 0 << QSize(0, 0);
-        QTest::newRow("invalid") << QSize(-1, -1) << 0 << QSize(-1, -1);
+        VideoThreadManager manager(nullptr, 2);
+        DecoderThread* slot = manager.decoderThreads().first();
+        QSignalSpy finished(slot, &DecoderThread::finished);
+        QSignalSpy started(slot, &DecoderThread::started);
+
+        Gate gate;
+        auto* first = new QObject;
+        manager.assignDecoderToThread(first);
+        QThread* oldThread = first->thread();
+        // The decoder goes while its thread is still busy, so that the thread
+        // is winding down (quit, not yet ended) when the next decoder arrives.
+        gate.blockOn = 0;
+        onThreadOf(first, [&gate, first] {
+            delete first;
+            gate.pass(0);
+        });
+        QVERIFY(gate.waitEntered());
+        QTRY_COMPARE(slot->decoderCount(), 0);
+        QVERIFY(!slot->hasThread());
+
+        auto* second = new QObject;
+        manager.assignDecoderToThread(second);
+        QVERIFY(second->thread() != oldThread);
+        QCOMPARE(slot->liveThreadCount(), 2);
+        QCOMPARE(started.count(), 2);
+        gate.release.release();
+
+        QTRY_COMPARE(slot->liveThreadCount(), 1);
+        QCOMPARE(finished.count(), 0); // the new thread still runs
+        QMetaObject::invokeMethod(second, &QObject::deleteLater);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(slot->liveThreadCount(), 0);
+        QVERIFY(!manager.hasRunningThreads());
     }
 
-    void frameSizeCode()
+    void encoderQueueKeepsTheNewestThree()
     {
-        QFETCH(QSize, size);
-        QFETCH(int, blkId);
-        QFETCH(QSize, stored);
-        const VideoFrameData frame(VideoCodec::VP8, true, size, 1000, 0, QByteArray("x"));
-        QCOMPARE(frame.blkId, blkId);
-        QCOMPARE(frame.frameSize, stored);
-        QCOMPARE(frame.resolvedFrameSize(), size);
+        VideoThreadManager manager(nullptr, 2);
+        Gate gate;
+        gate.blockOn = 1;
+        auto* encoder = new FakeEncoder(&gate);
+        manager.assignEncoderToThread(encoder);
+        QCOMPARE(encoder->thread()->objectName(), QStringLiteral("EncodingThread"));
+        QCOMPARE(encoder->thread()->priority(), QThread::HighPriority);
+        QList<int> out;
+        connect(encoder, &EncoderBase::outVideoFrameData, this, [&](const VideoFrameData& d) { out << d.frameNumber; });
+
+        onThreadOf(encoder, [=] { encoder->queueFrame(numbered(1)); });
+        QVERIFY(gate.waitEntered());
+        // Five frames wait behind the one being encoded, one of them empty.
+        for (int n : { 2, 3, -4, 5, 6 })
+            onThreadOf(encoder, [=] { encoder->queueFrame(numbered(n)); });
+        gate.release.release();
+        QTRY_COMPARE(out, (QList<int> { 1, 5, 6 }));
+
+        // After an empty result the next frame still goes through.
+        onThreadOf(encoder, [=] {
+            encoder->queueFrame(numbered(-7));
+            encoder->queueFrame(numbered(8));
+        });
+        QTRY_COMPARE(out, (QList<int> { 1, 5, 6, 8 }));
+
+        QSignalSpy finished(&manager, &VideoThreadManager::threadFinished);
+        QCOMPARE(manager.encoderThreadCount(), 1);
+        QMetaObject::invokeMethod(encoder, &QObject::deleteLater);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(manager.encoderThreadCount(), 0);
+        QVERIFY(!manager.hasRunningThreads());
+    }
+
+    void stoppedEncoderDropsWhatWaits()
+    {
+        VideoThreadManager manager(nullptr, 2);
+        Gate gate;
+        gate.blockOn = 1;
+        auto* encoder = new FakeEncoder(&gate);
+        manager.assignEncoderToThread(encoder);
+        QList<int> out;
+        connect(encoder, &EncoderBase::outVideoFrameData, this, [&](const VideoFrameData& d) { out << d.frameNumber; });
+
+        QSemaphore queued;
+        QSemaphore resume;
+        onThreadOf(encoder, [=] { encoder->queueFrame(numbered(1)); });
+        QVERIFY(gate.waitEntered());
+        onThreadOf(encoder, [=] { encoder->queueFrame(numbered(2)); });
+        onThreadOf(encoder, [=] { encoder->queueFrame(numbered(3)); });
+        onThreadOf(encoder, [&] {
+            queued.release();
+            resume.acquire();
+        });
+        gate.release.release();
+        QVERIFY(queued.tryAcquire(1, 10000));
+        QCOMPARE(encoder->queueLength(), 2);
+        encoder->setProcessing(false); // from the main thread, as the surface does
+        resume.release();
+
+        onThreadOf(encoder, [=] { encoder->queueFrame(numbered(4)); });
+        QTRY_COMPARE(encoder->queueLength(), 0);
+        QTest::qWait(100); // a wrongly encoded frame would arrive now
+        QCOMPARE(out, QList<int> { 1 });
+        QMetaObject::invokeMethod(encoder, &QObject::deleteLater);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
+    }
+
+    void decoderKeepsOrderAndSkipsEmptyPictures()
+    {
+        VideoThreadManager manager(nullptr, 2);
+        Gate gate;
+        auto* decoder = new FakeDecoder(&gate);
+        manager.assignDecoderToThread(decoder);
+        QList<int> out;
+        connect(
+            decoder, &DecoderBase::videoFrameDecoded, this, [&](const QVideoFrame& f) { out << int(f.startTime()); });
+
+        QList<int> expected;
+        // Batches well below the queue cap, as frames arrive from a relay.
+        for (int n = 0; n < 1000; ++n) {
+            onThreadOf(decoder, [=] { decoder->queueFrameData(numberedData(n, n % 100 == 0)); });
+            if (n % 10 != 3)
+                expected << n;
+            if (n % 20 == 19)
+                QTRY_COMPARE(out.size(), expected.size());
+        }
+        QCOMPARE(out, expected);
+        QMetaObject::invokeMethod(decoder, &QObject::deleteLater);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
+    }
+
+    void disabledDecoderDropsItsQueue()
+    {
+        VideoThreadManager manager(nullptr, 2);
+        Gate gate;
+        gate.blockOn = 0;
+        auto* decoder = new FakeDecoder(&gate);
+        manager.assignDecoderToThread(decoder);
+        QList<int> out;
+        connect(
+            decoder, &DecoderBase::videoFrameDecoded, this, [&](const QVideoFrame& f) { out << int(f.startTime()); });
+
+        QSemaphore queued;
+        QSemaphore resume;
+        onThreadOf(decoder, [=] { decoder->queueFrameData(numberedData(0, true)); });
+        QVERIFY(gate.waitEntered());
+        for (int n = 1; n <= 5; ++n)
+            onThreadOf(decoder, [=] { decoder->queueFrameData(numberedData(n, false)); });
+        onThreadOf(decoder, [&] {
+            queued.release();
+            resume.acquire();
+        });
+        gate.release.release();
+        QVERIFY(queued.tryAcquire(1, 10000));
+        QCOMPARE(decoder->queueLength(), 5);
+        decoder->setEnabled(false); // from the main thread, as the decoder object does
+        QCOMPARE(decoder->queueLength(), 0);
+        resume.release();
+        onThreadOf(decoder, [=] { decoder->queueFrameData(numberedData(10, true)); });
+        QTRY_COMPARE(out, QList<int> { 0 });
+        QTest::qWait(100);
+        QCOMPARE(out, QList<int> { 0 });
+        QCOMPARE(decoder->queueLength(), 0);
+        QMetaObject::invokeMethod(decoder, &QObject::deleteLater);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
+    }
+
+    // A decoder that falls behind must not grow its queue without bound, and
+    // must never decode a delta frame after a gap.
+    void floodedDecoderDropsToAKeyframe_data()
+    {
+        QTest::addColumn<int>("flood"); // frames arriving while frame 0 decodes
+        QTest::addColumn<QList<int>>("keyframes");
+        QTest::addColumn<QList<int>>("expected");
+        const int cap = DecoderBase::maxQueueLength;
+        QList<int> fromKey20;
+        for (int n = 20; n <= 40; ++n)
+            if (n % 10 != 3)
+                fromKey20 << n;
+        QList<int> within;
+        for (int n = 0; n <= cap; ++n)
+            if (n % 10 != 3)
+                within << n;
+        QTest::newRow("no overflow at the cap") << cap << QList<int> {} << within;
+        QTest::newRow("drops to the newest queued keyframe")
+            << 40 << QList<int> { 20 } << (QList<int> { 0 } + fromKey20);
+        QTest::newRow("without a keyframe waits for the next") << 40 << QList<int> { 45 } << QList<int> { 0, 45, 46 };
+    }
+
+    void floodedDecoderDropsToAKeyframe()
+    {
+        QFETCH(int, flood);
+        QFETCH(QList<int>, keyframes);
+        QFETCH(QList<int>, expected);
+        LogCapture::instance().clear();
+        VideoThreadManager manager(nullptr, 2);
+        Gate gate;
+        gate.blockOn = 0;
+        auto* decoder = new FakeDecoder(&gate);
+        manager.assignDecoderToThread(decoder);
+        QList<int> out;
+        connect(
+            decoder, &DecoderBase::videoFrameDecoded, this, [&](const QVideoFrame& f) { out << int(f.startTime()); });
+
+        onThreadOf(decoder, [=] { decoder->queueFrameData(numberedData(0, true)); });
+        QVERIFY(gate.waitEntered());
+        for (int n = 1; n <= flood; ++n)
+            onThreadOf(decoder, [=] { decoder->queueFrameData(numberedData(n, keyframes.contains(n))); });
+        gate.release.release();
+        QTRY_VERIFY(decoder->queueLength() == 0 && out.size() >= 1);
+        // Frames after the flood: a delta, then (where the table has one) a key.
+        for (int n = flood + 1; n <= flood + 6; ++n)
+            onThreadOf(decoder, [=] { decoder->queueFrameData(numberedData(n, keyframes.contains(n))); });
+        QTRY_COMPARE(out.size(), expected.size() + (flood == DecoderBase::maxQueueLength ? 5 : 0));
+        QCOMPARE(out.mid(0, expected.size()), expected);
+        QVERIFY(decoder->queueLength() <= DecoderBase::maxQueueLength);
+        const bool overflowed = flood > DecoderBase::maxQueueLength;
+        CapturedRecord rec;
+        QCOMPARE(LogCapture::instance().find("decoder queue overflow", &rec), overflowed);
+        QMetaObject::invokeMethod(decoder, &QObject::deleteLater);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
+    }
+
+    // The application's quit check: it ends the loop only when the manager has
+    // no thread left, even with codecs caught inside a frame.
+    void quitGateWaitsForCodecsInsideAFrame()
+    {
+        auto* manager = new VideoThreadManager(nullptr, 4);
+        Gate encoderGate;
+        encoderGate.blockOn = 1;
+        Gate decoderGate;
+        decoderGate.blockOn = 1;
+        auto* encoder = new FakeEncoder(&encoderGate);
+        auto* decoder = new FakeDecoder(&decoderGate);
+        manager->assignEncoderToThread(encoder);
+        manager->assignDecoderToThread(decoder);
+        onThreadOf(encoder, [=] { encoder->queueFrame(numbered(1)); });
+        onThreadOf(decoder, [=] { decoder->queueFrameData(numberedData(1, true)); });
+        QVERIFY(encoderGate.waitEntered());
+        QVERIFY(decoderGate.waitEntered());
+
+        // What the surface and the decoder object do when they let go.
+        encoder->setProcessing(false);
+        decoder->setEnabled(false);
+        QMetaObject::invokeMethod(encoder, &QObject::deleteLater);
+        QMetaObject::invokeMethod(decoder, &QObject::deleteLater);
+
+        QEventLoop loop;
+        bool quitAllowed = false;
+        connect(manager, &VideoThreadManager::threadFinished, &loop, [&] {
+            if (!manager->hasRunningThreads()) {
+                quitAllowed = true;
+                loop.quit();
+            }
+        });
+        QTimer::singleShot(200, [&] {
+            QVERIFY(manager->hasRunningThreads()); // both still inside their frame
+            encoderGate.release.release();
+            decoderGate.release.release();
+        });
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QVERIFY(quitAllowed);
+        delete manager; // would abort on a running QThread
+        QCOMPARE(VideoThreadManager::instance(), nullptr);
     }
 };
 

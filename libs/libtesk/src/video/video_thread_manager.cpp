@@ -9,11 +9,16 @@
 
 VideoThreadManager* VideoThreadManager::instance_ = nullptr;
 
-VideoThreadManager::VideoThreadManager(QObject* parent)
+namespace {
+// A codec finishes its current frame within this bound even at 1080p.
+constexpr unsigned long shutdownWaitMs = 5000;
+} // namespace
+
+VideoThreadManager::VideoThreadManager(QObject* parent, int idealThreadCount)
     : QObject(parent)
 {
     // Leave two logical processors to the main thread and the encoders.
-    const int slotCount = std::max(1, QThread::idealThreadCount() - 2);
+    const int slotCount = std::max(1, idealThreadCount - 2);
     for (int i = 0; i < slotCount; ++i) {
         auto* slot = new DecoderThread;
         connect(slot, &DecoderThread::finished, this, &VideoThreadManager::threadFinished);
@@ -24,6 +29,22 @@ VideoThreadManager::VideoThreadManager(QObject* parent)
 
 VideoThreadManager::~VideoThreadManager()
 {
+    // The application quits only once no thread is left; should a caller skip
+    // that wait, end the threads here, because destroying a running QThread
+    // aborts the process.
+    if (hasRunningThreads()) {
+        FLOG_ERROR << "video threads still running at destruction" << flog::make_field("obj", *this);
+        for (QThread* thread : findChildren<QThread*>()) {
+            thread->quit();
+            thread->wait(shutdownWaitMs);
+        }
+        for (DecoderThread* slot : qAsConst(decoderThreads_)) {
+            for (QThread* thread : slot->findChildren<QThread*>()) {
+                thread->quit();
+                thread->wait(shutdownWaitMs);
+            }
+        }
+    }
     qDeleteAll(decoderThreads_);
     if (instance_ == this)
         instance_ = nullptr;

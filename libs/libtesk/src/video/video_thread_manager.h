@@ -2,11 +2,11 @@
 
 #include <QList>
 #include <QObject>
+#include <QThread>
 
 #include <ostream>
 
 class DecoderThread;
-class QThread;
 
 // Owns the decoder thread slots and the encoder threads, and tells the
 // application when one of them has gone, so that shutdown can wait for all
@@ -15,7 +15,8 @@ class VideoThreadManager : public QObject {
     Q_OBJECT
 
 public:
-    explicit VideoThreadManager(QObject* parent = nullptr);
+    // idealThreadCount is the machine's by default; tests pass others.
+    explicit VideoThreadManager(QObject* parent = nullptr, int idealThreadCount = QThread::idealThreadCount());
     ~VideoThreadManager() override;
 
     static VideoThreadManager* instance() { return instance_; }
@@ -24,6 +25,8 @@ public:
     void assignEncoderToThread(QObject* encoder);
     bool hasRunningThreads() const;
     int decoderSlotCount() const { return decoderThreads_.size(); }
+    const QList<DecoderThread*>& decoderThreads() const { return decoderThreads_; }
+    int encoderThreadCount() const { return encoderThreads_.size(); }
 
 signals:
     void threadFinished();

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "video/video_frame_data.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QVideoFrame>
+
+#include <atomic>
+#include <deque>
+
+// Base of the decoders. Lives on a shared "DecoderThread"; only setEnabled is
+// called from the main thread, so the queue is under a mutex that is never
+// held while decoding.
+//
+// Encoded frames are never dropped one by one (every later delta frame
+// predicts from them), but a peer or a stalled slot must not grow the queue
+// without bound: beyond maxQueueLength the queue drops to its newest keyframe,
+// or, without one, empties and takes nothing until the next keyframe arrives.
+class DecoderBase : public QObject {
+    Q_OBJECT
+
+public:
+    // Frames that arrive in one burst while a decode runs all land in the queue
+    // before the next decode, so the cap must hold a short network stall's
+    // backlog (about a second at 20-30 fps); anything deeper is latency the
+    // viewer sees, and at the relay's 2 MiB per frame still bounds memory.
+    static constexpr int maxQueueLength = 30;
+
+    explicit DecoderBase(QObject* parent = nullptr);
+
+    bool isEnabled() const { return enabled_; }
+    int queueLength() const;
+
+signals:
+    void videoFrameDecoded(const QVideoFrame& out);
+    void queueDataProcessing();
+
+public slots:
+    // Returns an invalid frame when there is no picture to show or decoding
+    // failed; implementations catch and log their own failures.
+    virtual QVideoFrame decodeFrame(const VideoFrameData& videoData) = 0;
+    void setEnabled(bool enabled);
+    void queueFrameData(const VideoFrameData& data);
+
+private slots:
+    void processNextDataFrame();
+
+private:
+    mutable QMutex mutex_;
+    std::deque<VideoFrameData> queue_;
+    bool waitingForKeyframe_ = false; // under mutex_
+    std::atomic<bool> enabled_ { true };
+};

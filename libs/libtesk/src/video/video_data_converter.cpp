@@ -1,0 +1,185 @@
+#include "video/video_data_converter.h"
+
+#include "flog/flog.h"
+#include "utils/qt_extra_printers.h"
+#include "video/video_frame_mapper.h"
+
+#include <libyuv/convert.h>
+#include <libyuv/scale.h>
+#include <opencv2/core/mat.hpp>
+
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+using Conversion = int (*)(const uint8_t*, int, uint8_t*, int, uint8_t*, int, uint8_t*, int, int, int);
+
+// libyuv names packed formats by their 32-bit word, Qt's 24-bit ones by byte
+// order: Qt's RGB24 (R,G,B in memory) is libyuv's RAW, and Qt's BGR24 is
+// libyuv's RGB24.
+Conversion conversionFor(QVideoFrame::PixelFormat format)
+{
+    switch (format) {
+    case QVideoFrame::Format_ARGB32:
+    case QVideoFrame::Format_ARGB32_Premultiplied:
+    case QVideoFrame::Format_RGB32:
+        return libyuv::ARGBToI420;
+    case QVideoFrame::Format_BGRA32:
+    case QVideoFrame::Format_BGRA32_Premultiplied:
+    case QVideoFrame::Format_BGR32:
+        return libyuv::BGRAToI420;
+    case QVideoFrame::Format_RGB24:
+        return libyuv::RAWToI420;
+    case QVideoFrame::Format_BGR24:
+        return libyuv::RGB24ToI420;
+    case QVideoFrame::Format_UYVY:
+        return libyuv::UYVYToI420;
+    default:
+        return nullptr;
+    }
+}
+
+// The converter has no printer of its own; its address tells converters apart.
+std::string addressText(const void* p)
+{
+    std::ostringstream os;
+    os << p;
+    return os.str();
+}
+
+} // namespace
+
+void VideoDataConverter::resizeDataBuffer(QSize size)
+{
+    if (size == size_)
+        return;
+    if (size.width() % 2 != 0 || size.height() % 2 != 0)
+        throw FLOG_EXCEPTION("frame size is not even") << flog::make_field("size", size);
+    if (size.width() <= 0 || size.height() <= 0)
+        throw FLOG_EXCEPTION("frame size component is zero") << flog::make_field("size", size);
+    data_.reset(new std::uint8_t[static_cast<std::size_t>(pictureBytes(size))]());
+    size_ = size;
+}
+
+void VideoDataConverter::convertAndStore(
+    const uchar* src, int srcStride, QSize size, QVideoFrame::PixelFormat format, bool flip)
+{
+    if (format == QVideoFrame::Format_YUV420P) {
+        if (srcStride != size.width())
+            throw FLOG_EXCEPTION("unexpected stride on source image data")
+                << flog::make_field("srcStride", srcStride) << flog::make_field("expectedStride", size.width());
+        resizeDataBuffer(size);
+        std::memcpy(data_.get(), src, static_cast<std::size_t>(pictureBytes(size)));
+        return;
+    }
+    const Conversion convert = conversionFor(format);
+    if (!convert)
+        throw FLOG_EXCEPTION("unsupported pixel format")
+            << flog::make_field("pixelFormat", format) << flog::make_field("stride", srcStride);
+    resizeDataBuffer(size);
+    const int w = size.width();
+    const int h = size.height();
+    if (convert(src, srcStride, yPlane(), w, uPlane(), w / 2, vPlane(), w / 2, w, flip ? -h : h) != 0)
+        throw FLOG_EXCEPTION("color conversion failed")
+            << flog::make_field("srcFormat", format) << flog::make_field("stride", srcStride);
+}
+
+void VideoDataConverter::update(const cv::Mat& cvMaterial)
+{
+    if (!cvMaterial.isContinuous())
+        throw FLOG_EXCEPTION("cv::Mat is not continuous in memory") << flog::make_field(
+            "frameSize", QSize(cvMaterial.cols, cvMaterial.rows)) << flog::make_field("obj", addressText(this));
+    QVideoFrame::PixelFormat format;
+    switch (cvMaterial.type()) {
+    case CV_8UC3:
+        format = QVideoFrame::Format_BGR24;
+        break;
+    case CV_8UC4:
+        format = QVideoFrame::Format_ARGB32;
+        break;
+    default:
+        throw FLOG_EXCEPTION("unsupported type() in cv::Mat")
+            << flog::make_field("cvMaterial.type", cvMaterial.type()) << flog::make_field("obj", addressText(this));
+    }
+    convertAndStore(cvMaterial.data, cvMaterial.cols * cvMaterial.channels(), QSize(cvMaterial.cols, cvMaterial.rows),
+        format, false);
+}
+
+void VideoDataConverter::update(const QImage& image)
+{
+    convertAndStore(image.constBits(), image.bytesPerLine(), image.size(),
+        QVideoFrame::pixelFormatFromImageFormat(image.format()), false);
+}
+
+void VideoDataConverter::update(const QVideoFrame& frame, bool flip)
+{
+    QVideoFrame copy(frame);
+    const VideoFrameMapper mapped = VideoFrameMapper::readOnly(copy);
+    convertAndStore(mapped.bits(), copy.bytesPerLine(), copy.size(), copy.pixelFormat(), flip);
+}
+
+QVideoFrame VideoDataConverter::toVideoFrame() const
+{
+    const int bytes = static_cast<int>(byteCount());
+    QVideoFrame frame(bytes, size_, size_.width(), QVideoFrame::Format_YUV420P);
+    const VideoFrameMapper mapped = VideoFrameMapper::writeOnly(frame);
+    std::memcpy(mapped.bits(), data_.get(), static_cast<std::size_t>(bytes));
+    return frame;
+}
+
+QVideoFrame VideoDataConverter::videoFrameFromPlanes(
+    QSize size, const uchar* y, const uchar* u, const uchar* v, int yStride, int uStride, int vStride)
+{
+    if (uStride == -1)
+        uStride = yStride / 2;
+    if (vStride == -1)
+        vStride = yStride / 2;
+    const int w = size.width();
+    const int h = size.height();
+    const std::int64_t luma = lumaBytes(size);
+    QVideoFrame frame(static_cast<int>(pictureBytes(size)), size, w, QVideoFrame::Format_YUV420P);
+    const VideoFrameMapper mapped = VideoFrameMapper::writeOnly(frame);
+    uchar* dst = mapped.bits();
+    // One block copy only when the planes really lie back to back; separate
+    // planes that merely have a luma stride of w are copied row by row.
+    const auto at = [](const uchar* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    if (yStride == w && uStride == w / 2 && vStride == w / 2 && at(u) == at(y) + luma && at(v) == at(u) + luma / 4) {
+        std::memcpy(dst, y, static_cast<std::size_t>(pictureBytes(size)));
+        return frame;
+    }
+    uchar* dstY = dst;
+    uchar* dstU = dst + luma;
+    uchar* dstV = dstU + luma / 4;
+    for (int row = 0; row < h / 2; ++row) {
+        std::memcpy(dstY, y, static_cast<std::size_t>(w));
+        std::memcpy(dstU, u, static_cast<std::size_t>(w / 2));
+        std::memcpy(dstV, v, static_cast<std::size_t>(w / 2));
+        dstY += w;
+        dstU += w / 2;
+        dstV += w / 2;
+        y += yStride;
+        u += uStride;
+        v += vStride;
+    }
+    for (int row = h / 2; row < h; ++row) {
+        std::memcpy(dstY, y, static_cast<std::size_t>(w));
+        dstY += w;
+        y += yStride;
+    }
+    return frame;
+}
+
+void scaleVideoData(VideoDataConverter& dst, const VideoDataConverter& src, QSize dstSize)
+{
+    if (src.isEmpty())
+        throw FLOG_EXCEPTION("src image in scaleVideoData has no associated data") << flog::make_field("size", dstSize);
+    dst.resizeDataBuffer(dstSize);
+    const QSize s = src.size();
+    const int ret = libyuv::I420Scale(src.yPlane(), s.width(), src.uPlane(), s.width() / 2, src.vPlane(), s.width() / 2,
+        s.width(), s.height(), dst.yPlane(), dstSize.width(), dst.uPlane(), dstSize.width() / 2, dst.vPlane(),
+        dstSize.width() / 2, dstSize.width(), dstSize.height(), libyuv::kFilterBox);
+    if (ret != 0)
+        throw FLOG_EXCEPTION("libyuv::I420Scale failed")
+            << flog::make_field("srcSize", s) << flog::make_field("dstSize", dstSize);
+}
