@@ -3,7 +3,6 @@
 #include "platform/keyboard_hook_fake.h"
 #include "platform/keyboard_hook_x11.h"
 
-#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QtTest>
 
