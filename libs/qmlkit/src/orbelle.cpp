@@ -7,19 +7,19 @@
 
 Orbelle::Orbelle(QObject* parent)
     : QObject(parent)
+    , utils_(this)
 {
 }
 
 void Orbelle::initializeEngine(QQmlEngine* engine)
 {
-    if (initialized_ || !engine)
+    if (initialised_ || !engine)
         return;
-    initialized_ = true;
-    // The kit's native types (cursor, screens, clipboard) register here as
-    // they arrive; until then the kit is QML only.
+    qmlRegisterUncreatableType<OrbelleUtils>(
+        "Orbelle.Utils", 1, 0, "Orbelle", QStringLiteral("Provided by the C++ side"));
     engine->addImportPath(QStringLiteral("qrc:/"));
-    // The kit's QML helpers reach the native side through this object.
-    engine->rootContext()->setContextProperty(QStringLiteral("orbelleUtils"), this);
+    engine->rootContext()->setContextProperty(QStringLiteral("orbelleUtils"), &utils_);
+    initialised_ = true;
     FLOG_DEBUG << "qml engine prepared for the kit";
 }
 
@@ -27,6 +27,7 @@ void registerOrbelleResources()
 {
     // Resources in a static library are only linked when referenced.
     Q_INIT_RESOURCE(orbelle_qml);
+    Q_INIT_RESOURCE(orbelle_fonts);
     Q_INIT_RESOURCE(orbelle_icons);
     Q_INIT_RESOURCE(material_icons);
     Q_INIT_RESOURCE(flag_icons);

@@ -1,26 +1,33 @@
 #pragma once
 
+#include "orbelle_utils.h"
+
 #include <QObject>
 
 class QQmlEngine;
 
-// The kit's native object, a member of the application object. It prepares a
-// QML engine for the kit once: its native types, the "qrc:/" import path
-// where the kit's module lives, and the "orbelleUtils" context property.
+// The kit's registrar, a member of the application object. It prepares a QML
+// engine for the kit once: the native "Orbelle.Utils" type, the "qrc:/" import
+// path where the kit's modules live, and the "orbelleUtils" context property.
 class Orbelle : public QObject {
     Q_OBJECT
 
 public:
     explicit Orbelle(QObject* parent = nullptr);
 
-    // Before the application's own context properties and before main.qml.
+    // After the engine, the catalog and the application's native types exist,
+    // before the application's own context properties and main.qml.
     // A second call does nothing.
     void initializeEngine(QQmlEngine* engine);
 
+    OrbelleUtils* utils() { return &utils_; }
+
 private:
-    bool initialized_ = false;
+    OrbelleUtils utils_;
+    bool initialised_ = false;
 };
 
-// The four compiled-in bundles: kit QML tree, kit icons, Material icons, flags.
-// Called by the program first thing in main, before any QML is loaded.
+// The kit's compiled-in resource trees: kit QML with fonts and effect images,
+// the kit's own icons, Material icons, flags. Called by the program first thing
+// in main, before any QML is loaded.
 void registerOrbelleResources();

@@ -1,0 +1,6 @@
+import QtQuick 2.15
+
+ColorAnimation {
+    easing.type: Easing.OutExpo
+    duration: 750
+}

@@ -1,0 +1,5 @@
+import Orbelle.Icons 1.0
+
+IconBase {
+    source: "svg/ZoomIn.svg"
+}

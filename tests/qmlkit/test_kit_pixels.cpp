@@ -1,0 +1,112 @@
+// Pixels of the kit's shader-drawn parts (tinted icons, masked flags), which
+// the software scene graph of the offscreen platform does not draw: this test
+// starts its own Xvfb and renders with Mesa's GL. It saves the picture it
+// judged next to the test binary for a person to look at.
+
+#include "orbelle.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+QProcess* xvfb = nullptr;
+
+// Starts Xvfb on a free display (it reports the number through a pipe) and
+// points this process at it. Must run before the application object exists.
+bool startXvfb()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    xvfb = new QProcess;
+    xvfb->setProgram(QStringLiteral("Xvfb"));
+    xvfb->setArguments({ QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
+        QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-dpi"), QStringLiteral("96"),
+        QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+    xvfb->setInputChannelMode(QProcess::ManagedInputChannel);
+    xvfb->start();
+    ::close(fds[1]);
+    if (!xvfb->waitForStarted(5000)) {
+        ::close(fds[0]);
+        return false;
+    }
+    char buf[16] = {};
+    const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+    ::close(fds[0]);
+    if (n <= 0)
+        return false;
+    qputenv("DISPLAY", QByteArray(":") + QByteArray(buf, int(n)).trimmed());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("QT_QUICK_BACKEND");
+    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    return true;
+}
+
+} // namespace
+
+class TestKitPixels : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tintedIconAndMaskedFlag()
+    {
+        QQuickView view;
+        Orbelle orbelle;
+        orbelle.initializeEngine(view.engine());
+        view.setColor(Qt::black);
+        view.setSource(QUrl::fromLocalFile(QFINDTESTDATA("pixels/Scene.qml")));
+        QCOMPARE(view.status(), QQuickView::Ready);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QObject* root = view.rootObject();
+        QTRY_VERIFY_WITH_TIMEOUT(root->property("ready").toBool(), 10000);
+
+        QImage shot;
+        // The first frames may come before the images have decoded.
+        QTRY_VERIFY_WITH_TIMEOUT((shot = view.grabWindow(), shot.pixelColor(12, 14) == QColor(Qt::red)), 10000);
+        shot.save(QDir(QCoreApplication::applicationDirPath()).filePath("kit_pixels.png"));
+
+        // The icon (a check mark drawn in black) appears in the tint colour
+        // where it has ink, and nothing where it has none.
+        QCOMPARE(shot.pixelColor(12, 14), QColor(Qt::red));
+        QCOMPARE(shot.pixelColor(1, 1), QColor(Qt::black));
+        // An untinted copy keeps the artwork's own colour (black on white here).
+        QCOMPARE(shot.pixelColor(60 + 12, 14), QColor(Qt::black));
+        QCOMPARE(shot.pixelColor(60 + 1, 1), QColor(Qt::white));
+        // The flag (de, 4:3: black, red, gold bands) drawn through its rounded mask:
+        // the corner is cut, the bands are there.
+        const int fx = 120, fy = 0, fw = 96, fh = 72;
+        QCOMPARE(shot.pixelColor(fx, fy), QColor(Qt::black));
+        QVERIFY(shot.pixelColor(fx + fw / 2, fy + fh / 2).red() > 200);
+        QVERIFY(shot.pixelColor(fx + fw / 2, fy + fh / 2).green() < 50);
+        const QColor gold = shot.pixelColor(fx + fw / 2, fy + fh - 4);
+        QVERIFY(gold.red() > 200 && gold.green() > 150 && gold.blue() < 50);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (!startXvfb()) {
+        qWarning("Xvfb could not be started");
+        return 1;
+    }
+    registerOrbelleResources();
+    QApplication app(argc, argv);
+    TestKitPixels test;
+    const int rc = QTest::qExec(&test, argc, argv);
+    xvfb->terminate();
+    xvfb->waitForFinished(5000);
+    delete xvfb;
+    return rc;
+}
+
+#include "test_kit_pixels.moc"
