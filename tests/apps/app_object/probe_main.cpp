@@ -13,6 +13,8 @@
 #include "settings/dyn_settings.h"
 #include "utils/build_info.h"
 #include "voice/audio_device_manager.h"
+#include "voice/ts3_client.h"
+#include "voice/ts3_device_handler.h"
 
 #include <QFileOpenEvent>
 #include <QQmlContext>
@@ -133,10 +135,14 @@ void play(App& app, const QByteArray& scenario)
         playEula(app);
         app.shutdown();
     } else if (scenario == "vad") {
-        auto* devices = contextObject<AudioDeviceManager>("audioDeviceManager");
-        report(QStringLiteral("vad start %1").arg(devices->vadLevel()));
-        contextObject<DynSettings>("coreSettings")->setting("VoiceActivationLevel")->setValue(-33.5);
-        report(QStringLiteral("vad changed %1").arg(devices->vadLevel()));
+        // The level reaches the capture side as its threshold in dB.
+        auto vad = [] {
+            return TS3Client::instance()->captureHandler()->intPreProcessors().value(
+                TS3DeviceHandler::VoiceActivationLevel);
+        };
+        report(QStringLiteral("vad start %1").arg(vad()));
+        contextObject<DynSettings>("coreSettings")->setting("VoiceActivationLevel")->setValue(0.5);
+        report(QStringLiteral("vad changed %1").arg(vad()));
         app.shutdown();
     }
 }

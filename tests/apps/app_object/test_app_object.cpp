@@ -212,8 +212,10 @@ private slots:
         UserFolders user;
         auto run = probe(user, "vad");
         QCOMPARE(run->exitCode(), 0);
-        QVERIFY2(run->indexOf("PROBE vad start -20") >= 0, run->out().constData()); // the shipped default
-        QVERIFY(run->indexOf("PROBE vad changed -33.5") >= 0);
+        // The shipped default is a threshold of -20 dB.
+        QVERIFY2(run->indexOf("PROBE vad start -20") >= 0, run->out().constData());
+        QVERIFY(run->indexOf("PROBE vad changed -15") >= 0);
+        QVERIFY(run->indexOf("Attempted to set invalid VAD level") < 0);
     }
 
     // ---- the real client

@@ -1,7 +1,6 @@
 #include "../support/message_capture.h"
 #include "flog/flog.h"
 #include "voice/audio_connection_manager.h"
-#include "voice/audio_device_manager.h"
 #include "voice/ts3_client.h"
 #include "voice_sdk.h"
 #include "voice_sdk_hook.h"
@@ -127,35 +126,6 @@ private slots:
         QCOMPARE(talk.count(), 1);
         QCOMPARE(talk.at(0).at(0).toString(), QStringLiteral("user-1"));
         QCOMPARE(talk.at(0).at(1).toBool(), true);
-    }
-
-    void deviceManagerNeedsTheVoiceClient()
-    {
-        AudioDeviceManager orphan;
-        QVERIFY(capture->contains("TS3 client is not initialized!"));
-        orphan.setVADLevel(-20.f);
-        QCOMPARE(orphan.vadLevel(), 0.f);
-    }
-
-    void voiceActivationLevelFromASetting_data()
-    {
-        QTest::addColumn<QVariant>("value");
-        QTest::addColumn<float>("level");
-        QTest::newRow("double") << QVariant(-42.5) << -42.5f;
-        QTest::newRow("number text") << QVariant("-12") << -12.f;
-        QTest::newRow("not a number") << QVariant("loud") << -1.f;
-        QTest::newRow("invalid") << QVariant() << -1.f;
-    }
-
-    void voiceActivationLevelFromASetting()
-    {
-        QFETCH(QVariant, value);
-        QFETCH(float, level);
-        TS3Client client;
-        AudioDeviceManager devices;
-        devices.setVADLevel(-1.f);
-        devices.setVADVariant(value);
-        QCOMPARE(devices.vadLevel(), level);
     }
 };
 

@@ -9,6 +9,22 @@ AudioDeviceInfo::AudioDeviceInfo(QString name, QString uniqueDeviceName, QObject
 {
 }
 
+void AudioDeviceInfo::setSelected(bool selected)
+{
+    if (selected == selected_)
+        return;
+    selected_ = selected;
+    emit selectedChanged();
+}
+
+void AudioDeviceInfo::setOpen(bool open)
+{
+    if (open == open_)
+        return;
+    open_ = open;
+    emit openChanged();
+}
+
 void AudioDeviceInfo::registerType()
 {
     qmlRegisterUncreatableType<AudioDeviceInfo>(

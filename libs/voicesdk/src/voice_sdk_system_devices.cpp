@@ -1,0 +1,40 @@
+#include "voice_sdk_system_devices.h"
+
+#include <QAudioDeviceInfo>
+#include <QCoreApplication>
+
+namespace voicesdk::detail {
+
+namespace {
+
+void query(QAudio::Mode mode, std::vector<Device>& devices, std::string& defaultId)
+{
+    devices.clear();
+    defaultId.clear();
+    // Qt's audio plugins need the application object for their search path.
+    if (!QCoreApplication::instance())
+        return;
+    for (const QAudioDeviceInfo& info : QAudioDeviceInfo::availableDevices(mode)) {
+        const std::string name = info.deviceName().toStdString();
+        if (!name.empty())
+            devices.push_back({ name, name });
+    }
+    const QAudioDeviceInfo fallback
+        = mode == QAudio::AudioInput ? QAudioDeviceInfo::defaultInputDevice() : QAudioDeviceInfo::defaultOutputDevice();
+    for (const Device& d : devices)
+        if (d.id == fallback.deviceName().toStdString())
+            defaultId = d.id;
+    if (defaultId.empty() && !devices.empty())
+        defaultId = devices.front().id;
+}
+
+} // namespace
+
+void querySystemDevices(std::vector<Device>& capture, std::string& captureDefault, std::vector<Device>& playback,
+    std::string& playbackDefault)
+{
+    query(QAudio::AudioInput, capture, captureDefault);
+    query(QAudio::AudioOutput, playback, playbackDefault);
+}
+
+} // namespace voicesdk::detail

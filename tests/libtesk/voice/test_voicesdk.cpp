@@ -1,0 +1,153 @@
+#include "voice_sdk.h"
+#include "voice_sdk_hook.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The stand-in's promises the voice wrapper relies on, through the C calls.
+namespace {
+
+struct Seen {
+    std::mutex mutex;
+    std::vector<std::pair<int, unsigned int>> statuses;
+    std::vector<std::thread::id> threads;
+    std::string nickFromCallback;
+};
+Seen* seen = nullptr;
+
+void onStatus(uint64_t handler, int status, unsigned int error)
+{
+    {
+        std::lock_guard<std::mutex> lock(seen->mutex);
+        seen->statuses.emplace_back(status, error);
+        seen->threads.push_back(std::this_thread::get_id());
+    }
+    // Calling back in from the callback thread must not deadlock.
+    if (status == VOICESDK_STATUS_established) {
+        uint16_t own = 0;
+        char* nick = nullptr;
+        if (ts3client_getClientID(handler, &own) == 0
+            && ts3client_getClientVariableAsString(handler, own, VOICESDK_CLIENT_nickname, &nick) == 0) {
+            std::lock_guard<std::mutex> lock(seen->mutex);
+            seen->nickFromCallback = nick;
+            ts3client_freeMemory(nick);
+        }
+    }
+}
+
+std::vector<std::pair<int, unsigned int>> statuses()
+{
+    std::lock_guard<std::mutex> lock(seen->mutex);
+    return seen->statuses;
+}
+
+} // namespace
+
+class TestVoiceSdk : public QObject {
+    Q_OBJECT
+
+    uint64_t handler = 0;
+
+private slots:
+    void init()
+    {
+        seen = new Seen;
+        voicesdk::reset();
+        voicesdk::addServer("127.0.0.1", 9987, "pw");
+        ClientUIFunctions cb {};
+        cb.onConnectStatusChangeCallback = onStatus;
+        QCOMPARE(ts3client_initClientLib(&cb, nullptr, 4, nullptr, "/"), 0u);
+        QCOMPARE(ts3client_spawnNewServerConnectionHandler(0, &handler), 0u);
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(ts3client_destroyClientLib(), 0u);
+        QCOMPARE(voicesdk::liveAllocations(), 0L);
+        delete seen;
+    }
+
+    void connectionStepsArriveOnTheLibraryThread()
+    {
+        QCOMPARE(ts3client_startConnection(handler, "id", "127.0.0.1", 9987, "me", nullptr, "", "pw"), 0u);
+        QVERIFY(voicesdk::drain());
+        using S = std::vector<std::pair<int, unsigned int>>;
+        QCOMPARE(statuses(), (S { { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 0 } }));
+        QCOMPARE(seen->nickFromCallback, std::string("me"));
+        for (auto id : seen->threads)
+            QVERIFY(id != std::this_thread::get_id());
+
+        QCOMPARE(ts3client_stopConnection(handler, "leaving"), 0u);
+        QVERIFY(voicesdk::drain());
+        QCOMPARE(statuses().back(), (std::pair<int, unsigned int> { 0, 0 }));
+        // An idle stop is no error and reports nothing.
+        QCOMPARE(ts3client_stopConnection(handler, "leaving"), 0u);
+        QVERIFY(voicesdk::drain());
+        QCOMPARE(statuses().size(), size_t(5));
+    }
+
+    void failedAttemptsEndInStatusZeroWithTheReason_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<uint>("error");
+        QTest::newRow("unknown server") << QByteArray("10.0.0.9") << QByteArray("pw")
+                                        << uint(VOICESDK_ERROR_server_unreachable);
+        QTest::newRow("bad password") << QByteArray("127.0.0.1") << QByteArray("nope")
+                                      << uint(VOICESDK_ERROR_bad_password);
+    }
+
+    void failedAttemptsEndInStatusZeroWithTheReason()
+    {
+        QFETCH(QByteArray, host);
+        QFETCH(QByteArray, password);
+        QFETCH(uint, error);
+        voicesdk::setConnectTiming(1, 20);
+        QCOMPARE(ts3client_startConnection(handler, "id", host, 9987, "me", nullptr, "", password), 0u);
+        QVERIFY(voicesdk::drain());
+        using S = std::vector<std::pair<int, unsigned int>>;
+        QCOMPARE(statuses(), (S { { 1, 0 }, { 0, error } }));
+    }
+
+    void returnCodesWithAFixedMeaning()
+    {
+        uint16_t id = 0;
+        char* nick = nullptr;
+        QCOMPARE(ts3client_getClientID(handler, &id), uint(VOICESDK_ERROR_not_connected));
+        QCOMPARE(ts3client_startConnection(handler, "id", "127.0.0.1", 9987, "me", nullptr, "", "pw"), 0u);
+        QVERIFY(voicesdk::drain());
+        QCOMPARE(ts3client_getClientVariableAsString(handler, 999, 1, &nick), uint(VOICESDK_ERROR_invalid_client));
+        QCOMPARE(ts3client_flushClientSelfUpdates(handler, nullptr), uint(VOICESDK_ERROR_ok_no_update));
+        QCOMPARE(ts3client_setClientSelfVariableAsInt(handler, 10, 1), 0u);
+        QCOMPARE(ts3client_flushClientSelfUpdates(handler, nullptr), 0u);
+        QCOMPARE(ts3client_setClientSelfVariableAsInt(handler, 10, 1), 0u);
+        QCOMPARE(ts3client_flushClientSelfUpdates(handler, nullptr), uint(VOICESDK_ERROR_ok_no_update));
+        char* text = nullptr;
+        QVERIFY(ts3client_getErrorMessage(4242, &text) != 0);
+    }
+
+    // Every pair, text and list is the library's to free; a second free of
+    // the same pointer is refused.
+    void allocationsAreCountedUntilFreed()
+    {
+        const long before = voicesdk::liveAllocations();
+        char*** list = nullptr;
+        QCOMPARE(ts3client_getCaptureDeviceList("sim", &list), 0u);
+        QCOMPARE(voicesdk::liveAllocations(), before + 1 + 2 * 3);
+        for (char*** pair = list; *pair; ++pair) {
+            ts3client_freeMemory((*pair)[0]);
+            ts3client_freeMemory((*pair)[1]);
+            ts3client_freeMemory(*pair);
+        }
+        QCOMPARE(ts3client_freeMemory(list), 0u);
+        QCOMPARE(voicesdk::liveAllocations(), before);
+        QCOMPARE(ts3client_freeMemory(list), uint(VOICESDK_ERROR_invalid_argument));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVoiceSdk)
+#include "test_voicesdk.moc"
