@@ -1,0 +1,93 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtGraphicalEffects 1.15
+import Orbelle.Base 1.0 as B
+import Orbelle.Theme 1.0
+import Orbelle.Font 1.0
+import Orbelle.Icons.Material.Social 1.0 as Social
+
+B.Item {
+    id: root
+
+    property string initials: ""
+    property url imageSource: ""
+    property real size: units.dp(32)
+    property bool backgroundEnabled: true
+    property bool asynchronous: true
+    property ThemeColorInfo backgroundColor: Theme.color.bg_sidebarAvatar
+    readonly property bool imageReady: _image.status === Image.Ready
+    readonly property alias initialsItem: _initials
+    readonly property alias personIcon: _person
+
+    width: size
+    height: size
+
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        visible: root.backgroundEnabled
+        color: root.backgroundColor.hex
+        opacity: root.backgroundColor.opacity
+    }
+    B.CText {
+        id: _initials
+
+        anchors.centerIn: parent
+        anchors.horizontalCenterOffset: root.width * 0.022
+        visible: !root.imageReady && root.initials !== ""
+        text: root.initials
+        font.pixelSize: root.width * 0.38
+        font.letterSpacing: 0.5
+        font.family: Theme.font.headline.name
+        themeColorInfo: Theme.color.primaryTextInactive
+    }
+    Social.Person {
+        id: _person
+
+        anchors.centerIn: parent
+        visible: !root.imageReady && root.initials === ""
+        size: root.width * 0.7
+    }
+    Item {
+        anchors.fill: parent
+        visible: String(root.imageSource) !== ""
+        opacity: root.imageReady ? 1 : 0
+
+        Behavior on opacity {
+            NumberAnimation {
+                duration: 750
+                easing.type: Easing.OutExpo
+            }
+        }
+        Image {
+            id: _image
+
+            anchors.fill: parent
+            source: root.imageSource
+            asynchronous: root.asynchronous
+            sourceSize: Qt.size(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
+            fillMode: Image.PreserveAspectCrop
+            visible: false
+        }
+        Rectangle {
+            id: _mask
+
+            anchors.fill: parent
+            radius: width / 2
+            visible: false
+        }
+        OpacityMask {
+            anchors.fill: parent
+            source: _image
+            maskSource: _mask
+            opacity: root.imageReady ? 1 : 0
+
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: 450
+                    easing.type: Easing.OutExpo
+                }
+            }
+        }
+    }
+}

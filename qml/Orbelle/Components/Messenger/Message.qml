@@ -1,0 +1,31 @@
+import QtQuick 2.15
+import Orbelle.Base 1.0 as B
+import Orbelle.Components.Messenger.MessageTypes 1.0 as Types
+
+// One chat row: the message type picks the row component.
+B.Item {
+    id: root
+
+    property var itemModel: null
+    property var componentMap: [_default]
+    readonly property int messageType: itemModel ? itemModel.messageType : -1
+
+    width: parent ? parent.width : 0
+    height: _loader.item ? _loader.item.height : 0
+
+    Component {
+        id: _default
+
+        Types.Default {}
+    }
+    Loader {
+        id: _loader
+
+        property var itemModel: root.itemModel
+
+        width: parent.width
+        asynchronous: true
+        active: root.messageType >= 0 && root.messageType < root.componentMap.length
+        sourceComponent: active ? root.componentMap[root.messageType] : null
+    }
+}

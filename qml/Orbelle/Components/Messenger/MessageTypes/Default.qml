@@ -1,0 +1,105 @@
+import QtQuick 2.15
+import Orbelle.Base 1.0 as B
+import Orbelle.Theme 1.0
+import Orbelle.Components 1.0
+import Orbelle.Components.ListView.Items 1.0
+import Orbelle.Components.Messenger.ContentTypes 1.0 as Content
+
+// One chat message. Consecutive messages of one sender form a group: only the
+// first shows the avatar and the header, only the last the divider.
+ListItem {
+    id: root
+
+    // The injected row model (the enclosing loader's itemModel by default).
+    property var message: typeof itemModel !== "undefined" ? itemModel : null
+    property var componentMap: [_richText]
+    // Injected so that "today" is testable.
+    property var now: new Date()
+    readonly property bool first: message ? message.first : false
+    readonly property bool last: message ? message.last : false
+    readonly property var dateTime: message && message.dateTime ? new Date(message.dateTime) : null
+    readonly property bool isToday: dateTime !== null && dateTime.toDateString() === now.toDateString()
+    readonly property string shortTime: dateTime ? Qt.formatTime(dateTime, Qt.locale().timeFormat(Locale.ShortFormat))
+                                                   .replace(/\s*[AP]M/i, "") : ""
+    readonly property string dateText: dateTime && !isToday ? dateTime.toLocaleDateString(Qt.locale("en_US"), "MMM-dd") : ""
+    readonly property alias headerVisible: _header.visible
+    readonly property alias contentItem: _content.item
+
+    primaryActionEnabled: true
+    marginTop: units.dp(first ? 16 : 3)
+    marginBottom: units.dp(last ? 16 : 3)
+    height: Math.max(_column.height, units.dp(32)) + marginTop + marginBottom
+    backgroundThemeColorInfo: message && message.self ? Theme.color.bg_messageSelf : Theme.color.transparent
+
+    Component {
+        id: _richText
+
+        Content.RichText {}
+    }
+
+    primaryAction: [
+        Avatar {
+            objectName: "avatar"
+            visible: root.first
+            initials: root.message ? root.message.initials : ""
+        },
+        B.CText {
+            objectName: "hoverTime"
+            visible: !root.first && root.hovered
+            text: root.shortTime
+            themeFontInfo: Theme.font.caption4
+            opacity: 0.35
+        }
+    ]
+    content: Column {
+        id: _column
+
+        width: parent.width
+        spacing: root.units.dp(4)
+
+        Row {
+            id: _header
+
+            visible: root.first
+            spacing: root.units.dp(4)
+
+            B.CText {
+                text: root.message ? root.message.name : ""
+                themeFontInfo: Theme.font.body3
+                opacity: 0.55
+                width: Math.min(implicitWidth, _column.width - _time.width - root.units.dp(40))
+            }
+            B.CText {
+                text: "·"
+                opacity: 0.35
+            }
+            B.CText {
+                objectName: "date"
+                visible: text !== ""
+                text: root.dateText
+                themeFontInfo: Theme.font.caption4
+                opacity: 0.35
+            }
+            B.CText {
+                id: _time
+
+                text: root.shortTime
+                themeFontInfo: Theme.font.caption4
+                opacity: 0.35
+            }
+        }
+        Loader {
+            id: _content
+
+            width: parent.width
+            sourceComponent: root.message ? root.componentMap[root.message.contentType] : null
+            onLoaded: item[item.hasOwnProperty("html") ? "html" : "text"] = Qt.binding(function () {
+                return root.message ? root.message.data : "";
+            })
+        }
+    }
+    topLayer: ListDivider {
+        anchors.bottom: parent.bottom
+        visible: root.last
+    }
+}
