@@ -48,3 +48,104 @@ inline QByteArray frameBytes(const QVideoFrame& frame)
     copy.unmap();
     return bytes;
 }
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <cmath>
+#include <cstring>
+
+// A moving picture with texture that survives coding: diagonal bands that
+// slide by t and a checker of blocks, in all three planes.
+inline QByteArray patternI420(QSize size, int t)
+{
+    const int w = size.width();
+    const int h = size.height();
+    QByteArray yuv(w * h * 3 / 2, 0);
+    auto* y = reinterpret_cast<uchar*>(yuv.data());
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c)
+            y[r * w + c] = uchar(((c + r + 3 * t) & 0x3f) * 3 + ((((c + t) >> 4) ^ (r >> 4)) & 1) * 40 + 16);
+    uchar* u = y + w * h;
+    uchar* v = u + w * h / 4;
+    for (int r = 0; r < h / 2; ++r)
+        for (int c = 0; c < w / 2; ++c) {
+            u[r * w / 2 + c] = uchar(128 + ((c - t) & 0x1f) - 16);
+            v[r * w / 2 + c] = uchar(128 + ((r + t) & 0x1f) - 16);
+        }
+    return yuv;
+}
+
+inline QVideoFrame frameOf(const QByteArray& yuv, QSize size)
+{
+    QVideoFrame frame(yuv.size(), size, size.width(), QVideoFrame::Format_YUV420P);
+    frame.map(QAbstractVideoBuffer::WriteOnly);
+    std::memcpy(frame.bits(), yuv.constData(), static_cast<size_t>(yuv.size()));
+    frame.unmap();
+    return frame;
+}
+
+// Luma PSNR in dB of two I420 pictures of one size.
+inline double psnr(const QByteArray& a, const QByteArray& b, QSize size)
+{
+    const int n = size.width() * size.height();
+    if (a.size() < n || b.size() < n)
+        return 0;
+    double se = 0;
+    for (int i = 0; i < n; ++i) {
+        const double d = double(uchar(a[i])) - double(uchar(b[i]));
+        se += d * d;
+    }
+    return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * n / se);
+}
+
+// An IVF file: the 32-byte header, then a 12-byte header per frame.
+inline QByteArray ivf(const char fourcc[4], QSize size, const QList<QByteArray>& frames)
+{
+    const auto le = [](QByteArray& out, quint64 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((value >> (8 * i)) & 0xff));
+    };
+    QByteArray out("DKIF");
+    le(out, 0, 2);
+    le(out, 32, 2);
+    out.append(fourcc, 4);
+    le(out, quint64(size.width()), 2);
+    le(out, quint64(size.height()), 2);
+    le(out, 5, 4);
+    le(out, 1, 4);
+    le(out, quint64(frames.size()), 4);
+    le(out, 0, 4);
+    quint64 pts = 0;
+    for (const QByteArray& f : frames) {
+        le(out, quint64(f.size()), 4);
+        le(out, pts++, 8);
+        out.append(f);
+    }
+    return out;
+}
+
+// Runs a tool to its end; its exit code, or -1 when it could not run.
+inline int runTool(const QString& program, const QStringList& args, QByteArray* err = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000))
+        return -1;
+    if (err)
+        *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+inline QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}

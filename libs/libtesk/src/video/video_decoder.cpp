@@ -1,13 +1,202 @@
 #include "video/video_decoder.h"
 
+#include "flog/flog.h"
+#include "stream/marlix_stream.h"
+#include "utils/qt_extra_printers.h"
+#include "utils/time_text.h"
+#include "video/theora_decoder.h"
+#include "video/video_thread_manager.h"
+#include "video/vpx_decoder.h"
+
 #include <QQmlEngine>
+#include <QVideoSurfaceFormat>
 
 VideoDecoder::VideoDecoder(QObject* parent)
     : QObject(parent)
+    , clock_([] { return QDateTime::currentDateTimeUtc(); })
+    , lastFpsTime_(clock_())
 {
+    VideoFrameData::registerType();
+    fpsTimer_.setInterval(1000);
+    connect(&fpsTimer_, &QTimer::timeout, this, &VideoDecoder::updateFpsCounter);
+    fpsTimer_.start();
+}
+
+VideoDecoder::~VideoDecoder()
+{
+    if (decoder_) {
+        decoder_->setEnabled(false);
+        decoder_->deleteLater();
+    }
+    for (QAbstractVideoSurface* surface : qAsConst(surfaces_))
+        surface->stop();
 }
 
 void VideoDecoder::registerType()
 {
     qmlRegisterType<VideoDecoder>("zediva", 1, 0, "VideoDecoder");
+}
+
+void VideoDecoder::setClock(std::function<QDateTime()> clock)
+{
+    clock_ = std::move(clock);
+    lastFpsTime_ = clock_();
+}
+
+void VideoDecoder::setVideoSurface(QAbstractVideoSurface* surface)
+{
+    if (!surface || surfaces_.contains(surface))
+        return;
+    surfaces_.insert(surface);
+    connect(surface, &QObject::destroyed, this, &VideoDecoder::surfaceDestroyed);
+    updateSurfaces();
+}
+
+void VideoDecoder::setSource(MarlixStream* source)
+{
+    if (source == source_)
+        return;
+    FLOG_DEBUG << "setting source" << flog::make_field("obj", *this) << flog::make_field("newSource", source)
+               << flog::make_field("prevSource", source_);
+    releaseDecoder();
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
+    source_ = source;
+    if (source_) {
+        // By name: the relay stream declares videoDataOut(VideoFrameData).
+        connect(source_, SIGNAL(videoDataOut(VideoFrameData)), this, SLOT(videoDataIn(VideoFrameData)));
+        connect(source_, &QObject::destroyed, this, &VideoDecoder::sourceDestroyed);
+    }
+    emit sourceChanged();
+}
+
+void VideoDecoder::recreateCodec()
+{
+    FLOG_DEBUG << "recreating decoder" << flog::make_field("obj", *this);
+    releaseDecoder();
+}
+
+void VideoDecoder::videoDataIn(const VideoFrameData& videoData)
+{
+    if (sender() != source_)
+        return;
+    if (videoData.bitrate != bitrate_) {
+        bitrate_ = videoData.bitrate;
+        emit bitrateChanged();
+    }
+    if (videoData.codec != codec_) {
+        releaseDecoder();
+        codec_ = videoData.codec;
+        if (codec_ != VideoCodec::Unknown)
+            emit codecChanged();
+        createDecoder();
+    }
+    emit videoDataOut(videoData);
+}
+
+void VideoDecoder::createDecoder()
+{
+    if (decoder_)
+        return;
+    if (codec_ == VideoCodec::Theora) {
+        decoder_ = new TheoraDec;
+    } else if (codec_ == VideoCodec::VP8 || codec_ == VideoCodec::VP9 || codec_ == VideoCodec::VP10) {
+        decoder_ = new VpxDec;
+    } else {
+        FLOG_ERROR << "unknown decoder codec" << flog::make_field("obj", *this) << flog::make_field("codec", codec_);
+        return;
+    }
+    if (VideoThreadManager* manager = VideoThreadManager::instance())
+        manager->assignDecoderToThread(decoder_);
+    connect(this, &VideoDecoder::videoDataOut, decoder_, &DecoderBase::queueFrameData);
+    connect(decoder_, &DecoderBase::videoFrameDecoded, this, &VideoDecoder::decodedFrameIn);
+}
+
+void VideoDecoder::releaseDecoder()
+{
+    setFrameSize(QSize(-1, -1));
+    if (decoder_) {
+        disconnect(this, nullptr, decoder_, nullptr);
+        disconnect(decoder_, nullptr, this, nullptr);
+        decoder_->setEnabled(false);
+        decoder_->deleteLater();
+        decoder_ = nullptr;
+    }
+    if (codec_ != VideoCodec::Unknown) {
+        codec_ = VideoCodec::Unknown;
+        emit codecChanged();
+    }
+}
+
+void VideoDecoder::decodedFrameIn(const QVideoFrame& videoFrame)
+{
+    if (sender() != decoder_ || !videoFrame.isValid())
+        return;
+    setFrameSize(videoFrame.size());
+    if (videoFrame.metaData(QStringLiteral("debug")).toBool())
+        FLOG_DEBUG << "FRAME DEBUG: about to present video frame" << flog::make_field("obj", *this)
+                   << flog::make_field("frameNum", videoFrame.metaData(QStringLiteral("frameNum")).toInt())
+                   << flog::make_field("time", utils::currentTimeString());
+    for (QAbstractVideoSurface* surface : qAsConst(surfaces_))
+        if (surface->isActive())
+            surface->present(videoFrame);
+    ++frameCount_;
+}
+
+void VideoDecoder::sourceDestroyed(QObject* obj)
+{
+    if (obj != source_)
+        return;
+    source_ = nullptr;
+    releaseDecoder();
+    emit sourceChanged();
+}
+
+void VideoDecoder::updateFpsCounter()
+{
+    const QDateTime now = clock_();
+    const qint64 ms = lastFpsTime_.msecsTo(now);
+    fps_ = ms > 0 ? static_cast<int>(frameCount_ / (ms / 1000.0)) : 0;
+    emit fpsChanged();
+    frameCount_ = 0;
+    lastFpsTime_ = now;
+}
+
+void VideoDecoder::surfaceDestroyed(QObject* obj)
+{
+    surfaces_.remove(static_cast<QAbstractVideoSurface*>(obj));
+}
+
+void VideoDecoder::setFrameSize(QSize size)
+{
+    if (size == frameSize_)
+        return;
+    FLOG_DEBUG << "setting frame size" << flog::make_field("obj", *this) << flog::make_field("newFrameSize", size)
+               << flog::make_field("oldFrameSize", frameSize_);
+    frameSize_ = size;
+    emit frameSizeChanged();
+    updateSurfaces();
+}
+
+void VideoDecoder::updateSurfaces()
+{
+    if (frameSize_.width() < 1 || frameSize_.height() < 1) {
+        for (QAbstractVideoSurface* surface : qAsConst(surfaces_))
+            surface->stop();
+        return;
+    }
+    const QVideoSurfaceFormat format(frameSize_, QVideoFrame::Format_YUV420P);
+    for (QAbstractVideoSurface* surface : qAsConst(surfaces_)) {
+        if (surface->isActive() && surface->surfaceFormat() != format)
+            surface->stop();
+        if (!surface->isActive())
+            surface->start(format);
+    }
+}
+
+std::ostream& operator<<(std::ostream& os, const VideoDecoder& decoder)
+{
+    if (!decoder.source_)
+        return os << "VideoDecoder[null]";
+    return os << "VideoDecoder[source=" << decoder.source_ << "]";
 }

@@ -1,13 +1,90 @@
 #pragma once
 
-#include <QObject>
+#include "video/video_codec.h"
+#include "video/video_frame_data.h"
 
-// Decodes a participant's received frames for the video views. Created by QML.
-// Decoding arrives with the codecs; this form only carries the type.
+#include <QAbstractVideoSurface>
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+#include <QSize>
+#include <QTimer>
+
+#include <functional>
+#include <ostream>
+
+class DecoderBase;
+class MarlixStream;
+
+// Decodes one participant's received frames for the video views: frames from
+// the source relay stream go to a decoder on a "DecoderThread", and its
+// pictures are presented to every surface a VideoOutput handed in. Created by
+// QML or the participant; lives on the main thread.
 class VideoDecoder : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QAbstractVideoSurface* videoSurface READ videoSurface WRITE setVideoSurface)
+    Q_PROPERTY(MarlixStream* source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(QSize frameSize READ frameSize NOTIFY frameSizeChanged)
+    Q_PROPERTY(int bitrate READ bitrate NOTIFY bitrateChanged)
+    Q_PROPERTY(VideoCodec::Type codec READ codec NOTIFY codecChanged)
+    Q_PROPERTY(int fps READ fps NOTIFY fpsChanged)
 
 public:
     explicit VideoDecoder(QObject* parent = nullptr);
+    ~VideoDecoder() override;
+
     static void registerType();
+
+    QAbstractVideoSurface* videoSurface() const { return nullptr; }
+    void setVideoSurface(QAbstractVideoSurface* surface);
+    MarlixStream* source() const { return source_; }
+    void setSource(MarlixStream* source);
+    QSize frameSize() const { return frameSize_; }
+    int bitrate() const { return bitrate_; }
+    VideoCodec::Type codec() const { return codec_; }
+    int fps() const { return fps_; }
+    DecoderBase* decoder() const { return decoder_; }
+
+    // Tests replace the clock of the rate measurement.
+    void setClock(std::function<QDateTime()> clock);
+
+    Q_INVOKABLE void recreateCodec();
+
+signals:
+    void sourceChanged();
+    void frameSizeChanged();
+    void bitrateChanged();
+    void codecChanged();
+    void fpsChanged();
+    void videoDataOut(const VideoFrameData& videoData);
+
+private slots:
+    void videoDataIn(const VideoFrameData& videoData);
+    void decodedFrameIn(const QVideoFrame& videoFrame);
+    void sourceDestroyed(QObject* obj);
+    void updateFpsCounter();
+    void surfaceDestroyed(QObject* obj);
+
+private:
+    void createDecoder();
+    void releaseDecoder();
+    void setFrameSize(QSize size);
+    void updateSurfaces();
+
+    DecoderBase* decoder_ = nullptr;
+    MarlixStream* source_ = nullptr;
+    VideoCodec::Type codec_ = VideoCodec::Unknown;
+    QSize frameSize_ { -1, -1 };
+    int bitrate_ = 0;
+    int fps_ = 0;
+    int frameCount_ = 0;
+    QTimer fpsTimer_;
+    std::function<QDateTime()> clock_;
+    QDateTime lastFpsTime_;
+    QSet<QAbstractVideoSurface*> surfaces_;
+
+    friend std::ostream& operator<<(std::ostream& os, const VideoDecoder& decoder);
 };
+
+std::ostream& operator<<(
+    std::ostream& os, const VideoDecoder& decoder); // VideoDecoder[source=..] or VideoDecoder[null]

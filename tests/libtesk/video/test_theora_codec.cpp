@@ -1,0 +1,262 @@
+#include "video/theora_decoder.h"
+#include "video/theora_encoder.h"
+
+#include "../wire/log_capture.h"
+#include "codec_test_support.h"
+
+#include "marlix/marlixVideoFrame.pb.h"
+
+#include <ogg/ogg.h>
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QList<VideoFrameData> encode(
+    TheoraEnc& enc, QSize size, int count, int firstT = 0, QList<QByteArray>* sources = nullptr)
+{
+    QList<VideoFrameData> out;
+    for (int t = firstT; t < firstT + count; ++t) {
+        const QByteArray src = patternI420(size, t);
+        const VideoFrameData d = enc.encodeFrame(frameOf(src, size));
+        if (d.data.isEmpty())
+            continue;
+        out << d;
+        if (sources)
+            *sources << src;
+    }
+    return out;
+}
+
+// An Ogg Theora file from our header packets and frames, as any player reads it.
+QByteArray oggOf(const QList<QByteArray>& headers, const QList<VideoFrameData>& frames)
+{
+    QByteArray file;
+    ogg_stream_state os;
+    ogg_stream_init(&os, 1);
+    ogg_page page;
+    const auto drain = [&](bool flush) {
+        while (flush ? ogg_stream_flush(&os, &page) : ogg_stream_pageout(&os, &page)) {
+            file.append(reinterpret_cast<const char*>(page.header), int(page.header_len));
+            file.append(reinterpret_cast<const char*>(page.body), int(page.body_len));
+        }
+    };
+    ogg_int64_t packetno = 0;
+    for (int i = 0; i < headers.size(); ++i) {
+        ogg_packet op {};
+        op.packet = reinterpret_cast<unsigned char*>(const_cast<char*>(headers[i].constData()));
+        op.bytes = headers[i].size();
+        op.b_o_s = i == 0;
+        op.packetno = packetno++;
+        ogg_stream_packetin(&os, &op);
+        if (i == 0)
+            drain(true);
+    }
+    drain(true);
+    int lastKey = 0;
+    for (int n = 0; n < frames.size(); ++n) {
+        if (frames[n].keyframe)
+            lastKey = n;
+        ogg_packet op {};
+        op.packet = reinterpret_cast<unsigned char*>(const_cast<char*>(frames[n].data.constData()));
+        op.bytes = frames[n].data.size();
+        op.granulepos = (ogg_int64_t(lastKey + 1) << 7) | (n - lastKey);
+        op.packetno = packetno++;
+        op.e_o_s = n == frames.size() - 1;
+        ogg_stream_packetin(&os, &op);
+        drain(false);
+    }
+    drain(true);
+    ogg_stream_clear(&os);
+    return file;
+}
+
+bool anyError()
+{
+    for (const auto& r : LogCapture::instance().records())
+        if (r.level >= int(flog::level::error))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Theora streams carry no headers on the relay: these tests hold the headers
+// the decoder regenerates to what a standard decoder (libavcodec's own) reads.
+class TestTheoraCodec : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { LogCapture::instance(); }
+
+    void streamDecodesElsewhereAndRoundTrips_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("320x240, a size code") << QSize(320, 240);
+        // Not a multiple of 16: only decoders with headers can show it.
+        QTest::newRow("640x360, coded as 640x368") << QSize(640, 360);
+    }
+
+    void streamDecodesElsewhereAndRoundTrips()
+    {
+        QFETCH(QSize, size);
+        TheoraEnc enc(15000);
+        QList<QByteArray> sources;
+        const QList<VideoFrameData> frames = encode(enc, size, 60, 0, &sources);
+        QCOMPARE(frames.size(), 60);
+        QVERIFY(frames.first().keyframe);
+        QCOMPARE(frames.first().resolvedFrameSize(), size);
+        QCOMPARE(enc.headers().size(), 3);
+
+        QTemporaryDir dir;
+        const QString in = dir.filePath("stream.ogg");
+        QVERIFY(writeAll(in, oggOf(enc.headers(), frames)));
+        QByteArray err;
+        QCOMPARE(runTool("ffmpeg",
+                     { "-v", "error", "-c:v", "theora", "-i", in, "-f", "rawvideo", "-pix_fmt", "yuv420p",
+                         dir.filePath("out.yuv") },
+                     &err),
+            0);
+        const QByteArray theirs = readAll(dir.filePath("out.yuv"));
+        const int pictureBytes = size.width() * size.height() * 3 / 2;
+        QCOMPARE(theirs.size(), pictureBytes * 60);
+        if (size.height() % 16 != 0) {
+            double sum = 0;
+            for (int i = 0; i < 60; ++i)
+                sum += psnr(theirs.mid(i * pictureBytes, pictureBytes), sources[i], size);
+            QVERIFY2(sum / 60 >= 20, qPrintable(QString::number(sum / 60)));
+            return;
+        }
+
+        LogCapture::instance().clear();
+        TheoraDec dec;
+        double sum = 0;
+        for (int i = 0; i < 60; ++i) {
+            const QVideoFrame picture = dec.decodeFrame(frames[i]);
+            QVERIFY(picture.isValid());
+            QCOMPARE(picture.metaData("frameNum").toInt(), i);
+            const QByteArray ours = frameBytes(picture);
+            QVERIFY(psnr(ours, theirs.mid(i * pictureBytes, pictureBytes), size) >= 50);
+            sum += psnr(ours, sources[i], size);
+        }
+        QVERIFY2(sum / 60 >= 20, qPrintable(QString::number(sum / 60)));
+        QVERIFY(!anyError());
+    }
+
+    void decoderFollowsBudgetChangesAndRestarts()
+    {
+        const QSize size(448, 336);
+        TheoraEnc enc(15000);
+        QList<VideoFrameData> frames = encode(enc, size, 10);
+        enc.setBitratePerFrame(10000);
+        const QList<VideoFrameData> lower = encode(enc, size, 10, 10);
+        QVERIFY(lower.first().keyframe); // a new encoder and new headers
+        QCOMPARE(lower.first().bitrate, 10000);
+        TheoraEnc restarted(10000); // the sender's encoder starts over at 0
+        const QList<VideoFrameData> again = encode(restarted, size, 10, 20);
+        QCOMPARE(again.first().frameNumber, 0);
+
+        LogCapture::instance().clear();
+        TheoraDec dec;
+        for (const auto& f : frames + lower + again)
+            QVERIFY(dec.decodeFrame(f).isValid());
+        QVERIFY(!anyError());
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<uint>("blkId");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a multiple of 16")
+            << QSize(330, 250) << 0u << "theora headers indicate frame size is different from reported size";
+        QTest::newRow("above 3840x2400") << QSize(4096, 2160) << 0u
+                                         << "max allowed frame size exceeded on theora decoder";
+        QTest::newRow("hostile size code")
+            << QSize(320, 240) << 0xffffffffu << "max allowed frame size exceeded on theora decoder";
+        QTest::newRow("zero height") << QSize(320, 0) << 0u << "max allowed frame size exceeded on theora decoder";
+    }
+
+    void refusals()
+    {
+        QFETCH(QSize, size);
+        QFETCH(uint, blkId);
+        QFETCH(QString, message);
+        // A real keyframe, with the size the table gives as sent.
+        TheoraEnc enc(15000);
+        const QSize encoded = size.height() > 0 && size.width() <= 3840 ? size : QSize(320, 240);
+        VideoFrameData frame = encode(enc, encoded, 1).first();
+        marlix::VideoFrame wire;
+        frame.toVideoFrame(wire);
+        wire.set_blkid(blkId);
+        wire.set_framewidth(uint(size.width()));
+        wire.set_frameheight(uint(size.height()));
+        frame = VideoFrameData::fromVideoFrame(wire);
+
+        LogCapture::instance().clear();
+        TheoraDec dec;
+        QVERIFY(!dec.decodeFrame(frame).isValid());
+        CapturedRecord rec;
+        QVERIFY(LogCapture::instance().find(message.toStdString(), &rec));
+        QVERIFY(rec.field("obj").rfind("TheoraDec[", 0) == 0);
+    }
+
+    void emptyPacketIsARepeatedPicture()
+    {
+        TheoraEnc enc(15000);
+        QList<VideoFrameData> frames = encode(enc, QSize(320, 240), 2);
+        LogCapture::instance().clear();
+        TheoraDec dec;
+        QVERIFY(dec.decodeFrame(frames[0]).isValid());
+        VideoFrameData empty = frames[1];
+        empty.data.clear();
+        QVERIFY(!dec.decodeFrame(empty).isValid());
+        QVERIFY(dec.decodeFrame(frames[1]).isValid());
+        QVERIFY(!anyError());
+    }
+
+    void debugMarkerTravelsEndToEnd()
+    {
+        LogCapture::instance().clear();
+        const QSize size(320, 240);
+        TheoraEnc enc(15000);
+        QVideoFrame captured = frameOf(patternI420(size, 0), size);
+        captured.setMetaData("debug", true);
+        VideoFrameData d = enc.encodeFrame(captured);
+        QVERIFY(LogCapture::instance().find("FRAME DEBUG: encoder received video frame"));
+        marlix::VideoFrame wire;
+        d.toVideoFrame(wire);
+        QCOMPARE(wire.flags(), 5u);
+        TheoraDec dec;
+        const QVideoFrame picture = dec.decodeFrame(VideoFrameData::fromVideoFrame(wire));
+        QVERIFY(picture.metaData("debug").toBool());
+        QCOMPARE(picture.metaData("frameNum").toInt(), 0);
+    }
+
+    // Budgets above about 33,000 bits per frame once overflowed the target
+    // bitrate and produced no frames at all.
+    void largeBudgetsProduceFramesOfTheirSize_data()
+    {
+        QTest::addColumn<int>("bpf");
+        QTest::newRow("50,000") << 50000;
+        QTest::newRow("90,000 (the default)") << 90000;
+    }
+
+    void largeBudgetsProduceFramesOfTheirSize()
+    {
+        QFETCH(int, bpf);
+        const QSize size(640, 480);
+        TheoraEnc enc(bpf);
+        const QList<VideoFrameData> frames = encode(enc, size, 60);
+        QCOMPARE(frames.size(), 60);
+        qint64 bytes = 0;
+        for (int i = 10; i < 60; ++i)
+            bytes += frames[i].data.size();
+        const double average = double(bytes) / 50;
+        QVERIFY2(std::abs(average - bpf / 8.0) < 0.3 * bpf / 8.0, qPrintable(QString::number(average)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTheoraCodec)
+#include "test_theora_codec.moc"

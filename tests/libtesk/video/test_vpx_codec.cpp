@@ -1,0 +1,306 @@
+#include "video/vpx_decoder.h"
+#include "video/vpx_encoder.h"
+
+#include "../wire/log_capture.h"
+#include "codec_test_support.h"
+
+#include <QtEndian>
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Encoded {
+    QList<QByteArray> packets;
+    QList<VideoFrameData> frames;
+    QList<QByteArray> sources;
+};
+
+Encoded encode(VpxEnc& enc, QSize size, int count, int firstT = 0)
+{
+    Encoded out;
+    for (int t = firstT; t < firstT + count; ++t) {
+        const QByteArray src = patternI420(size, t);
+        const VideoFrameData d = enc.encodeFrame(frameOf(src, size));
+        if (d.data.isEmpty())
+            continue;
+        out.frames << d;
+        out.packets << d.data;
+        out.sources << src;
+    }
+    return out;
+}
+
+// What our decoder makes of a stream, one picture per frame that gave one.
+QList<QByteArray> decodeAll(VpxDec& dec, const QList<VideoFrameData>& frames)
+{
+    QList<QByteArray> pictures;
+    for (const VideoFrameData& f : frames) {
+        const QVideoFrame picture = dec.decodeFrame(f);
+        if (picture.isValid())
+            pictures << frameBytes(picture);
+    }
+    return pictures;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(VideoCodec::Type)
+
+// Our VP8/VP9 streams are judged by decoders that are not ours (libavcodec's
+// own VP8 and VP9), and streams made by other encoders by ours.
+class TestVpxCodec : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { LogCapture::instance(); }
+
+    void streamsDecodeElsewhereExactly_data()
+    {
+        QTest::addColumn<VideoCodec::Type>("codec");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("bpf");
+        QTest::addColumn<double>("floor");
+        QTest::newRow("VP8 448x336 HQ camera") << VideoCodec::VP8 << QSize(448, 336) << 32000 << 30.0;
+        QTest::newRow("VP8 640x360 screen") << VideoCodec::VP8 << QSize(640, 360) << 100000 << 34.0;
+        QTest::newRow("VP9 320x240") << VideoCodec::VP9 << QSize(320, 240) << 15000 << 28.0;
+    }
+
+    void streamsDecodeElsewhereExactly()
+    {
+        QFETCH(VideoCodec::Type, codec);
+        QFETCH(QSize, size);
+        QFETCH(int, bpf);
+        QFETCH(double, floor);
+        VpxEnc enc(codec, bpf, 0);
+        const Encoded e = encode(enc, size, 60);
+        QCOMPARE(e.frames.size(), 60);
+        QVERIFY(e.frames.first().keyframe);
+        QCOMPARE(e.frames.first().resolvedFrameSize(), size);
+        QCOMPARE(e.frames.first().bitrate, bpf);
+        QCOMPARE(e.frames.last().frameNumber, 59);
+
+        QTemporaryDir dir;
+        const QString in = dir.filePath("stream.ivf");
+        const QString out = dir.filePath("out.yuv");
+        QVERIFY(writeAll(in, ivf(codec == VideoCodec::VP8 ? "VP80" : "VP90", size, e.packets)));
+        QByteArray err;
+        QCOMPARE(runTool("ffmpeg",
+                     { "-v", "error", "-c:v", codec == VideoCodec::VP8 ? "vp8" : "vp9", "-i", in, "-f", "rawvideo",
+                         "-pix_fmt", "yuv420p", out },
+                     &err),
+            0);
+        const QByteArray theirs = readAll(out);
+        const int pictureBytes = size.width() * size.height() * 3 / 2;
+        QCOMPARE(theirs.size(), pictureBytes * 60);
+
+        VpxDec dec;
+        const QList<QByteArray> ours = decodeAll(dec, e.frames);
+        QCOMPARE(ours.size(), 60);
+        double sum = 0;
+        for (int i = 0; i < 60; ++i) {
+            QCOMPARE(ours[i], theirs.mid(i * pictureBytes, pictureBytes));
+            sum += psnr(ours[i], e.sources[i], size);
+        }
+        QVERIFY2(sum / 60 >= floor, qPrintable(QString::number(sum / 60)));
+    }
+
+    void decodesAnotherEncodersStream()
+    {
+        QTemporaryDir dir;
+        const QString in = dir.filePath("theirs.ivf");
+        QCOMPARE(runTool("ffmpeg",
+                     { "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=20", "-frames:v", "30", "-c:v",
+                         "libvpx", "-b:v", "400k", in }),
+            0);
+        QCOMPARE(
+            runTool("ffmpeg", { "-v", "error", "-c:v", "vp8", "-i", in, "-f", "rawvideo", dir.filePath("ref.yuv") }),
+            0);
+        const QByteArray ref = readAll(dir.filePath("ref.yuv"));
+        const QByteArray file = readAll(in);
+        QVERIFY(file.size() > 32);
+        VpxDec dec;
+        int offset = 32;
+        int n = 0;
+        const int pictureBytes = 320 * 240 * 3 / 2;
+        while (offset + 12 <= file.size()) {
+            const int len = int(qFromLittleEndian<quint32>(file.constData() + offset));
+            VideoFrameData d(VideoCodec::VP8, n == 0, QSize(320, 240), 0, n, file.mid(offset + 12, len));
+            offset += 12 + len;
+            const QVideoFrame picture = dec.decodeFrame(d);
+            QVERIFY(picture.isValid());
+            QCOMPARE(bytesPerLineOf(picture), 320);
+            QCOMPARE(frameBytes(picture), ref.mid(n * pictureBytes, pictureBytes));
+            ++n;
+        }
+        QCOMPARE(n, 30);
+    }
+
+    void keyframeRules()
+    {
+        VpxEnc enc(VideoCodec::VP8, 15000, 0);
+        const QSize size(320, 240);
+        Encoded e = encode(enc, size, 130);
+        QList<int> keys;
+        for (const auto& f : e.frames)
+            if (f.keyframe)
+                keys << f.frameNumber;
+        QCOMPARE(keys, (QList<int> { 0, 128 }));
+
+        // A forced request waits for more than ten frames since the last key.
+        enc.setForceKeyframe(true);
+        e = encode(enc, size, 12, 130);
+        keys.clear();
+        for (const auto& f : e.frames)
+            if (f.keyframe)
+                keys << f.frameNumber;
+        QCOMPARE(keys, QList<int> { 139 });
+    }
+
+    void forcedKeyframeFollowsTheScheduleInRealTime()
+    {
+        VpxEnc enc(VideoCodec::VP8, 15000, 0);
+        const QSize size(320, 240);
+        QElapsedTimer clock;
+        clock.start();
+        int frame = 0;
+        qint64 keyAt = -1;
+        // 20 fps until the first forced key (due at 1.2 s) shows.
+        while (keyAt < 0 && clock.elapsed() < 10000) {
+            const VideoFrameData d = enc.encodeFrame(frameOf(patternI420(size, frame), size));
+            if (frame > 0 && d.keyframe)
+                keyAt = clock.elapsed();
+            ++frame;
+            QTest::qWait(50);
+        }
+        QVERIFY(keyAt >= 1200);
+        QVERIFY2(keyAt < 3000, qPrintable(QString::number(keyAt)));
+    }
+
+    void rateFollowsTheBudgetWithoutRecreation()
+    {
+        const QSize size(448, 336);
+        VpxEnc enc(VideoCodec::VP8, 15000, 0);
+        encode(enc, size, 20);
+        const int inits = VpxCodecCtx::encoderInitCount();
+        const auto average = [](const Encoded& e) {
+            qint64 sum = 0;
+            for (const auto& p : e.packets)
+                sum += p.size();
+            return double(sum) / e.packets.size();
+        };
+        const double at15 = average(encode(enc, size, 100, 20));
+        QVERIFY2(std::abs(at15 - 15000 / 8.0) < 0.25 * 15000 / 8.0, qPrintable(QString::number(at15)));
+
+        enc.setBitratePerFrame(30000);
+        const Encoded after = encode(enc, size, 100, 120);
+        QCOMPARE(after.frames.first().bitrate, 30000);
+        QVERIFY(!after.frames.first().keyframe || after.frames.first().frameNumber % 128 == 0);
+        const double at30 = average(encode(enc, size, 100, 220));
+        QVERIFY2(std::abs(at30 - 30000 / 8.0) < 0.25 * 30000 / 8.0, qPrintable(QString::number(at30)));
+        QCOMPARE(VpxCodecCtx::encoderInitCount(), inits);
+    }
+
+    void sizeChangeAndRecovery()
+    {
+        LogCapture::instance().clear();
+        VpxEnc enc(VideoCodec::VP8, 15000, 0);
+        Encoded e = encode(enc, QSize(320, 240), 20);
+        const int inits = VpxCodecCtx::encoderInitCount();
+        Encoded bigger = encode(enc, QSize(448, 336), 5, 20);
+        QVERIFY(LogCapture::instance().find("changing encoder frame size"));
+        QCOMPARE(VpxCodecCtx::encoderInitCount(), inits + 1);
+        QVERIFY(bigger.frames.first().keyframe);
+        QCOMPARE(bigger.frames.first().resolvedFrameSize(), QSize(448, 336));
+
+        // One decoder follows the new size from the new keyframe on.
+        VpxDec dec;
+        QCOMPARE(decodeAll(dec, e.frames + bigger.frames).size(), 25);
+
+        const VideoFrameData odd = enc.encodeFrame(frameOf(QByteArray(321 * 240 * 2, 0), QSize(321, 240)));
+        QVERIFY(odd.data.isEmpty());
+        CapturedRecord rec;
+        QVERIFY(LogCapture::instance().find("invalid frame size given to encode", &rec));
+        QVERIFY(rec.field("obj").rfind("VpxEnc[", 0) == 0);
+        QCOMPARE(rec.field("frameSize"), std::string("QSize[321x240]"));
+        const Encoded again = encode(enc, QSize(448, 336), 1, 30);
+        QVERIFY(again.frames.first().keyframe);
+        QCOMPARE(VpxCodecCtx::encoderInitCount(), inits + 2);
+    }
+
+    void codecsThisLibraryLacksAreRefused_data()
+    {
+        QTest::addColumn<VideoCodec::Type>("codec");
+        QTest::newRow("Theora") << VideoCodec::Theora;
+        QTest::newRow("VP10") << VideoCodec::VP10;
+        QTest::newRow("Unknown") << VideoCodec::Unknown;
+    }
+
+    void codecsThisLibraryLacksAreRefused()
+    {
+        QFETCH(VideoCodec::Type, codec);
+        const auto e = thrownBy([&] { VpxCodecCtx ctx(false, codec); });
+        QVERIFY(e);
+        QCOMPARE(std::string(e->what()), std::string("VpxCodecCtx unsupported codec"));
+        QVERIFY(thrownBy([&] { VpxCodecCtx ctx(true, codec); }));
+    }
+
+    void decoderWaitsForKeyframesAndSurvivesBadFrames()
+    {
+        const QSize size(320, 240);
+        VpxEnc enc(VideoCodec::VP8, 15000, 0);
+        Encoded e = encode(enc, size, 140);
+        LogCapture::instance().clear();
+        VpxDec dec;
+        // Deltas before any key give nothing and no error.
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(!dec.decodeFrame(e.frames[i]).isValid());
+        QVERIFY(!LogCapture::instance().find("failed"));
+        QVERIFY(dec.decodeFrame(e.frames[0]).isValid());
+        // An empty frame is no picture, and the stream goes on.
+        VideoFrameData empty = e.frames[1];
+        empty.data.clear();
+        QVERIFY(!dec.decodeFrame(empty).isValid());
+        QVERIFY(dec.decodeFrame(e.frames[1]).isValid());
+        QVERIFY(!LogCapture::instance().find("failed"));
+
+        // Garbage marked as a key: logged with its fields, then nothing until
+        // the next real key.
+        VideoFrameData garbage(VideoCodec::VP8, true, size, 15000, 2, QByteArray(500, char(0x5a)));
+        QVERIFY(!dec.decodeFrame(garbage).isValid());
+        CapturedRecord rec;
+        QVERIFY(LogCapture::instance().find("vpx_codec_decode failed", &rec));
+        QCOMPARE(rec.field("dataSize"), std::string("500"));
+        QCOMPARE(rec.field("codec"), std::string("VP8"));
+        QVERIFY(rec.field("code").rfind("VPX_CODEC_", 0) == 0);
+        QVERIFY(rec.field("obj").rfind("VpxDec[", 0) == 0);
+        for (int i = 3; i < 128; ++i)
+            QVERIFY(!dec.decodeFrame(e.frames[i]).isValid());
+        QVERIFY(dec.decodeFrame(e.frames[128]).isValid());
+        QVERIFY(dec.decodeFrame(e.frames[129]).isValid());
+
+        // A switch of codec starts over and waits for a key of the new one.
+        VpxEnc vp9(VideoCodec::VP9, 15000, 0);
+        const Encoded nine = encode(vp9, size, 3);
+        QVERIFY(!dec.decodeFrame(nine.frames[1]).isValid());
+        QVERIFY(dec.decodeFrame(nine.frames[0]).isValid());
+    }
+
+    void oversizeKeyframeIsRefused()
+    {
+        const QSize size(4096, 2304);
+        VpxEnc enc(VideoCodec::VP8, 15000, 0);
+        const Encoded e = encode(enc, size, 1);
+        QCOMPARE(e.frames.size(), 1);
+        LogCapture::instance().clear();
+        VpxDec dec;
+        QVERIFY(!dec.decodeFrame(e.frames[0]).isValid());
+        CapturedRecord rec;
+        QVERIFY(LogCapture::instance().find("max allowed frame size exceeded on vpx decoder", &rec));
+        QCOMPARE(rec.field("frameSize"), std::string("QSize[4096x2304]"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVpxCodec)
+#include "test_vpx_codec.moc"
