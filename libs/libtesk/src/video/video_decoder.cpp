@@ -41,6 +41,7 @@ void VideoDecoder::setClock(std::function<QDateTime()> clock)
 {
     clock_ = std::move(clock);
     lastFpsTime_ = clock_();
+    fpsTimer_.start();
 }
 
 void VideoDecoder::setVideoSurface(QAbstractVideoSurface* surface)

@@ -1,0 +1,314 @@
+#include "stream/marlix_stream.h"
+#include "video/decoder_base.h"
+#include "video/encoder_base.h"
+#include "video/theora_encoder.h"
+#include "video/video_decoder.h"
+#include "video/video_encoder.h"
+#include "video/video_thread_manager.h"
+#include "video/vpx_encoder.h"
+
+#include "../wire/log_capture.h"
+#include "codec_test_support.h"
+
+#include <QAbstractVideoSurface>
+#include <QSignalSpy>
+#include <QVideoSurfaceFormat>
+#include <QtTest>
+
+namespace {
+
+// A relay stream as the decoder object sees it: something that emits frames.
+class FakeStream : public MarlixStream {
+    Q_OBJECT
+public:
+    FakeStream()
+        : MarlixStream(QUrl("marlix://127.0.0.1/stream"), true, QString(), {})
+    {
+    }
+signals:
+    void videoDataOut(const VideoFrameData& data);
+};
+
+// Records what a VideoOutput's surface would be asked to do.
+class RecordingSurface : public QAbstractVideoSurface {
+public:
+    QList<QVideoFrame::PixelFormat> supportedPixelFormats(QAbstractVideoBuffer::HandleType) const override
+    {
+        return { QVideoFrame::Format_YUV420P };
+    }
+    bool start(const QVideoSurfaceFormat& format) override
+    {
+        events << QStringLiteral("start %1x%2").arg(format.frameWidth()).arg(format.frameHeight());
+        return QAbstractVideoSurface::start(format);
+    }
+    void stop() override
+    {
+        if (isActive())
+            events << QStringLiteral("stop");
+        QAbstractVideoSurface::stop();
+    }
+    bool present(const QVideoFrame& frame) override
+    {
+        events << QStringLiteral("present %1x%2").arg(frame.width()).arg(frame.height());
+        ++presented;
+        return true;
+    }
+    QStringList events;
+    int presented = 0;
+};
+
+QList<VideoFrameData> vp8Frames(QSize size, int count, int firstT = 0)
+{
+    VpxEnc enc(VideoCodec::VP8, 15000, 0);
+    QList<VideoFrameData> out;
+    for (int t = firstT; t < firstT + count; ++t)
+        out << enc.encodeFrame(frameOf(patternI420(size, t), size));
+    return out;
+}
+
+QList<VideoFrameData> theoraFrames(QSize size, int count)
+{
+    TheoraEnc enc(12000);
+    QList<VideoFrameData> out;
+    for (int t = 0; t < count; ++t)
+        out << enc.encodeFrame(frameOf(patternI420(size, t), size));
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(VideoCodec::Type)
+
+// The two QML-facing video objects with real codecs on real codec threads.
+class TestVideoSurfaces : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        LogCapture::instance();
+        VideoFrameData::registerType();
+    }
+
+    void bitrateIsClamped_data()
+    {
+        QTest::addColumn<int>("set");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("emitted");
+        QTest::newRow("below the floor") << 500 << 1000 << 1;
+        QTest::newRow("above the ceiling") << 5000000 << 2000000 << 1;
+        QTest::newRow("the ceiling itself") << 2000000 << 2000000 << 1;
+        QTest::newRow("unchanged") << 90000 << 90000 << 0;
+    }
+
+    void bitrateIsClamped()
+    {
+        QFETCH(int, set);
+        QFETCH(int, stored);
+        QFETCH(int, emitted);
+        VideoEncoder encoder;
+        QSignalSpy spy(&encoder, &VideoEncoder::bitrateChanged);
+        encoder.setBitrate(set);
+        QCOMPARE(encoder.bitrate(), stored);
+        QCOMPARE(spy.count(), emitted);
+    }
+
+    void encoderRunsOnItsOwnThreadAndFollowsTheCodec()
+    {
+        VideoThreadManager manager(nullptr, 4);
+        VideoEncoder encoder;
+        QCOMPARE(encoder.supportedPixelFormats(), QList<QVideoFrame::PixelFormat> { QVideoFrame::Format_YUV420P });
+        QVERIFY(!encoder.isFormatSupported(QVideoSurfaceFormat(QSize(320, 240), QVideoFrame::Format_RGB32)));
+        QVERIFY(encoder.isFormatSupported(QVideoSurfaceFormat(QSize(320, 240), QVideoFrame::Format_YUV420P)));
+
+        // Idle: presented frames go nowhere.
+        QSignalSpy out(&encoder, &VideoEncoder::outVideoFrameData);
+        const QSize size(320, 240);
+        QVERIFY(encoder.present(frameOf(patternI420(size, 0), size)));
+        QVERIFY(!encoder.encoder());
+
+        encoder.setBitrate(12000);
+        encoder.startEncoder();
+        encoder.startEncoder();
+        QVERIFY(encoder.encoder());
+        QThread* theoraThread = encoder.encoder()->thread();
+        QCOMPARE(theoraThread->objectName(), QStringLiteral("EncodingThread"));
+        QCOMPARE(theoraThread->priority(), QThread::HighPriority);
+        QCOMPARE(manager.encoderThreadCount(), 1);
+        encoder.present(frameOf(patternI420(size, 1), size));
+        QVERIFY(out.wait(10000));
+        const auto first = out.takeFirst().first().value<VideoFrameData>();
+        QCOMPARE(first.codec, VideoCodec::Theora);
+        QCOMPARE(first.bitrate, 12000);
+        QVERIFY(first.keyframe);
+
+        LogCapture::instance().clear();
+        QSignalSpy codecChanged(&encoder, &VideoEncoder::codecChanged);
+        encoder.setCodec(VideoCodec::VP8);
+        QCOMPARE(codecChanged.count(), 1);
+        QVERIFY(LogCapture::instance().find("changing codec"));
+        QVERIFY(encoder.encoder()->thread() != theoraThread);
+        QCOMPARE(encoder.encoder()->thread()->priority(), QThread::HighPriority);
+        QTRY_VERIFY(out.count() == 0);
+        encoder.present(frameOf(patternI420(size, 2), size));
+        QVERIFY(out.wait(10000));
+        QCOMPARE(out.last().first().value<VideoFrameData>().codec, VideoCodec::VP8);
+
+        // Codec 7 is refused; the running encoder stays.
+        encoder.setCodec(static_cast<VideoCodec::Type>(7));
+        QVERIFY(LogCapture::instance().find("attempted to setCodec to an invalid codec"));
+        QCOMPARE(encoder.codec(), VideoCodec::VP8);
+
+        encoder.stopEncoder();
+        QVERIFY(!encoder.encoder());
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
+    }
+
+    void codecWithoutALibraryLeavesTheSurfaceIdle()
+    {
+        VideoThreadManager manager(nullptr, 4);
+        LogCapture::instance().clear();
+        VideoEncoder encoder;
+        encoder.setCodec(VideoCodec::VP10);
+        encoder.startEncoder();
+        QVERIFY(!encoder.encoder());
+        CapturedRecord rec;
+        QVERIFY(LogCapture::instance().find("unsupported video codec", &rec));
+        QCOMPARE(rec.field("codec"), std::string("VP10"));
+        QVERIFY(!manager.hasRunningThreads());
+        encoder.setCodec(VideoCodec::VP8); // started: the next codec runs
+        QVERIFY(encoder.encoder());
+        encoder.stopEncoder();
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
+    }
+
+    void destroyingTheSurfaceMidEncodeEndsTheThread()
+    {
+        VideoThreadManager manager(nullptr, 4);
+        QSignalSpy finished(&manager, &VideoThreadManager::threadFinished);
+        {
+            VideoEncoder encoder;
+            encoder.setCodec(VideoCodec::VP8);
+            encoder.startEncoder();
+            const QSize size(1280, 720);
+            for (int t = 0; t < 5; ++t)
+                encoder.present(frameOf(patternI420(size, t), size));
+        }
+        QVERIFY(finished.wait(10000));
+        QTRY_VERIFY(!manager.hasRunningThreads());
+    }
+
+    void decoderPresentsToItsSurfaces()
+    {
+        VideoThreadManager manager(nullptr, 4);
+        FakeStream stream;
+        VideoDecoder decoder;
+        RecordingSurface a;
+        auto* b = new RecordingSurface;
+        decoder.setVideoSurface(&a);
+        decoder.setVideoSurface(b);
+        decoder.setVideoSurface(&a);
+        decoder.setVideoSurface(nullptr);
+        QSignalSpy codecChanged(&decoder, &VideoDecoder::codecChanged);
+        decoder.setSource(&stream);
+
+        for (const auto& f : theoraFrames(QSize(320, 240), 3))
+            emit stream.videoDataOut(f);
+        QTRY_COMPARE(a.presented, 3);
+        QTRY_COMPARE(b->presented, 3);
+        QCOMPARE(decoder.codec(), VideoCodec::Theora);
+        QCOMPARE(decoder.frameSize(), QSize(320, 240));
+        QCOMPARE(decoder.bitrate(), 12000);
+        QCOMPARE(a.events.first(), QStringLiteral("start 320x240"));
+        delete b; // a VideoOutput going away
+
+        // Theora to VP8: the old decoder goes, the surfaces stop, and pictures
+        // return with the new size from the VP8 keyframe on.
+        LogCapture::instance().clear();
+        codecChanged.clear();
+        a.events.clear();
+        for (const auto& f : vp8Frames(QSize(448, 336), 3))
+            emit stream.videoDataOut(f);
+        QCOMPARE(codecChanged.count(), 2); // to Unknown, then to VP8
+        QCOMPARE(decoder.codec(), VideoCodec::VP8);
+        QTRY_COMPARE(a.presented, 6);
+        QCOMPARE(a.events.mid(0, 3), (QStringList { "stop", "start 448x336", "present 448x336" }));
+
+        // Frames from another sender are not ours.
+        FakeStream other;
+        for (const auto& f : vp8Frames(QSize(448, 336), 2))
+            emit other.videoDataOut(f);
+        QTest::qWait(200);
+        QCOMPARE(a.presented, 6);
+
+        // Unknown codec: the decoder goes, logged once.
+        VideoFrameData unknown = vp8Frames(QSize(320, 240), 1).first();
+        unknown.codec = VideoCodec::Unknown;
+        emit stream.videoDataOut(unknown);
+        emit stream.videoDataOut(unknown);
+        int logged = 0;
+        for (const auto& r : LogCapture::instance().records())
+            logged += r.message == "unknown decoder codec";
+        QCOMPARE(logged, 1);
+        QVERIFY(!decoder.decoder());
+        QCOMPARE(decoder.frameSize(), QSize(-1, -1));
+        QVERIFY(!a.isActive());
+    }
+
+    void destroyedSourceReleasesTheDecoder()
+    {
+        VideoThreadManager manager(nullptr, 4);
+        VideoDecoder decoder;
+        RecordingSurface surface;
+        decoder.setVideoSurface(&surface);
+        auto* stream = new FakeStream;
+        decoder.setSource(stream);
+        for (const auto& f : vp8Frames(QSize(320, 240), 2))
+            emit stream->videoDataOut(f);
+        QTRY_COMPARE(surface.presented, 2);
+        QSignalSpy sourceChanged(&decoder, &VideoDecoder::sourceChanged);
+        delete stream;
+        QCOMPARE(sourceChanged.count(), 1);
+        QCOMPARE(decoder.source(), nullptr);
+        QVERIFY(!decoder.decoder());
+        QVERIFY(!surface.isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
+    }
+
+    void framesPerSecond_data()
+    {
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<int>("fps");
+        QTest::newRow("15 in a second") << 15 << 1000 << 15;
+        QTest::newRow("15 in a little more") << 15 << 1001 << 14;
+        QTest::newRow("none") << 0 << 1000 << 0;
+    }
+
+    void framesPerSecond()
+    {
+        QFETCH(int, pictures);
+        QFETCH(int, ms);
+        QFETCH(int, fps);
+        VideoThreadManager manager(nullptr, 4);
+        const QList<VideoFrameData> frames = vp8Frames(QSize(320, 240), pictures);
+        VideoDecoder decoder;
+        QDateTime now = QDateTime::fromMSecsSinceEpoch(1000000, Qt::UTC);
+        decoder.setClock([&] { return now; });
+        FakeStream stream;
+        RecordingSurface surface;
+        decoder.setVideoSurface(&surface);
+        decoder.setSource(&stream);
+        for (const auto& f : frames)
+            emit stream.videoDataOut(f);
+        QTRY_COMPARE(surface.presented, pictures);
+        QSignalSpy fpsChanged(&decoder, &VideoDecoder::fpsChanged);
+        now = now.addMSecs(ms);
+        QVERIFY(QMetaObject::invokeMethod(&decoder, "updateFpsCounter"));
+        QCOMPARE(fpsChanged.count(), 1); // emitted even when nothing changed
+        QCOMPARE(decoder.fps(), fps);
+    }
+};
+
+QTEST_MAIN(TestVideoSurfaces)
+#include "test_video_surfaces.moc"
