@@ -62,6 +62,32 @@ Window {
         }
     }
 
+    // The voice connection follows the service connection, as the own
+    // participant with its audio upstream.
+    property QtObject selfUser: null
+    Connections {
+        target: root.contextUserModel
+        function onUserAdded(user) {
+            if (user.self)
+                root.selfUser = user
+        }
+    }
+    Binding {
+        target: audioConnectionManager
+        property: "user"
+        value: root.selfUser
+    }
+    Binding {
+        target: audioConnectionManager
+        property: "audioMediaUpstream"
+        value: root.selfUser ? root.selfUser.audioMediaUpstream : null
+    }
+    Binding {
+        target: audioConnectionManager
+        property: "wantConnect"
+        value: root.application.clientService.connected
+    }
+
     RoomPane {
         anchors.top: title.bottom
         anchors.left: parent.left

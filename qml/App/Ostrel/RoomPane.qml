@@ -53,7 +53,8 @@ Item {
                     readonly property QtObject user: model.user
                     // A participant may go away before its row does.
                     color: user && user.self ? Theme.accent : Theme.text
-                    text: user ? user.name + (user.city ? " (" + user.city + ")" : "") + (user.vip ? "  ★" : "") : ""
+                    text: user ? user.name + (user.city ? " (" + user.city + ")" : "") + (user.vip ? "  ★" : "")
+                                 + (user.talking ? "  · talking" : "") : ""
                 }
             }
 

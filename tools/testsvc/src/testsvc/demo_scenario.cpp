@@ -49,18 +49,15 @@ DemoScenario::DemoScenario(ServiceState& state, int stepMs, QObject* parent)
 
 void DemoScenario::start()
 {
-    // Without a relay, an active stream would have every client reconnecting
-    // to nothing; the demo shows people and chat, not video.
+    // Without a relay, an active video stream would have every client
+    // reconnecting to nothing; the demo shows people and chat, not video.
+    // Voice needs no relay: the client's voice library stand-in accepts the
+    // demo's voice server (scripts/run) and lets the guests talk.
     for (const std::string id : { "alice", "bob" }) {
         state_.updateParticipant(id, [](Participant& p) {
-            std::vector<StreamSpec> video;
-            for (StreamSpec s : p.streams) {
-                if (s.type == clientService::AUDIO)
-                    continue;
-                s.active = false;
-                video.push_back(s);
-            }
-            p.streams = video;
+            for (StreamSpec& s : p.streams)
+                if (s.type != clientService::AUDIO)
+                    s.active = false;
         });
     }
     state_.addParticipant(guest("demo-carla", "Carla Guest", "CG", "Wels"));
