@@ -91,6 +91,32 @@ private slots:
         const QColor gold = shot.pixelColor(fx + fw / 2, fy + fh - 4);
         QVERIFY(gold.red() > 200 && gold.green() > 150 && gold.blue() < 50);
     }
+
+    // The neutral table is the identity: graded swatches (bottom row) equal
+    // the originals (top row).
+    void neutralLookupKeepsColours()
+    {
+        QQuickView view;
+        Orbelle orbelle;
+        orbelle.initializeEngine(view.engine());
+        view.setSource(QUrl::fromLocalFile(QFINDTESTDATA("pixels/LutScene.qml")));
+        QCOMPARE(view.status(), QQuickView::Ready);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QObject* root = view.rootObject();
+        QTRY_VERIFY_WITH_TIMEOUT(root->property("ready").toBool(), 10000);
+        const int n = root->property("colours").toStringList().size();
+        QImage shot;
+        QTRY_VERIFY_WITH_TIMEOUT((shot = view.grabWindow(), shot.pixelColor(10, 30) == shot.pixelColor(10, 10)), 10000);
+        shot.save(QDir(QCoreApplication::applicationDirPath()).filePath("kit_lut.png"));
+        for (int i = 0; i < n; ++i) {
+            const QColor want = shot.pixelColor(i * 20 + 10, 10);
+            const QColor got = shot.pixelColor(i * 20 + 10, 30);
+            const int diff = qMax(
+                qAbs(want.red() - got.red()), qMax(qAbs(want.green() - got.green()), qAbs(want.blue() - got.blue())));
+            QVERIFY2(diff <= 2, qPrintable(QStringLiteral("%1 became %2").arg(want.name(), got.name())));
+        }
+    }
 };
 
 int main(int argc, char** argv)
