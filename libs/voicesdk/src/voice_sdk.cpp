@@ -559,19 +559,27 @@ unsigned int defaultMode(Direction d, Call call, char** result)
     return VOICESDK_ERROR_ok;
 }
 
+// Locked. The common checks of a call on a direction's devices in a mode.
+unsigned int modeCall(World& w, Direction d, const char* name, Call call, const char* mode, bool haveResult)
+{
+    logCall(w, name, { text(mode) });
+    if (const unsigned int err = injected(w, call))
+        return err;
+    if (!mode || !haveResult)
+        return VOICESDK_ERROR_invalid_argument;
+    return w.devices[dirIndex(d)].mode == mode ? VOICESDK_ERROR_ok : VOICESDK_ERROR_unknown_mode;
+}
+
 unsigned int defaultDevice(Direction d, const char* mode, char*** result)
 {
     World& w = world();
     worldReady();
     std::lock_guard<std::mutex> lock(w.m);
-    logCall(w, d == Direction::Capture ? "getDefaultCaptureDevice" : "getDefaultPlaybackDevice", { text(mode) });
-    if (const unsigned int err = injected(w, Call::getDefaultDevice))
+    if (const unsigned int err
+        = modeCall(w, d, d == Direction::Capture ? "getDefaultCaptureDevice" : "getDefaultPlaybackDevice",
+            Call::getDefaultDevice, mode, result))
         return err;
     const DeviceSet& set = w.devices[dirIndex(d)];
-    if (!mode || !result)
-        return VOICESDK_ERROR_invalid_argument;
-    if (set.mode != mode)
-        return VOICESDK_ERROR_unknown_mode;
     for (const Device& dev : set.devices)
         if (dev.id == set.defaultId) {
             *result = copyPair(dev);
@@ -585,14 +593,11 @@ unsigned int deviceList(Direction d, const char* mode, char**** result)
     World& w = world();
     worldReady();
     std::lock_guard<std::mutex> lock(w.m);
-    logCall(w, d == Direction::Capture ? "getCaptureDeviceList" : "getPlaybackDeviceList", { text(mode) });
-    if (const unsigned int err = injected(w, Call::getDeviceList))
+    if (const unsigned int err
+        = modeCall(w, d, d == Direction::Capture ? "getCaptureDeviceList" : "getPlaybackDeviceList",
+            Call::getDeviceList, mode, result))
         return err;
     const DeviceSet& set = w.devices[dirIndex(d)];
-    if (!mode || !result)
-        return VOICESDK_ERROR_invalid_argument;
-    if (set.mode != mode)
-        return VOICESDK_ERROR_unknown_mode;
     char*** list = static_cast<char***>(allocate((set.devices.size() + 1) * sizeof(char**)));
     for (size_t i = 0; i < set.devices.size(); ++i)
         list[i] = copyPair(set.devices[i]);
