@@ -4,51 +4,39 @@
 // judged next to the test binary for a person to look at.
 
 #include "orbelle.h"
+#include "xvfb_server.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
 
-#include <unistd.h>
-
 namespace {
 
-QProcess* xvfb = nullptr;
+// A view of one test scene with the kit set up, shown and loaded.
+struct Scene {
+    QQuickView view;
+    Orbelle orbelle;
 
-// Starts Xvfb on a free display (it reports the number through a pipe) and
-// points this process at it. Must run before the application object exists.
-bool startXvfb()
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    xvfb = new QProcess;
-    xvfb->setProgram(QStringLiteral("Xvfb"));
-    xvfb->setArguments({ QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
-        QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-dpi"), QStringLiteral("96"),
-        QStringLiteral("-nolisten"), QStringLiteral("tcp") });
-    xvfb->setInputChannelMode(QProcess::ManagedInputChannel);
-    xvfb->start();
-    ::close(fds[1]);
-    if (!xvfb->waitForStarted(5000)) {
-        ::close(fds[0]);
-        return false;
+    bool show(const QString& file)
+    {
+        orbelle.initializeEngine(view.engine());
+        view.setColor(Qt::black);
+        view.setSource(QUrl::fromLocalFile(file));
+        if (view.status() != QQuickView::Ready)
+            return false;
+        view.show();
+        return QTest::qWaitForWindowExposed(&view);
     }
-    char buf[16] = {};
-    const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
-    ::close(fds[0]);
-    if (n <= 0)
-        return false;
-    qputenv("DISPLAY", QByteArray(":") + QByteArray(buf, int(n)).trimmed());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("QT_QUICK_BACKEND");
-    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
-    return true;
+    QObject* root() const { return view.rootObject(); }
+};
+
+void saveForPeople(const QImage& shot, const char* name)
+{
+    shot.save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
 }
 
 } // namespace
@@ -59,21 +47,14 @@ class TestKitPixels : public QObject {
 private slots:
     void tintedIconAndMaskedFlag()
     {
-        QQuickView view;
-        Orbelle orbelle;
-        orbelle.initializeEngine(view.engine());
-        view.setColor(Qt::black);
-        view.setSource(QUrl::fromLocalFile(QFINDTESTDATA("pixels/Scene.qml")));
-        QCOMPARE(view.status(), QQuickView::Ready);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QObject* root = view.rootObject();
-        QTRY_VERIFY_WITH_TIMEOUT(root->property("ready").toBool(), 10000);
+        Scene scene;
+        QVERIFY(scene.show(QFINDTESTDATA("pixels/Scene.qml")));
+        QTRY_VERIFY_WITH_TIMEOUT(scene.root()->property("ready").toBool(), 10000);
 
         QImage shot;
         // The first frames may come before the images have decoded.
-        QTRY_VERIFY_WITH_TIMEOUT((shot = view.grabWindow(), shot.pixelColor(12, 14) == QColor(Qt::red)), 10000);
-        shot.save(QDir(QCoreApplication::applicationDirPath()).filePath("kit_pixels.png"));
+        QTRY_VERIFY_WITH_TIMEOUT((shot = scene.view.grabWindow(), shot.pixelColor(12, 14) == QColor(Qt::red)), 10000);
+        saveForPeople(shot, "kit_pixels.png");
 
         // The icon (a check mark drawn in black) appears in the tint colour
         // where it has ink, and nothing where it has none.
@@ -96,19 +77,14 @@ private slots:
     // the originals (top row).
     void neutralLookupKeepsColours()
     {
-        QQuickView view;
-        Orbelle orbelle;
-        orbelle.initializeEngine(view.engine());
-        view.setSource(QUrl::fromLocalFile(QFINDTESTDATA("pixels/LutScene.qml")));
-        QCOMPARE(view.status(), QQuickView::Ready);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QObject* root = view.rootObject();
-        QTRY_VERIFY_WITH_TIMEOUT(root->property("ready").toBool(), 10000);
-        const int n = root->property("colours").toStringList().size();
+        Scene scene;
+        QVERIFY(scene.show(QFINDTESTDATA("pixels/LutScene.qml")));
+        QTRY_VERIFY_WITH_TIMEOUT(scene.root()->property("ready").toBool(), 10000);
+        const int n = scene.root()->property("colours").toStringList().size();
         QImage shot;
-        QTRY_VERIFY_WITH_TIMEOUT((shot = view.grabWindow(), shot.pixelColor(10, 30) == shot.pixelColor(10, 10)), 10000);
-        shot.save(QDir(QCoreApplication::applicationDirPath()).filePath("kit_lut.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (shot = scene.view.grabWindow(), shot.pixelColor(10, 30) == shot.pixelColor(10, 10)), 10000);
+        saveForPeople(shot, "kit_lut.png");
         for (int i = 0; i < n; ++i) {
             const QColor want = shot.pixelColor(i * 20 + 10, 10);
             const QColor got = shot.pixelColor(i * 20 + 10, 30);
@@ -121,18 +97,18 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    if (!startXvfb()) {
+    XvfbServer xvfb;
+    if (!xvfb.start("640x480x24")) {
         qWarning("Xvfb could not be started");
         return 1;
     }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("QT_QUICK_BACKEND");
+    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
     registerOrbelleResources();
     QApplication app(argc, argv);
     TestKitPixels test;
-    const int rc = QTest::qExec(&test, argc, argv);
-    xvfb->terminate();
-    xvfb->waitForFinished(5000);
-    delete xvfb;
-    return rc;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "test_kit_pixels.moc"
