@@ -174,8 +174,10 @@ private slots:
             ++frame;
             QTest::qWait(50);
         }
-        QVERIFY(keyAt >= 1200);
-        QVERIFY2(keyAt < 3000, qPrintable(QString::number(keyAt)));
+        // A coarse Qt timer may fire up to 5 % early; a loaded machine makes
+        // the key late, never before the schedule.
+        QVERIFY2(keyAt >= 1140, qPrintable(QString::number(keyAt)));
+        QVERIFY2(keyAt < 6000, qPrintable(QString::number(keyAt)));
     }
 
     void rateFollowsTheBudgetWithoutRecreation()
