@@ -13,7 +13,7 @@
 #include "video/vpx_decoder.h"
 #include "video/vpx_encoder.h"
 
-#include <ogg/ogg.h>
+#include "../../tests/libtesk/video/stream_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -116,69 +116,12 @@ QByteArray picture(const QVideoFrame& f)
     return b;
 }
 
-QByteArray ivf(int w, int h, const QList<VideoFrameData>& frames)
+QList<QByteArray> datas(const QList<VideoFrameData>& frames)
 {
-    const auto le = [](QByteArray& out, quint64 v, int n) {
-        for (int i = 0; i < n; ++i)
-            out.append(char((v >> (8 * i)) & 0xff));
-    };
-    QByteArray out("DKIF");
-    le(out, 0, 2);
-    le(out, 32, 2);
-    out.append("VP80", 4);
-    le(out, quint64(w), 2);
-    le(out, quint64(h), 2);
-    le(out, 5, 4);
-    le(out, 1, 4);
-    le(out, quint64(frames.size()), 4);
-    le(out, 0, 4);
-    quint64 pts = 0;
-    for (const auto& f : frames) {
-        le(out, quint64(f.data.size()), 4);
-        le(out, pts++, 8);
-        out.append(f.data);
-    }
+    QList<QByteArray> out;
+    for (const auto& f : frames)
+        out << f.data;
     return out;
-}
-
-QByteArray ogg(const QList<QByteArray>& headers, const QList<VideoFrameData>& frames)
-{
-    QByteArray file;
-    ogg_stream_state os;
-    ogg_stream_init(&os, 1);
-    ogg_page page;
-    const auto drain = [&](bool flush) {
-        while (flush ? ogg_stream_flush(&os, &page) : ogg_stream_pageout(&os, &page)) {
-            file.append(reinterpret_cast<const char*>(page.header), int(page.header_len));
-            file.append(reinterpret_cast<const char*>(page.body), int(page.body_len));
-        }
-    };
-    ogg_int64_t no = 0;
-    for (int i = 0; i < headers.size(); ++i) {
-        ogg_packet op {};
-        op.packet = reinterpret_cast<unsigned char*>(const_cast<char*>(headers[i].constData()));
-        op.bytes = headers[i].size();
-        op.b_o_s = i == 0;
-        op.packetno = no++;
-        ogg_stream_packetin(&os, &op);
-        drain(true);
-    }
-    int key = 0;
-    for (int n = 0; n < frames.size(); ++n) {
-        if (frames[n].keyframe)
-            key = n;
-        ogg_packet op {};
-        op.packet = reinterpret_cast<unsigned char*>(const_cast<char*>(frames[n].data.constData()));
-        op.bytes = frames[n].data.size();
-        op.granulepos = (ogg_int64_t(key + 1) << 7) | (n - key);
-        op.packetno = no++;
-        op.e_o_s = n == frames.size() - 1;
-        ogg_stream_packetin(&os, &op);
-        drain(false);
-    }
-    drain(true);
-    ogg_stream_clear(&os);
-    return file;
 }
 
 double secondsOf(const std::function<void()>& f)
@@ -211,7 +154,7 @@ void vp8Row(const QString& name, const QString& clipPath, int w, int h, int bpf)
         clipPath };
     const auto refEncode = [&] { return frameCount / secondsOf([&] { run("vpxenc", vpxencArgs); }); };
     const auto [encOurs, encRef] = sideBySide(oursEncode, refEncode);
-    writeFile(base + "-ours.ivf", ivf(w, h, ours));
+    writeFile(base + "-ours.ivf", ivf("VP80", QSize(w, h), datas(ours)));
 
     QByteArray decoded;
     const auto oursDecode = [&] {
@@ -269,7 +212,7 @@ void theoraRow(const QString& name, const QString& clipPath, int w, int h, int b
     };
     const auto [encOurs, encRef] = sideBySide(oursEncode, refEncode);
     const QString oursOgg = base + "-ours.ogg";
-    writeFile(oursOgg, ogg(headers, ours));
+    writeFile(oursOgg, oggTheora(headers, ours));
 
     QByteArray decoded;
     const auto oursDecode = [&] {
@@ -313,6 +256,7 @@ QString makeClip(const QString& name, const QString& source, const QString& filt
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // rows show while the run goes on
     outDir = qEnvironmentVariable("OSTREL_BENCH_OUT", QDir::current().filePath("bench-video-out"));
     QDir().mkpath(outDir);
     std::printf(

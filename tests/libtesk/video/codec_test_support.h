@@ -1,6 +1,7 @@
 #pragma once
 
 #include "flog/exception.h"
+#include "stream_files.h"
 
 #include <QVideoFrame>
 
@@ -98,32 +99,6 @@ inline double psnr(const QByteArray& a, const QByteArray& b, QSize size)
         se += d * d;
     }
     return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * n / se);
-}
-
-// An IVF file: the 32-byte header, then a 12-byte header per frame.
-inline QByteArray ivf(const char fourcc[4], QSize size, const QList<QByteArray>& frames)
-{
-    const auto le = [](QByteArray& out, quint64 value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.append(char((value >> (8 * i)) & 0xff));
-    };
-    QByteArray out("DKIF");
-    le(out, 0, 2);
-    le(out, 32, 2);
-    out.append(fourcc, 4);
-    le(out, quint64(size.width()), 2);
-    le(out, quint64(size.height()), 2);
-    le(out, 5, 4);
-    le(out, 1, 4);
-    le(out, quint64(frames.size()), 4);
-    le(out, 0, 4);
-    quint64 pts = 0;
-    for (const QByteArray& f : frames) {
-        le(out, quint64(f.size()), 4);
-        le(out, pts++, 8);
-        out.append(f);
-    }
-    return out;
 }
 
 // Runs a tool to its end; its exit code, or -1 when it could not run.

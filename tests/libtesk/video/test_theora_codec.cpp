@@ -6,8 +6,6 @@
 
 #include "marlix/marlixVideoFrame.pb.h"
 
-#include <ogg/ogg.h>
-
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,49 +25,6 @@ QList<VideoFrameData> encode(
             *sources << src;
     }
     return out;
-}
-
-// An Ogg Theora file from our header packets and frames, as any player reads it.
-QByteArray oggOf(const QList<QByteArray>& headers, const QList<VideoFrameData>& frames)
-{
-    QByteArray file;
-    ogg_stream_state os;
-    ogg_stream_init(&os, 1);
-    ogg_page page;
-    const auto drain = [&](bool flush) {
-        while (flush ? ogg_stream_flush(&os, &page) : ogg_stream_pageout(&os, &page)) {
-            file.append(reinterpret_cast<const char*>(page.header), int(page.header_len));
-            file.append(reinterpret_cast<const char*>(page.body), int(page.body_len));
-        }
-    };
-    ogg_int64_t packetno = 0;
-    for (int i = 0; i < headers.size(); ++i) {
-        ogg_packet op {};
-        op.packet = reinterpret_cast<unsigned char*>(const_cast<char*>(headers[i].constData()));
-        op.bytes = headers[i].size();
-        op.b_o_s = i == 0;
-        op.packetno = packetno++;
-        ogg_stream_packetin(&os, &op);
-        if (i == 0)
-            drain(true);
-    }
-    drain(true);
-    int lastKey = 0;
-    for (int n = 0; n < frames.size(); ++n) {
-        if (frames[n].keyframe)
-            lastKey = n;
-        ogg_packet op {};
-        op.packet = reinterpret_cast<unsigned char*>(const_cast<char*>(frames[n].data.constData()));
-        op.bytes = frames[n].data.size();
-        op.granulepos = (ogg_int64_t(lastKey + 1) << 7) | (n - lastKey);
-        op.packetno = packetno++;
-        op.e_o_s = n == frames.size() - 1;
-        ogg_stream_packetin(&os, &op);
-        drain(false);
-    }
-    drain(true);
-    ogg_stream_clear(&os);
-    return file;
 }
 
 bool anyError()
@@ -111,7 +66,7 @@ private slots:
 
         QTemporaryDir dir;
         const QString in = dir.filePath("stream.ogg");
-        QVERIFY(writeAll(in, oggOf(enc.headers(), frames)));
+        QVERIFY(writeAll(in, oggTheora(enc.headers(), frames)));
         QByteArray err;
         QCOMPARE(runTool("ffmpeg",
                      { "-v", "error", "-c:v", "theora", "-i", in, "-f", "rawvideo", "-pix_fmt", "yuv420p",
