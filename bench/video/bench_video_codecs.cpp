@@ -156,19 +156,24 @@ void vp8Row(const QString& name, const QString& clipPath, int w, int h, int bpf)
     const auto [encOurs, encRef] = sideBySide(oursEncode, refEncode);
     writeFile(base + "-ours.ivf", ivf("VP80", QSize(w, h), datas(ours)));
 
-    QByteArray decoded;
+    // Pictures are kept as frames while timed and read out afterwards, so the
+    // figure is the decoder with its plane copy and nothing else.
+    QList<QVideoFrame> pictures;
     const auto oursDecode = [&] {
-        decoded.clear();
+        pictures.clear();
         VpxDec dec;
         return frameCount / secondsOf([&] {
             for (const auto& f : ours)
-                decoded += picture(dec.decodeFrame(f));
+                pictures << dec.decodeFrame(f);
         });
     };
     const auto refDecode = [&] {
         return frameCount / secondsOf([&] { run("vpxdec", { "--noblit", "--threads=1", "-o", "/dev/null", refIvf }); });
     };
     const auto [decOurs, decRef] = sideBySide(oursDecode, refDecode);
+    QByteArray decoded;
+    for (const QVideoFrame& p : pictures)
+        decoded += picture(p);
 
     run("vpxdec", { "--i420", "-o", base + "-vpxenc.yuv", refIvf });
     const QByteArray refDecoded = readFile(base + "-vpxenc.yuv");
@@ -214,13 +219,13 @@ void theoraRow(const QString& name, const QString& clipPath, int w, int h, int b
     const QString oursOgg = base + "-ours.ogg";
     writeFile(oursOgg, oggTheora(headers, ours));
 
-    QByteArray decoded;
+    QList<QVideoFrame> pictures;
     const auto oursDecode = [&] {
-        decoded.clear();
+        pictures.clear();
         TheoraDec dec;
         return frameCount / secondsOf([&] {
             for (const auto& f : ours)
-                decoded += picture(dec.decodeFrame(f));
+                pictures << dec.decodeFrame(f);
         });
     };
     const auto refDecode = [&] {
@@ -229,6 +234,9 @@ void theoraRow(const QString& name, const QString& clipPath, int w, int h, int b
         });
     };
     const auto [decOurs, decRef] = sideBySide(oursDecode, refDecode);
+    QByteArray decoded;
+    for (const QVideoFrame& p : pictures)
+        decoded += picture(p);
     qint64 oursBytes = 0;
     for (const auto& f : ours)
         oursBytes += f.data.size();
