@@ -99,7 +99,7 @@ private slots:
         const qint64 created1 = run->at("PROBE engine 1 created");
         QVERIFY2(created1 >= atLeast(first), run->out());
         QVERIFY2(created1 < later, "the first check used the later interval");
-        QVERIFY(run->line("PROBE engine 1 created").endsWith("/stable/win/version.info"));
+        QVERIFY(run->line("PROBE engine 1 created").endsWith("/stable/linux/version.info"));
         QVERIFY(run->indexOf("PROBE engine 1 running on=update-thread") >= 0);
         QVERIFY(run->indexOf("PROBE engine 1 destroyed on=update-thread") >= 0);
 
@@ -270,7 +270,7 @@ private slots:
         QVERIFY(run->indexOf("PROBE status NoUpdateAvailable") > changing);
         QVERIFY(run->indexOf("PROBE engine 1 destroyed on=update-thread") > changing);
         QVERIFY(run->line("PROBE engine 1 created").contains("/stable/"));
-        QVERIFY(run->line("PROBE engine 2 created").endsWith("/beta/win/version.info"));
+        QVERIFY(run->line("PROBE engine 2 created").endsWith("/beta/linux/version.info"));
         QVERIFY(run->at("PROBE engine 2 created") - run->at("PROBE engine 1 created") >= 30 + atLeast(later));
         // Each status is on record once, as it was reached.
         QCOMPARE(run->count("updateStatus=UpdateReady"), 2);

@@ -1,11 +1,22 @@
+#include "log_capture.h"
+#include "update_server.h"
+#include "updater/update_manifest.h"
 #include "updater/updater.h"
+#include "utils/build_info.h"
 
+#include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -18,29 +29,575 @@ public:
 
 bool noUpdateOnCommandLine = false;
 
+const QString pki = QStringLiteral(PKI_DIR);
+
+QByteArray sha256Hex(const QByteArray& data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+}
+
+// Deterministic, not compressible by accident, big enough for several chunks.
+QByteArray setupBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (int i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes[i] = char(x);
+    }
+    return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool ends(Updater::UpdateStatus s)
+{
+    return s == Updater::UpdateReady || s == Updater::Failed || s == Updater::NoUpdateAvailable;
+}
+
+// One manifest item for this build's system and environment.
+QByteArray item(const QString& version, const QString& url, const QString& extra = QString())
+{
+    return QStringLiteral(R"({"os":"%1","env":"%2","version":"%3","download_url":"%4"%5})")
+        .arg(QString::fromStdString(utils::osName()), QString::fromStdString(utils::environment()), version, url,
+            extra.isEmpty() ? QString() : QLatin1Char(',') + extra)
+        .toUtf8();
+}
+
+QByteArray manifest(const QList<QByteArray>& items)
+{
+    QByteArray list;
+    for (const QByteArray& i : items)
+        list += (list.isEmpty() ? "" : ",") + i;
+    return "{\"versions\":[" + list + "]}";
+}
+
 } // namespace
 
 class TestUpdater : public QObject {
     Q_OBJECT
 
+    QTemporaryDir root_;
+    UpdateServer server_;
+    const QByteArray setup_ = setupBytes(300 * 1024);
+
+    struct Run {
+        std::unique_ptr<Updater> engine;
+        QList<QList<QVariant>> reports;
+    };
+
+    // A client engine for a manifest on the test server, run to its end.
+    std::unique_ptr<Run> check(const QString& manifestPath)
+    {
+        auto run = std::make_unique<Run>();
+        run->engine = std::make_unique<Updater>(QUrl(server_.url(manifestPath)));
+        QSignalSpy spy(run->engine.get(), &Updater::updateInfoChanged);
+        Updater* engine = run->engine.get();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(ends(engine->status()), 30000); }();
+        for (const auto& args : spy)
+            run->reports << args;
+        return run;
+    }
+
+    QString publish(const QString& name, const QByteArray& content)
+    {
+        const QString path = root_.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        return writeFile(path, content) ? name : QString();
+    }
+
+    QString setupPath() const
+    {
+        return Updater::updateFolder() + QStringLiteral("/ostrel-setup-3.%1").arg(utils::buildNumber() + 1);
+    }
+    QString newerVersion() const { return QStringLiteral("3.%1").arg(utils::buildNumber() + 1); }
+
 private slots:
-    void initTestCase() { qRegisterMetaType<Updater::UpdateStatus>(); }
+    void initTestCase()
+    {
+        qRegisterMetaType<Updater::UpdateStatus>();
+        QVERIFY(root_.isValid());
+        QVERIFY(writeFile(root_.filePath("setup.bin"), setup_));
+        QVERIFY(server_.start(root_.path(), pki + "/server.crt", pki + "/server.key"));
+        // The engine trusts what the process trusts; the test CA joins it here.
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setCaCertificates(config.caCertificates() + QSslCertificate::fromPath(pki + "/ca.crt"));
+        QSslConfiguration::setDefaultConfiguration(config);
+    }
+
+    void init()
+    {
+        log_ = &LogCapture::start();
+        QFile::remove(Updater::updateFolder());
+        QDir(Updater::updateFolder()).removeRecursively();
+    }
+
+    void versionParsing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("build");
+        QTest::newRow("major.build") << "3.5487" << 3 << 5487;
+        QTest::newRow("major only") << "7" << 7 << 0;
+        QTest::newRow("empty") << "" << 0 << 0;
+        QTest::newRow("low 16 bits") << "70000.1" << 4464 << 1;
+        QTest::newRow("negative") << "-1.2" << 65535 << 2;
+        QTest::newRow("not numbers") << "a.b" << 0 << 0;
+        QTest::newRow("third part ignored") << "1.2.3" << 1 << 2;
+        QTest::newRow("empty first part") << ".5" << 0 << 5;
+    }
+    void versionParsing()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, major);
+        QFETCH(int, build);
+        const UpdateVersion v = UpdateVersion::parse(text);
+        QCOMPARE(int(v.major()), major);
+        QCOMPARE(int(v.build()), build);
+        QCOMPARE(v.text(), QStringLiteral("%1.%2").arg(major).arg(build));
+    }
+
+    void versionOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("greaterOrEqual");
+        QTest::newRow("major ignored, build greater") << "2.600"
+                                                      << "9.500" << true;
+        QTest::newRow("major ignored, build smaller") << "4.0"
+                                                      << "3.1" << false;
+        QTest::newRow("4.10 older than 3.5487") << "4.10"
+                                                << "3.5487" << false;
+        QTest::newRow("equal") << "3.7"
+                               << "3.7" << true;
+        QTest::newRow("unsigned builds") << "0.65535"
+                                         << "0.1" << true;
+    }
+    void versionOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, greaterOrEqual);
+        QCOMPARE(UpdateVersion::parse(a) >= UpdateVersion::parse(b), greaterOrEqual);
+    }
+
+    // Running build 3.100, environment "production", system "linux".
+    void manifestSelection_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("chosen"); // empty: nothing
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("sha256");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("notes");
+
+        auto it = [](const char* os, const char* env, const char* version, const char* url, const char* extra = "") {
+            return QStringLiteral(R"({"os":"%1","env":"%2","version":"%3","download_url":"%4"%5})")
+                .arg(os, env, version, url, extra)
+                .toUtf8();
+        };
+        QTest::newRow("newer build, relative url")
+            << manifest({ it("linux", "production", "3.101", "setup", R"(,"sha256":"ab12","size":1234)") }) << "3.100"
+            << "3.101"
+            << "https://up.test/m/setup"
+            << "ab12" << qint64(1234) << "selected";
+        QTest::newRow("absolute url kept")
+            << manifest({ it("linux", "production", "3.101", "https://cdn.test/x/s") }) << "3.100"
+            << "3.101"
+            << "https://cdn.test/x/s"
+            << "" << qint64(0) << "selected";
+        QTest::newRow("os compared exactly") << manifest({ it("win", "production", "3.300", "a"),
+            it("Linux", "production", "3.300", "b"), it("linux", "production", "3.101", "c") })
+                                             << "3.100"
+                                             << "3.101"
+                                             << "https://up.test/m/c"
+                                             << "" << qint64(0) << "os,os,selected";
+        QTest::newRow("environment compared exactly")
+            << manifest({ it("linux", "Production", "3.300", "a"), it("linux", "production", "3.101", "b") }) << "3.100"
+            << "3.101"
+            << "https://up.test/m/b"
+            << "" << qint64(0) << "env,selected";
+        QTest::newRow("incomplete items skipped silently")
+            << QByteArray(R"({"versions":[42,{"env":"production","version":"3.300","download_url":"a"},
+                {"os":"linux","env":"production","version":3300,"download_url":"a"},
+                {"os":"linux","env":"production","version":"3.300","download_url":null},)")
+                + it("linux", "production", "3.101", "b") + "]}"
+            << "3.100"
+            << "3.101"
+            << "https://up.test/m/b"
+            << "" << qint64(0) << "selected";
+        QTest::newRow("build numbers only") << manifest({ it("linux", "production", "9.100", "a"),
+            it("linux", "production", "4.99", "b"), it("linux", "production", "2.600", "c") })
+                                            << "3.100"
+                                            << "2.600"
+                                            << "https://up.test/m/c"
+                                            << "" << qint64(0) << "current,current,selected";
+        QTest::newRow("first of equal builds wins")
+            << manifest({ it("linux", "production", "3.200", "a"), it("linux", "production", "4.200", "b") }) << "3.100"
+            << "3.200"
+            << "https://up.test/m/a"
+            << "" << qint64(0) << "selected,found";
+        QTest::newRow("greatest build wins") << manifest({ it("linux", "production", "3.150", "a"),
+            it("linux", "production", "3.300", "b"), it("linux", "production", "3.200", "c") })
+                                             << "3.100"
+                                             << "3.300"
+                                             << "https://up.test/m/b"
+                                             << "" << qint64(0) << "selected,selected,found";
+        QTest::newRow("build 0 never chosen") << manifest({ it("linux", "production", "3.0", "a") }) << "0.0"
+                                              << ""
+                                              << ""
+                                              << "" << qint64(0) << "current";
+        QTest::newRow("no versions") << QByteArray("{}") << "3.100"
+                                     << ""
+                                     << ""
+                                     << "" << qint64(0) << "";
+        QTest::newRow("size as text") << manifest({ it("linux", "production", "3.101", "a", R"(,"size":"1234")") })
+                                      << "3.100"
+                                      << "3.101"
+                                      << "https://up.test/m/a"
+                                      << "" << qint64(0) << "selected";
+        QTest::newRow("size not integral")
+            << manifest({ it("linux", "production", "3.101", "a", R"(,"size":12.5)") }) << "3.100"
+            << "3.101"
+            << "https://up.test/m/a"
+            << "" << qint64(0) << "selected";
+        QTest::newRow("size above 32 bits")
+            << manifest({ it("linux", "production", "3.101", "a", R"(,"size":3000000000)") }) << "3.100"
+            << "3.101"
+            << "https://up.test/m/a"
+            << "" << qint64(0) << "selected";
+    }
+    void manifestSelection()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, current);
+        QFETCH(QString, chosen);
+        QFETCH(QString, url);
+        QFETCH(QString, sha256);
+        QFETCH(qint64, size);
+        QFETCH(QString, notes);
+
+        const ManifestChoice choice = chooseUpdate(json, QUrl("https://up.test/m/version.info?version=3.100"),
+            QStringLiteral("linux"), QStringLiteral("production"), UpdateVersion::parse(current));
+        QVERIFY2(choice.parseError.isEmpty(), qPrintable(choice.parseError));
+        QCOMPARE(choice.found(), !chosen.isEmpty());
+        if (choice.found()) {
+            QCOMPARE(choice.version.text(), chosen);
+            QCOMPARE(choice.downloadUrl.toString(), url);
+            QCOMPARE(choice.sha256, sha256);
+            QCOMPARE(choice.size, size);
+        }
+        static const char* const names[] = { "os", "env", "current", "found", "selected" };
+        QStringList seen;
+        for (const ManifestNote& n : choice.notes)
+            seen << QLatin1String(names[n.kind]);
+        QCOMPARE(seen.join(QLatin1Char(',')), notes);
+    }
+
+    void notJsonIsRefused()
+    {
+        const ManifestChoice choice = chooseUpdate("{\"versions\": [", QUrl("https://up.test/version.info"),
+            QStringLiteral("linux"), QStringLiteral("production"), UpdateVersion());
+        QVERIFY(!choice.parseError.isEmpty());
+        QVERIFY(!choice.found());
+    }
+
+    // The engine against the HTTPS server: from the manifest request to the
+    // checked file, or to the failure and no file left behind.
+    void checkAndDownload_data()
+    {
+        QTest::addColumn<QString>("manifestPath");
+        QTest::addColumn<QByteArray>("manifest"); // %SHA% = the setup's digest, %PORT% = the server's port
+        QTest::addColumn<int>("status");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<QByteArray>("message"); // a record the run must have written
+
+        const QByteArray digest = R"("sha256":"%SHA%")";
+        QTest::newRow("verified download") << "good.json" << manifest({ item("%NEW%", "setup.bin", digest) })
+                                           << int(Updater::UpdateReady) << 100.0 << QByteArray("download finished");
+        QTest::newRow("absolute download url")
+            << "absolute.json" << manifest({ item("%NEW%", "https://127.0.0.1:%PORT%/setup.bin", digest) })
+            << int(Updater::UpdateReady) << 100.0 << QByteArray("download finished");
+        QTest::newRow("wrong digest") << "wrong.json" << manifest({ item("%NEW%", "setup.bin", R"("sha256":"00ff")") })
+                                      << int(Updater::Failed) << 100.0
+                                      << QByteArray("sha256 signature of downloaded file is invalid");
+        QTest::newRow("upper-case digest")
+            << "upper.json" << manifest({ item("%NEW%", "setup.bin", R"("sha256":"%SHAUPPER%")") })
+            << int(Updater::Failed) << 100.0 << QByteArray("sha256 signature of downloaded file is invalid");
+        QTest::newRow("no digest") << "nodigest.json" << manifest({ item("%NEW%", "setup.bin") })
+                                   << int(Updater::Failed) << 100.0
+                                   << QByteArray("sha256 signature of downloaded file is invalid");
+        QTest::newRow("server closes mid-body")
+            << "close.json" << manifest({ item("%NEW%", "/close/setup.bin", digest) }) << int(Updater::Failed) << 100.0
+            << QByteArray("download failed");
+        QTest::newRow("setup not found") << "setup404.json" << manifest({ item("%NEW%", "/404/setup.bin", digest) })
+                                         << int(Updater::Failed) << 100.0 << QByteArray("download failed with error");
+        QTest::newRow("plain http download")
+            << "http.json" << manifest({ item("%NEW%", "http://192.0.2.1/setup.bin", digest) }) << int(Updater::Failed)
+            << 0.0 << QByteArray("download url refused: it is not https");
+        QTest::newRow("manifest not found") << "404/missing.json" << QByteArray() << int(Updater::Failed) << 0.0
+                                            << QByteArray("update GET of manifest failed");
+        QTest::newRow("manifest not json") << "bad.json" << QByteArray("{\"versions\": [") << int(Updater::Failed)
+                                           << 0.0 << QByteArray("failed to parse json update manifest");
+        QTest::newRow("nothing newer") << "old.json" << manifest({ item("3.0", "setup.bin", digest) })
+                                       << int(Updater::NoUpdateAvailable) << 0.0
+                                       << QByteArray("update skip item: current version is greater or equal");
+    }
+    void checkAndDownload()
+    {
+        QFETCH(QString, manifestPath);
+        QFETCH(QByteArray, manifest);
+        QFETCH(int, status);
+        QFETCH(double, progress);
+        QFETCH(QByteArray, message);
+
+        if (!manifest.isEmpty()) {
+            manifest.replace("%SHA%", sha256Hex(setup_))
+                .replace("%SHAUPPER%", sha256Hex(setup_).toUpper())
+                .replace("%PORT%", QByteArray::number(server_.port()))
+                .replace("%NEW%", newerVersion().toUtf8());
+            QVERIFY(!publish(manifestPath, manifest).isEmpty());
+        }
+        auto run = check(manifestPath);
+        QCOMPARE(int(run->engine->status()), status);
+        QCOMPARE(run->engine->progress(), progress);
+        QVERIFY2(log_->count(message.toStdString()) > 0, message.constData());
+        if (status == Updater::UpdateReady) {
+            QCOMPARE(run->engine->version(), newerVersion());
+            QCOMPARE(run->engine->setupFile(), setupPath());
+            QCOMPARE(readFile(setupPath()), setup_);
+            // Nobody else may read or swap it, and nothing runs it before the updater's check.
+            const QFile::Permissions open = QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+            QCOMPARE(QFileInfo(setupPath()).permissions() & open, QFile::Permissions());
+            QCOMPARE(
+                QFileInfo(Updater::updateFolder()).permissions() & (open & ~QFile::ExeOwner), QFile::Permissions());
+        } else {
+            QVERIFY(!QFileInfo::exists(setupPath()));
+        }
+    }
+
+    // Progress rises, never passes 100, and without any size stays at 0 until the end.
+    void downloadProgress_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<bool>("intermediate");
+        QTest::newRow("length from the reply") << "/slow/setup.bin"
+                                               << "" << true;
+        QTest::newRow("no length, size from the manifest") << "/nolength/setup.bin"
+                                                           << "307200" << true;
+        QTest::newRow("manifest size too small") << "/nolength/setup.bin"
+                                                 << "1000" << false;
+        QTest::newRow("no size known") << "/nolength/setup.bin"
+                                       << "" << false;
+    }
+    void downloadProgress()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, size);
+        QFETCH(bool, intermediate);
+        const QString extra = QStringLiteral(R"("sha256":"%1")").arg(QString::fromLatin1(sha256Hex(setup_)))
+            + (size.isEmpty() ? QString() : QStringLiteral(",\"size\":%1").arg(size));
+        const QString path = QStringLiteral("progress-%1.json").arg(QTest::currentDataTag()).replace(' ', '_');
+        QVERIFY(!publish(path, manifest({ item(newerVersion(), url, extra) })).isEmpty());
+        auto run = check(path);
+        QCOMPARE(run->engine->status(), Updater::UpdateReady);
+
+        QList<double> downloading;
+        for (const auto& r : run->reports) {
+            if (r.at(1).value<Updater::UpdateStatus>() == Updater::Downloading)
+                downloading << r.at(2).toDouble();
+        }
+        QVERIFY(!downloading.isEmpty());
+        for (int i = 1; i < downloading.size(); ++i)
+            QVERIFY2(downloading.at(i) >= downloading.at(i - 1), qPrintable(QString::number(downloading.at(i))));
+        QVERIFY(downloading.last() <= 100.0);
+        const bool rose
+            = std::any_of(downloading.begin(), downloading.end(), [](double p) { return p > 0 && p < 100; });
+        QCOMPARE(rose, intermediate);
+        QCOMPARE(run->reports.last().at(2).toDouble(), 100.0);
+    }
+
+    // A full disk: writes stop short. The digest of what arrived would match,
+    // so only the write checks keep a cut file from being run.
+    void shortWriteFails()
+    {
+        QVERIFY(!publish("full.json",
+            manifest({ item(newerVersion(), "setup.bin",
+                QStringLiteral(R"("sha256":"%1")").arg(QString::fromLatin1(sha256Hex(setup_)))) }))
+                     .isEmpty());
+        struct rlimit old { };
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = 64 * 1024;
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        auto run = check("full.json");
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+
+        QCOMPARE(run->engine->status(), Updater::Failed);
+        QCOMPARE(run->engine->progress(), 100.0);
+        QVERIFY(log_->count("writing the downloaded file failed") > 0);
+        QVERIFY(!QFileInfo::exists(setupPath()));
+    }
+
+    // CI runs as root: a file where the folder belongs, or a folder others may change.
+    void unusableUpdateFolder_data()
+    {
+        QTest::addColumn<bool>("fileInTheWay");
+        QTest::newRow("a file in the way") << true;
+        QTest::newRow("a folder open to others") << false;
+    }
+    void unusableUpdateFolder()
+    {
+        QFETCH(bool, fileInTheWay);
+        const QString folder = Updater::updateFolder();
+        QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        if (fileInTheWay) {
+            QVERIFY(writeFile(folder, "x"));
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder,
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
+                    | QFile::ExeGroup));
+        }
+        QVERIFY(!publish("folder.json",
+            manifest({ item(newerVersion(), "setup.bin",
+                QStringLiteral(R"("sha256":"%1")").arg(QString::fromLatin1(sha256Hex(setup_)))) }))
+                     .isEmpty());
+        const int downloads = server_.hits().count("/setup.bin");
+        auto run = check("folder.json");
+        QFile::remove(folder);
+        QCOMPARE(run->engine->status(), Updater::Failed);
+        QCOMPARE(log_->count("failed to create the downloaded file"), 1);
+        QVERIFY(!QFileInfo::exists(setupPath()));
+        QCOMPARE(server_.hits().count("/setup.bin"), downloads);
+    }
+
+    // A server the test CA did not sign: the TLS errors are logged, never ignored.
+    void untrustedServerFails()
+    {
+        UpdateServer other;
+        QVERIFY(other.start(root_.path(), pki + "/wrong-ca-server.crt", pki + "/wrong-ca-server.key"));
+        QVERIFY(!publish("trust.json", manifest({ item(newerVersion(), "setup.bin") })).isEmpty());
+        Updater engine(QUrl(other.url("trust.json")));
+        QTRY_COMPARE_WITH_TIMEOUT(engine.status(), Updater::Failed, 30000);
+        QVERIFY(log_->count("updater ssl error") > 0);
+        QVERIFY(log_->count("update GET of manifest failed") > 0);
+        QVERIFY(other.hits().isEmpty());
+    }
+
+    void plainHttpManifestRefused()
+    {
+        Updater engine(QUrl("http://192.0.2.1/version.info"));
+        QTRY_COMPARE_WITH_TIMEOUT(engine.status(), Updater::Failed, 10000);
+        QCOMPARE(log_->count("update url refused: it is not https"), 1);
+    }
+
+    // The client's side in a process of its own, beside a fake updater program
+    // that records how it was started. The client's own command line carries
+    // "--setup=" and "--relaunch=", which only the updater program may heed.
+    void handOver_data()
+    {
+        QTest::addColumn<bool>("updaterPresent");
+        QTest::addColumn<bool>("oldCopyStuck");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("updater started") << true << false << QByteArray("launched updater");
+        QTest::newRow("no updater program")
+            << false << false << QByteArray("could not find the updater executable in the application path");
+        QTest::newRow("old copy cannot be removed") << true << true << QByteArray("failed to delete temporary file");
+    }
+    void handOver()
+    {
+        QFETCH(bool, updaterPresent);
+        QFETCH(bool, oldCopyStuck);
+        QFETCH(QByteArray, message);
+
+        const QByteArray digest = sha256Hex(setup_);
+        QVERIFY(!publish("handover.json",
+            manifest({ item(newerVersion(), "setup.bin", QStringLiteral(R"("sha256":"%1")").arg(QString(digest))) }))
+                     .isEmpty());
+        QTemporaryDir dir;
+        const QString probe = dir.filePath("ostrel");
+        QVERIFY(QFile::copy(QStringLiteral(HANDOVER_PROBE_BIN), probe));
+        const QString record = dir.filePath("updater-argv");
+        if (updaterPresent) {
+            QVERIFY(writeFile(
+                dir.filePath("updater"), "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$FAKE_UPDATER_RECORD\"\n"));
+            QVERIFY(
+                QFile::setPermissions(dir.filePath("updater"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        if (oldCopyStuck) {
+            QVERIFY(QDir().mkpath(Updater::updateFolder() + "/updater/in-use"));
+            QVERIFY(
+                QFile::setPermissions(Updater::updateFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QString marker = dir.filePath("must-not-run.sh");
+        QVERIFY(writeFile(marker, "#!/bin/sh\ntouch \"$0.ran\"\n"));
+        QVERIFY(QFile::setPermissions(marker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        const QString token = QStringLiteral("S3CRETT0KEN");
+        const QString link = "https://svc.test/join?roomid=7&token=" + token;
+        QProcess client;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("OSTREL_PROBE_MANIFEST", server_.url("handover.json"));
+        env.insert("OSTREL_PROBE_CA", pki + "/ca.crt");
+        env.insert("OSTREL_PROBE_LINK", link);
+        env.insert("FAKE_UPDATER_RECORD", record);
+        client.setProcessEnvironment(env);
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        const QStringList clientArgs { "--setup=" + marker, "--relaunch=" + marker, "--verbose", "--url=" + link };
+        client.start(probe, clientArgs);
+        QVERIFY(client.waitForFinished(60000));
+        const QByteArray out = client.readAll();
+        QVERIFY2(out.contains("PROBE status 2"), out.constData()); // it checked and downloaded instead
+        QVERIFY2(out.contains(message), out.constData());
+        QCOMPARE(client.exitCode(), updaterPresent && !oldCopyStuck ? 0 : 1);
+        QVERIFY2(!out.contains(token.toUtf8()), out.constData());
+        QVERIFY(!QFileInfo::exists(marker + ".ran"));
+        QFile::remove(Updater::updateFolder() + "/updater/in-use");
+        if (!updaterPresent || oldCopyStuck)
+            return;
+
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, 10000);
+        const QStringList expected
+            = QStringList { Updater::updateFolder() + "/updater", "--noupdate", "--setup=" + setupPath(),
+                  "--sha256=" + QString(digest), "--relaunch=" + QFileInfo(probe).canonicalFilePath(), "--", probe }
+            + clientArgs + QStringList { "--url=" + link };
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readFile(record)).split('\n', Qt::SkipEmptyParts), expected, 10000);
+        QCOMPARE(readFile(setupPath()), setup_);
+    }
 
     void noupdateOnTheCommandLineChecksNothing()
     {
         if (!noUpdateOnCommandLine)
             QSKIP("needs --noupdate among the process arguments");
-        Updater updater(QUrl("https://127.0.0.1:1/version.info"));
+        Updater updater(QUrl(server_.url("version.info")));
         QCOMPARE(updater.status(), Updater::NoUpdateAvailable);
         QSignalSpy info(&updater, &Updater::updateInfoChanged);
-        QTest::qWait(100);
+        // Waits for what must not happen: a request would arrive well within this.
+        QTest::qWait(300);
         QCOMPARE(info.count(), 0);
+        QVERIFY(server_.hits().isEmpty());
     }
 
     void unreachableManifestFails()
     {
-        if (noUpdateOnCommandLine)
-            QSKIP("the check is switched off in this run");
         // A port that was just free: the connection is refused at once.
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
@@ -61,8 +618,6 @@ private slots:
     // another thread.
     void manifestIsRequestedFromTheEnginesThread()
     {
-        if (noUpdateOnCommandLine)
-            QSKIP("the check is switched off in this run");
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         // Answers every request with a server error, so the check fails.
@@ -122,6 +677,9 @@ private slots:
         updater.doUpdate(QUrl("https://svc.test/?roomid=1"));
         QCOMPARE(updater.status(), Updater::Failed);
     }
+
+private:
+    LogCapture* log_ = nullptr;
 };
 
 int main(int argc, char** argv)
@@ -134,6 +692,8 @@ int main(int argc, char** argv)
         else
             testArgs << a;
     }
+    if (noUpdateOnCommandLine)
+        testArgs << QStringLiteral("noupdateOnTheCommandLineChecksNothing");
     TestUpdater test;
     return QTest::qExec(&test, testArgs);
 }

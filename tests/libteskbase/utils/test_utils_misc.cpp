@@ -54,7 +54,7 @@ private slots:
             + QRegularExpression::escape(QString::fromStdString(utils::environment())) + "$")
                     .match(QString::fromStdString(utils::appMutexName()))
                     .hasMatch());
-        QCOMPARE(utils::osName(), std::string("win"));
+        QCOMPARE(utils::osName(), std::string("linux"));
     }
 
     void sameOs_data()

@@ -1,5 +1,6 @@
 #include "platform/app_running_lock.h"
 
+#include "platform/private_files.h"
 #include "utils/build_info.h"
 
 #include <QDir>
@@ -14,35 +15,16 @@
 
 namespace platform {
 
-namespace {
-
-bool isOwnPrivateFolder(const QByteArray& path, bool requirePrivate)
-{
-    struct stat st { };
-    if (::lstat(path.constData(), &st) != 0)
-        return false;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    return !requirePrivate || (st.st_mode & 077) == 0;
-}
-
-} // namespace
-
 QString userRuntimeDir()
 {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
     // The session manager makes this folder per user and 0700; we only check it is ours.
-    if (!xdg.isEmpty() && isOwnPrivateFolder(xdg, false))
+    if (!xdg.isEmpty() && isOwnFolder(xdg, false))
         return QFile::decodeName(xdg);
 
     const QString dir = QStringLiteral("%1/ostrel-%2").arg(QDir::tempPath()).arg(::geteuid());
-    const QByteArray native = QFile::encodeName(dir);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        throw std::runtime_error(
-            "cannot create the runtime folder '" + dir.toStdString() + "': " + std::strerror(errno));
-    // Someone else may have made the folder first to catch our lock files; refuse it.
-    if (!isOwnPrivateFolder(native, true))
-        throw std::runtime_error("the runtime folder '" + dir.toStdString() + "' is not a private folder of this user");
+    // Someone else may have made the folder first to catch our lock files: ensurePrivateFolder refuses it.
+    ensurePrivateFolder(dir);
     return dir;
 }
 

@@ -1,16 +1,22 @@
 #include "updater/updater.h"
 
 #include "flog/flog.h"
+#include "platform/app_running_lock.h"
+#include "platform/debugger.h"
+#include "platform/private_files.h"
+#include "updater/update_manifest.h"
 #include "utils/build_info.h"
 #include "utils/masking.h"
+#include "utils/paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 #include <QUrlQuery>
 
 #include <cmath>
@@ -26,25 +32,25 @@ QString maskedArguments(const QStringList& args)
     return masked.join(QLatin1Char(','));
 }
 
+const char* const setupPrefix = "--setup";
+const char* const relaunchPrefix = "--relaunch";
+const char* const digestPrefix = "--sha256=";
+
 } // namespace
 
 Updater::Updater(QUrl manifestUrl, QObject* parent)
+    : Updater(std::move(manifestUrl), Role::Client, WaitTimings(), parent)
+{
+}
+
+Updater::Updater(QUrl manifestUrl, Role role, WaitTimings timings, QObject* parent)
     : QObject(parent)
+    , osName_(QString::fromStdString(utils::osName()))
+    , environment_(QString::fromStdString(utils::environment()))
+    , currentVersion_(UpdateVersion::parse(QString::fromStdString(utils::version())))
     , manifestUrl_(std::move(manifestUrl))
 {
-    bool noUpdate = false;
-    for (const QString& arg : QCoreApplication::arguments()) {
-        if (arg == QLatin1String("--"))
-            break;
-        if (arg == QLatin1String("--noupdate")) {
-            FLOG_DEBUG << "found '--noupdate' will not do the update" << flog::make_field("obj", *this);
-            noUpdate = true;
-        }
-    }
-    if (noUpdate)
-        setStatus(version_, NoUpdateAvailable, 0);
-    else
-        QMetaObject::invokeMethod(this, &Updater::checkUpdate, Qt::QueuedConnection);
+    start(role, timings);
 }
 
 Updater::Updater(QObject* parent)
@@ -52,20 +58,88 @@ Updater::Updater(QObject* parent)
 {
 }
 
+void Updater::start(Role role, const WaitTimings& timings)
+{
+    const bool program = role == Role::UpdaterProgram;
+    bool debug = false;
+    bool noUpdate = false;
+    bool rest = false;
+    for (const QString& arg : QCoreApplication::arguments()) {
+        if (rest) {
+            relaunchArgs_ << arg;
+        } else if (arg == QLatin1String("--")) {
+            rest = true;
+        } else if (arg == QLatin1String("--debugupdater")) {
+            debug = true;
+        } else if (arg == QLatin1String("--noupdate")) {
+            FLOG_DEBUG << "found '--noupdate' will not do the update" << flog::make_field("obj", *this);
+            noUpdate = true;
+        } else if (program && arg.startsWith(QLatin1String(relaunchPrefix))) {
+            relaunchCommand_ = arg.mid(11);
+            FLOG_DEBUG << "will relaunch application after setup completion" << flog::make_field("obj", *this)
+                       << flog::make_field("relaunch", relaunchCommand_.toStdString());
+        } else if (program && arg.startsWith(QLatin1String(setupPrefix))) {
+            setupPath_ = arg.mid(8);
+            FLOG_DEBUG << "extracted launch command" << flog::make_field("obj", *this)
+                       << flog::make_field("launch", setupPath_.toStdString());
+        } else if (program && arg.startsWith(QLatin1String(digestPrefix))) {
+            setupDigest_ = arg.mid(int(qstrlen(digestPrefix)));
+        }
+    }
+    if (!relaunchArgs_.isEmpty())
+        FLOG_DEBUG << "relaunch arguments" << flog::make_field("obj", *this)
+                   << flog::make_field("arguments", maskedArguments(relaunchArgs_).toStdString());
+    if (debug) {
+        // The client passes the flag whenever it is debugged itself, but this
+        // process starts without a debugger: a trap would kill the update.
+        if (platform::isDebuggerPresent())
+            platform::debugBreak();
+        else
+            FLOG_DEBUG << "'--debugupdater' ignored: no debugger attached" << flog::make_field("obj", *this);
+    }
+    if (!setupPath_.isEmpty())
+        launchSetup(timings);
+    else if (noUpdate)
+        setStatus(version(), NoUpdateAvailable, 0);
+    else
+        QMetaObject::invokeMethod(this, &Updater::checkUpdate, Qt::QueuedConnection);
+}
+
+QString Updater::updateFolder()
+{
+    return QStringLiteral("%1/%2/update")
+        .arg(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation), utils::appNameWithChannel());
+}
+
+// The digest comes from the same server as the file, so TLS is what vouches
+// for both; plain HTTP only for a developer's own loopback server.
+bool Updater::addressAllowed(const QUrl& url) const
+{
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    return environment_ == QLatin1String("dev") && url.scheme() == QLatin1String("http")
+        && QHostAddress(url.host()).isLoopback();
+}
+
 void Updater::checkUpdate()
 {
     QUrlQuery query;
-    query.setQuery(QStringLiteral("version=%1&env=%2&os=%3")
-                       .arg(QString::fromStdString(utils::version()), QString::fromStdString(utils::environment()),
-                           QString::fromStdString(utils::osName())));
+    query.setQuery(QStringLiteral("version=%1&env=%2&os=%3").arg(currentVersion_.text(), environment_, osName_));
     manifestUrl_.setQuery(query);
+    if (!addressAllowed(manifestUrl_)) {
+        FLOG_ERROR << "update url refused: it is not https" << flog::make_field("obj", *this)
+                   << flog::make_field("url", manifestUrl_.toString().toStdString());
+        setStatus(version(), Failed, 0);
+        return;
+    }
     FLOG_DEBUG << "performing GET on update url" << flog::make_field("obj", *this)
                << flog::make_field("url", manifestUrl_.toString().toStdString());
     if (!network_)
         network_ = new QNetworkAccessManager(this);
     QNetworkReply* reply = network_->get(QNetworkRequest(manifestUrl_));
     connect(reply, &QNetworkReply::finished, this, &Updater::updateCheckFinished);
-    setStatus(version_, Checking, 0);
+    connect(reply, &QNetworkReply::sslErrors, this, &Updater::reportSslErrors);
+    setStatus(version(), Checking, 0);
 }
 
 void Updater::updateCheckFinished()
@@ -78,13 +152,272 @@ void Updater::updateCheckFinished()
         FLOG_ERROR << "update GET of manifest failed" << flog::make_field("obj", *this)
                    << flog::make_field("code", static_cast<int>(reply->error()))
                    << flog::make_field("errorDesc", reply->errorString().toStdString());
-        setStatus(version_, Failed, 0);
+        setStatus(version(), Failed, 0);
         return;
     }
-    // Choosing a build from the manifest arrives with the update subsystem;
-    // until then a fetched manifest offers nothing newer.
-    FLOG_DEBUG << "updater found no greater version" << flog::make_field("obj", *this);
-    setStatus(version_, NoUpdateAvailable, 0);
+    const ManifestChoice choice = chooseUpdate(reply->readAll(), manifestUrl_, osName_, environment_, currentVersion_);
+    if (!choice.parseError.isEmpty()) {
+        FLOG_ERROR << "failed to parse json update manifest" << flog::make_field("obj", *this)
+                   << flog::make_field("error", choice.parseError.toStdString());
+        setStatus(version(), Failed, 0);
+        return;
+    }
+    for (const ManifestNote& note : choice.notes) {
+        const std::string first = note.first.toStdString();
+        const std::string second = note.second.toStdString();
+        switch (note.kind) {
+        case ManifestNote::OsMismatch:
+            FLOG_DEBUG << "update skip item: os mismatch" << flog::make_field("obj", *this)
+                       << flog::make_field("ours", first) << flog::make_field("update", second);
+            break;
+        case ManifestNote::EnvironmentMismatch:
+            FLOG_DEBUG << "update skip item: environment mismatch" << flog::make_field("obj", *this)
+                       << flog::make_field("ours", first) << flog::make_field("update", second);
+            break;
+        case ManifestNote::CurrentIsNewer:
+            FLOG_DEBUG << "update skip item: current version is greater or equal" << flog::make_field("obj", *this)
+                       << flog::make_field("currentVersion", first) << flog::make_field("itemVersion", second);
+            break;
+        case ManifestNote::FoundIsNewer:
+            FLOG_DEBUG << "update skip item: found a greater version or equal" << flog::make_field("obj", *this)
+                       << flog::make_field("greatestFoundVersion", first) << flog::make_field("itemVersion", second);
+            break;
+        case ManifestNote::Selected:
+            FLOG_DEBUG << "found a good version" << flog::make_field("obj", *this) << flog::make_field("version", first)
+                       << flog::make_field("url", second)
+                       << flog::make_field("prevFoundVersion", note.third.toStdString());
+            break;
+        }
+    }
+    if (!choice.found()) {
+        FLOG_DEBUG << "updater found no greater version" << flog::make_field("obj", *this);
+        setStatus(version(), NoUpdateAvailable, 0);
+        return;
+    }
+    downloadUrl_ = choice.downloadUrl;
+    expectedDigest_ = choice.sha256;
+    expectedSize_ = choice.size;
+    setStatus(choice.version.text(), status_, progress_);
+    startDownload();
+}
+
+void Updater::startDownload()
+{
+    if (!addressAllowed(downloadUrl_)) {
+        FLOG_ERROR << "download url refused: it is not https" << flog::make_field("obj", *this)
+                   << flog::make_field("url", downloadUrl_.toString().toStdString());
+        setStatus(version(), Failed, 0);
+        return;
+    }
+    // Our own name, never one from the manifest: a name from outside could
+    // lead the file anywhere.
+    const QString folder = updateFolder();
+    downloadPath_ = QStringLiteral("%1/ostrel-setup-%2").arg(folder, version_.text());
+    QString reason;
+    try {
+        platform::ensurePrivateFolder(folder);
+        QFile::remove(downloadPath_);
+        // Unbuffered, so that every failed write shows at once, not in a
+        // flush whose result nobody reads.
+        downloadFile_ = std::make_unique<QFile>(downloadPath_);
+        if (!downloadFile_->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            reason = downloadFile_->errorString();
+        else
+            downloadFile_->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    if (!reason.isEmpty()) {
+        downloadFile_.reset();
+        FLOG_ERROR << "failed to create the downloaded file" << flog::make_field("obj", *this)
+                   << flog::make_field("filename", downloadPath_.toStdString())
+                   << flog::make_field("error", reason.toStdString());
+        setStatus(version(), Failed, 0);
+        return;
+    }
+    digest_.reset();
+    writeFailed_ = false;
+    setStatus(version(), Downloading, 0);
+    QNetworkReply* reply = network_->get(QNetworkRequest(downloadUrl_));
+    connect(reply, &QNetworkReply::readyRead, this, &Updater::downloadedData);
+    connect(reply, &QNetworkReply::downloadProgress, this, &Updater::updateDownloadProgress);
+    connect(reply, &QNetworkReply::finished, this, &Updater::downloadFinished);
+    connect(reply, &QNetworkReply::sslErrors, this, &Updater::reportSslErrors);
+}
+
+// Only bytes that reached the file are hashed: a digest over received bytes
+// would pass a file that a full disk cut short.
+bool Updater::writeChunk(const QByteArray& chunk)
+{
+    if (chunk.isEmpty())
+        return true;
+    if (downloadFile_->write(chunk) != chunk.size()) {
+        FLOG_ERROR << "writing the downloaded file failed" << flog::make_field("obj", *this)
+                   << flog::make_field("filename", downloadPath_.toStdString())
+                   << flog::make_field("error", downloadFile_->errorString().toStdString());
+        writeFailed_ = true;
+        return false;
+    }
+    digest_.addData(chunk);
+    return true;
+}
+
+void Updater::downloadedData()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!reply)
+        return;
+    const QByteArray chunk = reply->readAll();
+    if (!downloadFile_ || writeFailed_)
+        return;
+    if (!writeChunk(chunk))
+        reply->abort();
+}
+
+void Updater::updateDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    if (status_ != Downloading)
+        return;
+    const qint64 total = bytesTotal > 0 ? bytesTotal : expectedSize_;
+    // Without any size the bar stays at 0 until the download is complete.
+    if (total <= 0)
+        return;
+    // A manifest size below the real one must not drive the bar past its end.
+    const double percent = std::min(100.0, double(bytesReceived) / double(total) * 100.0);
+    FLOG_DEBUG << "download progress" << flog::make_field("obj", *this)
+               << flog::make_field("perc", static_cast<int>(percent));
+    setStatus(version(), status_, percent);
+}
+
+void Updater::downloadFinished()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!reply)
+        return;
+    reply->deleteLater();
+    std::string failure;
+    if (downloadFile_ && !writeFailed_)
+        writeChunk(reply->readAll());
+    if (downloadFile_) {
+        downloadFile_->close();
+        if (!writeFailed_ && downloadFile_->error() != QFileDevice::NoError) {
+            FLOG_ERROR << "closing the downloaded file failed" << flog::make_field("obj", *this)
+                       << flog::make_field("error", downloadFile_->errorString().toStdString());
+            writeFailed_ = true;
+        }
+    }
+    if (!downloadFile_ || writeFailed_) {
+        FLOG_ERROR << "download failed due to setup file not writen on disk" << flog::make_field("obj", *this);
+        failure = "file write failed";
+    } else if (reply->error() != QNetworkReply::NoError) {
+        FLOG_ERROR << "download failed with error" << flog::make_field("obj", *this)
+                   << flog::make_field("error", static_cast<int>(reply->error()))
+                   << flog::make_field("desc", reply->errorString().toStdString());
+        failure = "download failed";
+    } else {
+        const QString downloaded = QString::fromLatin1(digest_.result().toHex());
+        if (downloaded != expectedDigest_) {
+            FLOG_ERROR << "sha256 signature of downloaded file is invalid" << flog::make_field("obj", *this)
+                       << flog::make_field("downloaded", downloaded.toStdString())
+                       << flog::make_field("signature", expectedDigest_.toStdString());
+            failure = "signature check failed";
+        }
+    }
+    downloadFile_.reset();
+    if (failure.empty()) {
+        FLOG_DEBUG << "download finished" << flog::make_field("obj", *this)
+                   << flog::make_field("setupFilename", downloadPath_.toStdString());
+        setupFile_ = downloadPath_;
+        emit updateFileReady(setupFile_);
+        setStatus(version(), UpdateReady, 100);
+        return;
+    }
+    FLOG_ERROR << "download failed" << flog::make_field("obj", *this) << flog::make_field("exception", failure);
+    QFile::remove(downloadPath_);
+    setStatus(version(), Failed, 100);
+}
+
+void Updater::reportSslErrors(const QList<QSslError>& sslErrors)
+{
+    for (const QSslError& error : sslErrors)
+        FLOG_ERROR << "updater ssl error" << flog::make_field("obj", *this)
+                   << flog::make_field("error", error.errorString().toStdString());
+}
+
+void Updater::launchSetup(const WaitTimings& timings)
+{
+    FLOG_DEBUG << "waiting for application to shutdown" << flog::make_field("obj", *this);
+    bool clientEnded = false;
+    for (int attempt = 0; attempt < timings.attempts && !clientEnded; ++attempt) {
+        try {
+            // Taken and released at once: it only tells that the client is gone.
+            utils::createAppRunningMutex();
+            clientEnded = true;
+        } catch (const std::exception&) {
+            QThread::msleep(static_cast<unsigned long>(timings.retryMs));
+        }
+    }
+    if (!clientEnded) {
+        FLOG_ERROR << "timeout while waiting for the application to terminate" << flog::make_field("obj", *this);
+        setStatus(version(), Failed, 0);
+        return;
+    }
+    FLOG_DEBUG << "application is not running" << flog::make_field("obj", *this);
+    setStatus(version(), Started, 0);
+    FLOG_DEBUG << "launching setup process" << flog::make_field("obj", *this)
+               << flog::make_field("setup", setupPath_.toStdString());
+    QThread::msleep(static_cast<unsigned long>(timings.setupDelayMs));
+
+    // The file waited in a folder for minutes and is run with our rights:
+    // it is checked again right before the start, against the digest the
+    // client's download was checked with.
+    const QString refused = setupDigest_.isEmpty()
+        ? QStringLiteral("no digest was handed over")
+        : platform::checkAndMakeExecutable(setupPath_, setupDigest_.toLatin1());
+    if (!refused.isEmpty()) {
+        FLOG_ERROR << "setup file refused" << flog::make_field("obj", *this)
+                   << flog::make_field("setup", setupPath_.toStdString())
+                   << flog::make_field("reason", refused.toStdString());
+        setStatus(version(), Failed, 0);
+        return;
+    }
+    // Not a child: the setup outlives this engine if it must.
+    auto* process = new QProcess();
+    process->setProgram(setupPath_);
+    process->setArguments({ QStringLiteral("/silent") });
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, &Updater::setupFinished);
+    connect(process, &QProcess::errorOccurred, this, &Updater::setupError);
+    process->start(QIODevice::ReadOnly);
+}
+
+void Updater::setupError(QProcess::ProcessError error)
+{
+    auto* process = qobject_cast<QProcess*>(sender());
+    // Every other error ends in a finished signal; a setup that never started sends none.
+    if (error != QProcess::FailedToStart || !process)
+        return;
+    FLOG_ERROR << "setup process could not be started" << flog::make_field("obj", *this)
+               << flog::make_field("error", process->errorString().toStdString());
+    process->deleteLater();
+    setStatus(version(), Failed, 0);
+}
+
+void Updater::setupFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    if (auto* process = qobject_cast<QProcess*>(sender()))
+        process->deleteLater();
+    // A setup killed half-way may report the exit code 0.
+    if (exitCode != 0 || exitStatus != QProcess::NormalExit) {
+        FLOG_ERROR << "setup process did not finish correctly" << flog::make_field("obj", *this)
+                   << flog::make_field("exitCode", exitCode)
+                   << flog::make_field("crashed", exitStatus != QProcess::NormalExit);
+        setStatus(version(), Failed, 0);
+        return;
+    }
+    FLOG_DEBUG << "setup finished correctly" << flog::make_field("obj", *this);
+    setStatus(version(), UpdateFinished, 100);
+    QProcess::startDetached(relaunchCommand_, relaunchArgs_);
 }
 
 void Updater::doUpdate(QUrl url)
@@ -96,50 +429,67 @@ void Updater::doUpdate(QUrl url)
 
 void Updater::runUpdate(const QUrl& url)
 {
-    const QString source = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("updater"));
+    const QString source = QDir(utils::applicationDir()).absoluteFilePath(QStringLiteral("updater"));
     FLOG_DEBUG << "about to run the updater" << flog::make_field("obj", *this)
                << flog::make_field("updaterExePath", source.toStdString());
     if (!QFileInfo::exists(source)) {
         FLOG_ERROR << "could not find the updater executable in the application path" << flog::make_field("obj", *this)
                    << flog::make_field("updaterPath", source.toStdString());
-        setStatus(version_, Failed, 0);
+        setStatus(version(), Failed, 0);
         return;
     }
-    const QString target = QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("updater"));
-    if (QFileInfo::exists(target) && !QFile::remove(target)) {
-        FLOG_ERROR << "failed to delete temporary file" << flog::make_field("obj", *this);
-        setStatus(version_, Failed, 0);
+    // The updater runs from our private folder, so that an installation that
+    // replaces the program folder does not replace the updater while it runs.
+    const QString folder = updateFolder();
+    const QString target = folder + QStringLiteral("/updater");
+    const QFileInfo old(target);
+    if ((old.exists() || old.isSymLink()) && !QFile::remove(target)) {
+        FLOG_ERROR << "failed to delete temporary file" << flog::make_field("obj", *this)
+                   << flog::make_field("file", target.toStdString());
+        setStatus(version(), Failed, 0);
         return;
     }
     FLOG_DEBUG << "updater path in tmp" << flog::make_field("obj", *this)
                << flog::make_field("inTmp", target.toStdString());
-    if (!QFile::copy(source, target)) {
+    bool copied = false;
+    try {
+        platform::ensurePrivateFolder(folder);
+        copied = QFile::copy(source, target)
+            && QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    } catch (const std::exception& e) {
+        FLOG_ERROR << "update folder unusable" << flog::make_field("obj", *this) << flog::make_field("error", e.what());
+    }
+    if (!copied) {
         FLOG_ERROR << "failed on updater copy to tmp" << flog::make_field("obj", *this)
                    << flog::make_field("from", source.toStdString()) << flog::make_field("to", target.toStdString());
-        setStatus(version_, Failed, 0);
+        setStatus(version(), Failed, 0);
         return;
     }
     QStringList args { QStringLiteral("--noupdate"), QStringLiteral("--setup=%1").arg(setupFile_),
-        QStringLiteral("--relaunch=%1").arg(QCoreApplication::applicationFilePath()), QStringLiteral("--") };
-    args << QCoreApplication::arguments() << QStringLiteral("--url=%1").arg(url.toString());
+        QLatin1String(digestPrefix) + expectedDigest_,
+        QStringLiteral("--relaunch=%1").arg(QCoreApplication::applicationFilePath()) };
+    if (platform::isDebuggerPresent())
+        args << QStringLiteral("--debugupdater");
+    args << QStringLiteral("--") << QCoreApplication::arguments() << QStringLiteral("--url=%1").arg(url.toString());
     if (QProcess::startDetached(target, args)) {
         FLOG_INFO << "launched updater" << flog::make_field("obj", *this)
                   << flog::make_field("executable", target.toStdString())
                   << flog::make_field("args", maskedArguments(args).toStdString());
-        setStatus(version_, Started, 0);
+        setStatus(version(), Started, 0);
     } else {
         FLOG_ERROR << "failed to launch updater" << flog::make_field("obj", *this)
                    << flog::make_field("executable", target.toStdString())
                    << flog::make_field("args", maskedArguments(args).toStdString());
-        setStatus(version_, Failed, 0);
+        setStatus(version(), Failed, 0);
     }
 }
 
 void Updater::setStatus(const QString& version, UpdateStatus status, double progress)
 {
     bool changed = false;
-    if (version != version_) {
-        version_ = version;
+    const UpdateVersion parsed = UpdateVersion::parse(version);
+    if (parsed != version_) {
+        version_ = parsed;
         changed = true;
     }
     if (status != status_) {
@@ -151,7 +501,7 @@ void Updater::setStatus(const QString& version, UpdateStatus status, double prog
         changed = true;
     }
     if (changed)
-        emit updateInfoChanged(version_, status_, progress_);
+        emit updateInfoChanged(version_.text(), status_, progress_);
 }
 
 std::ostream& operator<<(std::ostream& os, Updater::UpdateStatus status)

@@ -1,27 +1,35 @@
 #pragma once
 
+#include "updater/update_version.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QProcess>
+#include <QSslError>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
 #include <ostream>
 
 class QNetworkReply;
 
-// The update engine for one check: fetches the update manifest and, when a
-// newer build is ready, hands over to the updater program. Created on the main
-// thread without a parent and then moved to the update thread by its owner.
+// The update engine. In the client it lives for one check: it fetches the
+// manifest, downloads the newest build's setup while hashing it, and on
+// request hands over to the updater program. In the updater program it waits
+// for the client to end, runs the checked setup and starts the client again.
 //
-// The manifest request is made from the engine's own event loop, so the
-// network objects are created and used on the update thread only. With
-// "--noupdate" among the process arguments the engine reports
-// NoUpdateAvailable already inside its constructor: an owner reads status()
-// once it is connected rather than relying on that first report.
-//
-// This form fetches the manifest and reports the outcome of the request; the
-// manifest evaluation and the download arrive with the update subsystem.
+// Thread: the thread it lives on. The client creates it on the main thread
+// and moves it to the update thread at once; the manifest request is made
+// from the engine's own event loop, so the network objects are created and
+// used on the update thread only. With "--noupdate" among the process
+// arguments the engine reports NoUpdateAvailable already inside its
+// constructor: an owner reads status() once it is connected rather than
+// relying on that first report.
 class Updater : public QObject {
     Q_OBJECT
 
@@ -37,12 +45,31 @@ public:
     };
     Q_ENUM(UpdateStatus)
 
-    Updater(QUrl manifestUrl, QObject* parent = nullptr);
+    // Only the updater program takes a setup and a relaunch command from its
+    // command line: a client started with "--setup=X" must never run X.
+    enum class Role { Client, UpdaterProgram };
 
-    QString version() const { return version_; }
+    // The updater program's wait for the client. The defaults are the shipped
+    // values; test builds shorten them.
+    struct WaitTimings {
+        int attempts = 120;
+        int retryMs = 1000;
+        // The client's last files may still be closing after its lock is gone.
+        int setupDelayMs = 1000;
+    };
+
+    Updater(QUrl manifestUrl, QObject* parent = nullptr);
+    Updater(QUrl manifestUrl, Role role, WaitTimings timings, QObject* parent = nullptr);
+
+    QString version() const { return version_.text(); }
     UpdateStatus status() const { return status_; }
     double progress() const { return progress_; }
     QString setupFile() const { return setupFile_; }
+
+    // This user's private folder for downloaded setups and the updater copy
+    // they are run by: never the shared temporary folder, where another user
+    // could swap them, and which may forbid running programs.
+    static QString updateFolder();
 
     // Hands over to the updater program; acts only in UpdateReady.
     Q_INVOKABLE void doUpdate(QUrl url);
@@ -52,6 +79,7 @@ public slots:
 
 signals:
     void updateInfoChanged(QString version, Updater::UpdateStatus status, double downloadProgress);
+    void updateFileReady(QString filename);
 
 protected:
     // For engines that script their own reports (test stand-ins): reads no
@@ -64,14 +92,40 @@ protected:
 
 private slots:
     void updateCheckFinished();
+    void updateDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void downloadedData();
+    void downloadFinished();
+    void reportSslErrors(const QList<QSslError>& sslErrors);
+    void setupFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void setupError(QProcess::ProcessError error);
 
 private:
+    void start(Role role, const WaitTimings& timings);
+    bool addressAllowed(const QUrl& url) const;
+    void startDownload();
+    bool writeChunk(const QByteArray& chunk);
+    void launchSetup(const WaitTimings& timings);
+
     QNetworkAccessManager* network_ = nullptr; // made on first use, on the engine's thread
-    QUrl manifestUrl_;
-    QString version_ { QStringLiteral("0.0") };
+    QString osName_;
+    QString environment_;
+    UpdateVersion currentVersion_;
+    UpdateVersion version_;
     QString setupFile_;
+    QUrl manifestUrl_;
+    QUrl downloadUrl_;
+    QString expectedDigest_;
+    std::unique_ptr<QFile> downloadFile_;
+    QString downloadPath_;
+    bool writeFailed_ = false;
+    QCryptographicHash digest_ { QCryptographicHash::Sha256 };
+    qint64 expectedSize_ = 0;
     UpdateStatus status_ = Checking;
     double progress_ = 0;
+    QStringList relaunchArgs_;
+    QString relaunchCommand_;
+    QString setupPath_; // updater program only
+    QString setupDigest_; // updater program only: what the client's check found
 };
 
 std::ostream& operator<<(std::ostream& os, Updater::UpdateStatus status);

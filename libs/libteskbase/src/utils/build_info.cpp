@@ -46,7 +46,7 @@ std::string appMutexName()
 }
 std::string osName()
 {
-    return "win";
+    return "linux";
 }
 
 QString appNameWithChannel(const std::string& name, const std::string& env)

@@ -16,7 +16,7 @@ std::string gitDescribe();
 std::string organizationName();
 std::string organizationDomain();
 std::string appMutexName();
-std::string osName(); // the update manifests know this build as "win"
+std::string osName(); // the update manifests know this build as "linux"
 
 // appName, plus "-" and the environment unless it is exactly "production":
 // the framework's application name, so it also names the data folder and the

@@ -14,17 +14,27 @@ namespace utils {
 
 QString logFileName()
 {
+    return logFileName(appNameWithChannel());
+}
+
+QString logFileName(const QString& appName)
+{
     return QStringLiteral("%1-%2-%3.log")
-        .arg(appNameWithChannel(), QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")),
+        .arg(appName, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")),
             QString::fromStdString(launchId()));
 }
 
 void createAndAddFileOutputHook(flog::logger* log)
 {
+    createAndAddFileOutputHook(log, appNameWithChannel());
+}
+
+void createAndAddFileOutputHook(flog::logger* log, const QString& appName)
+{
     if (!log)
         return;
     const QString folder = appDataPath(QStringLiteral("logs"));
-    const QString path = QStringLiteral("%1/%2").arg(folder, logFileName());
+    const QString path = QStringLiteral("%1/%2").arg(folder, logFileName(appName));
     if (!QDir().mkpath(folder)) {
         FLOG_ERROR << "Failed to create logs directory" << flog::make_field("directory", folder);
         return;

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""HTTPS server for the update tests: serves the files of ROOT on 127.0.0.1
+(an ephemeral port, printed as "port N"), and prints "hit <path>" for every
+request. The first path segment may pick a fault, applied to the rest:
+  /404/...       404 Not Found
+  /close/F       Content-Length of F, half of F, then the connection closes
+  /nolength/F    F in chunked transfer, without Content-Length, in 8 pieces 50 ms apart
+  /slow/F        F in 8 pieces, 50 ms apart, with Content-Length
+Usage: update_server.py ROOT CERT KEY
+"""
+import http.server
+import os
+import socketserver
+import ssl
+import sys
+import time
+
+
+def pieces(body):
+    step = max(1, (len(body) + 7) // 8)
+    return [body[i:i + step] for i in range(0, len(body), step)]
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def do_GET(self):
+        path = self.path.split("?", 1)[0]
+        print("hit " + self.path, flush=True)
+        parts = path.lstrip("/").split("/", 1)
+        fault, rest = (parts[0], parts[1]) if len(parts) == 2 and parts[0] in (
+            "404", "close", "nolength", "slow") else ("", path.lstrip("/"))
+        file = os.path.join(self.server.root, rest)
+        if fault == "404" or not os.path.isfile(file):
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        with open(file, "rb") as f:
+            body = f.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        if fault == "nolength":
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            for piece in pieces(body):
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                self.wfile.flush()
+                time.sleep(0.05)
+            self.wfile.write(b"0\r\n\r\n")
+            return
+        self.send_header("Content-Length", str(len(body)))
+        if fault == "close":
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(body[: len(body) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        self.end_headers()
+        if fault == "slow":
+            for piece in pieces(body):
+                self.wfile.write(piece)
+                self.wfile.flush()
+                time.sleep(0.05)
+            return
+        self.wfile.write(body)
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+
+
+def main():
+    root, cert, key = sys.argv[1:4]
+    server = Server(("127.0.0.1", 0), Handler)
+    server.root = root
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    print("port %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
