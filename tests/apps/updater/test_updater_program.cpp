@@ -1,0 +1,271 @@
+#include "user_folders.h"
+#include "utils/build_info.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QProcess>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString token = QStringLiteral("S3CRETT0KEN");
+const QString link = QStringLiteral("https://svc.test/join?roomid=7&token=") + token;
+
+// Records its start time (ms since the epoch) and its arguments, then ends
+// with SETUP_EXIT.
+const QByteArray fakeSetup = "#!/bin/sh\n"
+                             "printf '%s\\n' \"$(($(date +%s%N) / 1000000))\" \"$@\" > \"$SETUP_RECORD\"\n"
+                             "exit \"${SETUP_EXIT:-0}\"\n";
+
+bool writeFile(const QString& path, const QByteArray& data, QFile::Permissions permissions)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size()
+        && f.setPermissions(permissions);
+}
+
+QStringList readLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+const QFile::Permissions ownerRw = QFile::ReadOwner | QFile::WriteOwner;
+const QFile::Permissions ownerRwx = ownerRw | QFile::ExeOwner;
+
+} // namespace
+
+class TestUpdaterProgram : public QObject {
+    Q_OBJECT
+
+    // One simulated user per test: their folders, the setup waiting in the
+    // update folder, and the records of the fakes.
+    struct Scene {
+        UserFolders user;
+        QString setup;
+        QString setupRecord;
+        QString relaunch;
+        QString relaunchRecord;
+        QByteArray digest;
+        QProcessEnvironment env;
+
+        Scene()
+        {
+            const QString folder = user.path() + "/cache/ostrel-dev/update";
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, ownerRwx);
+            setup = folder + "/ostrel-setup-3.1";
+            setupRecord = user.path() + "/setup-record";
+            relaunch = user.path() + "/relaunch.sh";
+            relaunchRecord = user.path() + "/relaunch-record";
+            writeFile(setup, fakeSetup, ownerRw);
+            writeFile(relaunch, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$RELAUNCH_RECORD\"\n", ownerRwx);
+            digest = QCryptographicHash::hash(fakeSetup, QCryptographicHash::Sha256).toHex();
+            env = user.environment();
+            env.insert("SETUP_RECORD", setupRecord);
+            env.insert("RELAUNCH_RECORD", relaunchRecord);
+        }
+        QStringList clientArgs() const { return { "/opt/ostrel/ostrel", "--verbose", "--url=" + link }; }
+        // The hand-over line as the client writes it.
+        QStringList handOver() const
+        {
+            return QStringList { "--noupdate", "--setup=" + setup, "--sha256=" + QString(digest),
+                "--relaunch=" + relaunch, "--" }
+            + clientArgs();
+        }
+        QByteArray logFile() const
+        {
+            const QString logs = user.path() + "/data/ostrel-dev/logs";
+            const QStringList files = QDir(logs).entryList({ "updater-dev-*.log" }, QDir::Files);
+            if (files.size() != 1)
+                return {};
+            QFile f(logs + "/" + files.first());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }
+    };
+
+    // Runs an updater program to its end; returns its output.
+    static QByteArray run(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+        int* exitCode, int timeoutMs = 60000)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, args);
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished(5000);
+            *exitCode = -100;
+        } else {
+            *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -101;
+        }
+        return p.readAll();
+    }
+
+    // The client, playing its part with the application-running lock.
+    static std::unique_ptr<QProcess> startClient(const QProcessEnvironment& env)
+    {
+        auto client = std::make_unique<QProcess>();
+        client->setProcessEnvironment(env);
+        client->start(QStringLiteral(LOCK_PEER_BIN), { "lock", QString::fromStdString(utils::appMutexName()) });
+        if (!client->waitForReadyRead(10000) || !client->readAll().contains("locked"))
+            return nullptr;
+        return client;
+    }
+
+private slots:
+    void waitsForTheClientThenRunsTheSetupAndRelaunches()
+    {
+        Scene scene;
+        auto client = startClient(scene.env);
+        QVERIFY(client);
+
+        QProcess updater;
+        updater.setProcessEnvironment(scene.env);
+        updater.setProcessChannelMode(QProcess::MergedChannels);
+        updater.start(QStringLiteral(UPDATER_BIN), scene.handOver());
+        QVERIFY(updater.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(scene.logFile().contains("waiting for application to shutdown"), 10000);
+        // Waits for what must not happen while the client runs: two attempts.
+        QTest::qWait(2000);
+        QVERIFY(!QFileInfo::exists(scene.setupRecord));
+        QCOMPARE(updater.state(), QProcess::Running);
+
+        client->closeWriteChannel();
+        QVERIFY(client->waitForFinished(10000));
+        const qint64 released = QDateTime::currentMSecsSinceEpoch();
+
+        QVERIFY(updater.waitForFinished(30000));
+        const QByteArray out = updater.readAll();
+        QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(updater.exitCode(), 0);
+
+        const QStringList setupRun = readLines(scene.setupRecord);
+        QCOMPARE(setupRun.mid(1), QStringList { "/silent" });
+        // The client's last files may still be closing: a second's grace.
+        QVERIFY2(setupRun.value(0).toLongLong() >= released + 900, qPrintable(setupRun.value(0)));
+        QTRY_COMPARE_WITH_TIMEOUT(readLines(scene.relaunchRecord), scene.clientArgs(), 10000);
+
+        const QByteArray log = scene.logFile();
+        // Started is reached inside the engine's constructor, before the program listens.
+        QVERIFY2(log.contains("updater status") && log.contains("updateStatus=6"), log.constData());
+        QVERIFY(!log.contains(token.toUtf8()));
+        QVERIFY(!out.contains(token.toUtf8()));
+    }
+
+    void setupOutcomes_data()
+    {
+        QTest::addColumn<QString>("setupKind");
+        QTest::addColumn<int>("setupExit");
+        QTest::addColumn<bool>("setupRuns");
+        QTest::addColumn<bool>("relaunched");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("setup succeeds") << "good" << 0 << true << true << QByteArray("setup finished correctly");
+        QTest::newRow("setup fails") << "good" << 1 << true << false
+                                     << QByteArray("setup process did not finish correctly");
+        QTest::newRow("setup swapped") << "tampered" << 0 << false << false << QByteArray("setup file refused");
+        QTest::newRow("setup writable by others") << "open" << 0 << false << false << QByteArray("setup file refused");
+        QTest::newRow("setup behind a symlink") << "symlink" << 0 << false << false << QByteArray("setup file refused");
+        QTest::newRow("setup missing") << "missing" << 0 << false << false << QByteArray("setup file refused");
+        QTest::newRow("no digest handed over") << "nodigest" << 0 << false << false << QByteArray("setup file refused");
+        QTest::newRow("setup cannot start")
+            << "notaprogram" << 0 << false << false << QByteArray("setup process could not be started");
+    }
+    // The client has already ended; what the updater does with the setup it finds.
+    void setupOutcomes()
+    {
+        QFETCH(QString, setupKind);
+        QFETCH(int, setupExit);
+        QFETCH(bool, setupRuns);
+        QFETCH(bool, relaunched);
+        QFETCH(QByteArray, message);
+
+        Scene scene;
+        scene.env.insert("SETUP_EXIT", QString::number(setupExit));
+        scene.env.insert("OSTREL_UPDATER_WAIT", "3,100,100");
+        QStringList args = scene.handOver();
+        if (setupKind == "tampered") {
+            QVERIFY(writeFile(scene.setup, fakeSetup + "touch /tmp/owned\n", ownerRw));
+        } else if (setupKind == "open") {
+            QVERIFY(QFile::setPermissions(
+                scene.setup, ownerRw | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+        } else if (setupKind == "symlink") {
+            QVERIFY(QFile::rename(scene.setup, scene.setup + ".real"));
+            QVERIFY(QFile::link(scene.setup + ".real", scene.setup));
+        } else if (setupKind == "missing") {
+            QVERIFY(QFile::remove(scene.setup));
+        } else if (setupKind == "nodigest") {
+            args.removeAt(2);
+        } else if (setupKind == "notaprogram") {
+            const QByteArray text = "no interpreter line, no machine code\n";
+            QVERIFY(writeFile(scene.setup, text, ownerRw));
+            args[2] = "--sha256=" + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
+        }
+
+        int exitCode = 0;
+        const QByteArray out = run(QStringLiteral(UPDATER_QUICK_BIN), args, scene.env, &exitCode);
+        QCOMPARE(exitCode, 0);
+        QVERIFY2(out.contains(message), out.constData());
+        QCOMPARE(QFileInfo::exists(scene.setupRecord), setupRuns);
+        if (relaunched)
+            QTRY_COMPARE_WITH_TIMEOUT(readLines(scene.relaunchRecord), scene.clientArgs(), 10000);
+        else
+            QVERIFY(!QFileInfo::exists(scene.relaunchRecord));
+        if (setupExit != 0)
+            QVERIFY2(out.contains("exitCode=1"), out.constData());
+    }
+
+    void timeoutWhileTheClientStays()
+    {
+        Scene scene;
+        scene.env.insert("OSTREL_UPDATER_WAIT", "3,100,100");
+        auto client = startClient(scene.env);
+        QVERIFY(client);
+        int exitCode = -1;
+        const QByteArray out = run(QStringLiteral(UPDATER_QUICK_BIN), scene.handOver(), scene.env, &exitCode);
+        QCOMPARE(exitCode, 0);
+        QVERIFY2(out.contains("timeout while waiting for the application to terminate"), out.constData());
+        QVERIFY(out.contains("updateStatus=4"));
+        QVERIFY(!QFileInfo::exists(scene.setupRecord));
+        QVERIFY(!QFileInfo::exists(scene.relaunchRecord));
+        client->closeWriteChannel();
+        client->waitForFinished(10000);
+    }
+
+    void noupdateAloneEndsAtOnce()
+    {
+        Scene scene;
+        int exitCode = -1;
+        const QByteArray out = run(QStringLiteral(UPDATER_BIN), { "--noupdate" }, scene.env, &exitCode, 20000);
+        QCOMPARE(exitCode, 0);
+        QVERIFY2(out.contains("updater status") && out.contains("updateStatus=3"), out.constData());
+    }
+
+    // The shipped values: about two minutes of attempts, then the program ends.
+    void shippedTimeout()
+    {
+        if (qEnvironmentVariableIsEmpty("OSTREL_RUN_SHIPPED_TIMEOUT"))
+            QSKIP("real-time run (ctest label slow)");
+        Scene scene;
+        auto client = startClient(scene.env);
+        QVERIFY(client);
+        QElapsedTimer waited;
+        waited.start();
+        int exitCode = -1;
+        const QByteArray out = run(QStringLiteral(UPDATER_BIN), scene.handOver(), scene.env, &exitCode, 240000);
+        QCOMPARE(exitCode, 0);
+        QVERIFY2(waited.elapsed() >= 115000, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY(out.contains("timeout while waiting for the application to terminate"));
+        QVERIFY(!QFileInfo::exists(scene.setupRecord));
+        client->closeWriteChannel();
+        client->waitForFinished(10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdaterProgram)
+#include "test_updater_program.moc"
