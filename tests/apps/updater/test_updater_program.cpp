@@ -220,6 +220,54 @@ private slots:
             QVERIFY2(out.contains("exitCode=1"), out.constData());
     }
 
+    // The setup program the project builds, run by the updater: the installed
+    // folder becomes the new version's, files of the old one included.
+    void standInSetupReplacesTheInstalledFiles()
+    {
+        Scene scene;
+        scene.env.insert("OSTREL_UPDATER_WAIT", "3,100,100");
+        const QString installed = scene.user.path() + "/home/.local/lib/ostrel";
+        auto makeSetup = [&](const QString& out, const QString& version, const QString& extra) {
+            const QString payload = scene.user.path() + "/payload-" + version;
+            QDir().mkpath(payload + "/eula");
+            writeFile(payload + "/ostrel", version.toUtf8(), ownerRwx);
+            writeFile(payload + "/" + extra, "x", ownerRw);
+            QProcess make;
+            make.start("bash",
+                { QStringLiteral(MAKE_SETUP_SCRIPT), out, payload + "/ostrel", payload + "/eula",
+                    payload + "/" + extra });
+            return make.waitForFinished(30000) && make.exitCode() == 0;
+        };
+        const QString first = scene.user.path() + "/setup-v1";
+        QVERIFY(makeSetup(first, "v1", "only-in-v1"));
+        QVERIFY(makeSetup(scene.setup, "v2", "eula/en.html"));
+        QVERIFY(QFile::setPermissions(scene.setup, ownerRw));
+
+        QProcess setup;
+        setup.setProcessEnvironment(scene.env);
+        setup.start(first, QStringList());
+        QVERIFY(setup.waitForFinished(30000));
+        QCOMPARE(setup.exitCode(), 2); // asked without a terminal to answer: nothing happens
+        QVERIFY(!QFileInfo::exists(installed));
+        setup.start(first, { "/silent" });
+        QVERIFY(setup.waitForFinished(30000));
+        QCOMPARE(setup.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(installed + "/only-in-v1"));
+
+        QFile built(scene.setup);
+        QVERIFY(built.open(QIODevice::ReadOnly));
+        QStringList args = scene.handOver();
+        args[2] = "--sha256=" + QCryptographicHash::hash(built.readAll(), QCryptographicHash::Sha256).toHex();
+        int exitCode = -1;
+        const QByteArray out = run(QStringLiteral(UPDATER_QUICK_BIN), args, scene.env, &exitCode);
+        QCOMPARE(exitCode, 0);
+        QVERIFY2(out.contains("setup finished correctly"), out.constData());
+        QCOMPARE(readLines(installed + "/ostrel"), QStringList { "v2" });
+        QVERIFY(QFileInfo::exists(installed + "/eula/en.html"));
+        QVERIFY(!QFileInfo::exists(installed + "/only-in-v1"));
+        QTRY_COMPARE_WITH_TIMEOUT(readLines(scene.relaunchRecord), scene.clientArgs(), 10000);
+    }
+
     void timeoutWhileTheClientStays()
     {
         Scene scene;
