@@ -285,11 +285,20 @@ private slots:
         client->waitForFinished(10000);
     }
 
+    // "--debugupdater" comes whenever the client itself is debugged; without a
+    // debugger on the updater it must not stop the program.
+    void noupdateAloneEndsAtOnce_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("noupdate") << QStringList { "--noupdate" };
+        QTest::newRow("noupdate, debugger asked for") << QStringList { "--debugupdater", "--noupdate" };
+    }
     void noupdateAloneEndsAtOnce()
     {
+        QFETCH(QStringList, args);
         Scene scene;
         int exitCode = -1;
-        const QByteArray out = run(QStringLiteral(UPDATER_BIN), { "--noupdate" }, scene.env, &exitCode, 20000);
+        const QByteArray out = run(QStringLiteral(UPDATER_BIN), args, scene.env, &exitCode, 20000);
         QCOMPARE(exitCode, 0);
         QVERIFY2(out.contains("updater status") && out.contains("updateStatus=3"), out.constData());
     }
