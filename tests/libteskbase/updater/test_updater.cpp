@@ -118,6 +118,16 @@ class TestUpdater : public QObject {
         return writeFile(path, content) ? name : QString();
     }
 
+    QString digestMember() const
+    {
+        return QStringLiteral(R"("sha256":"%1")").arg(QString::fromLatin1(sha256Hex(setup_)));
+    }
+    // A manifest offering setup.bin, with its digest, as the next build.
+    bool publishNewerSetup(const QString& name)
+    {
+        return !publish(name, manifest({ item(newerVersion(), "setup.bin", digestMember()) })).isEmpty();
+    }
+
     QString setupPath() const
     {
         return Updater::updateFolder() + QStringLiteral("/ostrel-setup-3.%1").arg(utils::buildNumber() + 1);
@@ -410,8 +420,7 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, size);
         QFETCH(bool, intermediate);
-        const QString extra = QStringLiteral(R"("sha256":"%1")").arg(QString::fromLatin1(sha256Hex(setup_)))
-            + (size.isEmpty() ? QString() : QStringLiteral(",\"size\":%1").arg(size));
+        const QString extra = digestMember() + (size.isEmpty() ? QString() : QStringLiteral(",\"size\":%1").arg(size));
         const QString path = QStringLiteral("progress-%1.json").arg(QTest::currentDataTag()).replace(' ', '_');
         QVERIFY(!publish(path, manifest({ item(newerVersion(), url, extra) })).isEmpty());
         auto run = check(path);
@@ -436,10 +445,7 @@ private slots:
     // so only the write checks keep a cut file from being run.
     void shortWriteFails()
     {
-        QVERIFY(!publish("full.json",
-            manifest({ item(newerVersion(), "setup.bin",
-                QStringLiteral(R"("sha256":"%1")").arg(QString::fromLatin1(sha256Hex(setup_)))) }))
-                     .isEmpty());
+        QVERIFY(publishNewerSetup("full.json"));
         struct rlimit old { };
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
         struct rlimit small = old;
@@ -476,10 +482,7 @@ private slots:
                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
                     | QFile::ExeGroup));
         }
-        QVERIFY(!publish("folder.json",
-            manifest({ item(newerVersion(), "setup.bin",
-                QStringLiteral(R"("sha256":"%1")").arg(QString::fromLatin1(sha256Hex(setup_)))) }))
-                     .isEmpty());
+        QVERIFY(publishNewerSetup("folder.json"));
         const int downloads = server_.hits().count("/setup.bin");
         auto run = check("folder.json");
         QFile::remove(folder);
@@ -529,9 +532,7 @@ private slots:
         QFETCH(QByteArray, message);
 
         const QByteArray digest = sha256Hex(setup_);
-        QVERIFY(!publish("handover.json",
-            manifest({ item(newerVersion(), "setup.bin", QStringLiteral(R"("sha256":"%1")").arg(QString(digest))) }))
-                     .isEmpty());
+        QVERIFY(publishNewerSetup("handover.json"));
         QTemporaryDir dir;
         const QString probe = dir.filePath("ostrel");
         QVERIFY(QFile::copy(QStringLiteral(HANDOVER_PROBE_BIN), probe));
