@@ -219,6 +219,8 @@ void App::applyStartSettings(const CommandLine& commandLine, const QUrl& launchU
     connect(coreSetting("VerboseLog"), &Setting::valueChanged,
         [this](QVariant value) { setVerboseLogging(value.toBool()); });
     setVerboseLogging(coreSetting("VerboseLog")->value().toBool());
+
+    MarlixStream::setAccessToken(coreSetting("RelayAccessToken")->value().toString());
 }
 
 void App::registerQml()

@@ -17,6 +17,7 @@ std::unique_ptr<DynSettings> create()
     settings->addSetting(QStringLiteral("GraylogOutput"), Setting::Bool, true);
     settings->addSetting(QStringLiteral("AcceptedEulaHash"), Setting::String, false);
     settings->addSetting(QStringLiteral("VerboseLog"), Setting::Bool, true);
+    settings->addSetting(QStringLiteral("RelayAccessToken"), Setting::String, true);
     return settings;
 }
 

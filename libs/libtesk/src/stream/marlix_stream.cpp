@@ -1,6 +1,56 @@
 #include "stream/marlix_stream.h"
 
+#include "flog/flog.h"
+#include "marlix/marlixMain.pb.h"
+#include "utils/identifiers.h"
+#include "utils/time_text.h"
+#include "wire/frame_cursor.h"
+#include "wire/utils_protobuf.h"
+
 #include <QQmlEngine>
+#include <QRandomGenerator>
+#include <QSslCipher>
+#include <QSslConfiguration>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// The relay default port when a stream URL names none.
+constexpr quint16 kDefaultRelayPort = 8888;
+constexpr int kPingIntervalMs = 300;
+// A socket stuck closing (the peer stopped reading) or an ended stream get
+// this long before they are forced.
+constexpr int kAbortDelayMs = 3000;
+constexpr int kDeleteDelayMs = 3000;
+constexpr std::size_t kQualityWindowSize = 6;
+
+// Set from the client's settings at start-up.
+QString accessToken;
+
+qint64 epochMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+std::string sslErrorText(const QSslSocket* socket)
+{
+    std::string text;
+    for (const QSslError& e : socket->sslHandshakeErrors())
+        text += e.errorString().toStdString() + ":";
+    return text;
+}
+
+} // namespace
+
+int ReconnectBackoff::next(std::uint32_t r)
+{
+    const int delay = static_cast<int>(r % 20) + backoff_;
+    backoff_ = std::clamp(backoff_ + 100, 5, 2000);
+    return delay;
+}
 
 MarlixStream::MarlixStream(
     QUrl streamUrl, bool downstream, QString defaultPeerName, QList<QSslCertificate> caCertificates, QObject* parent)
@@ -8,27 +58,504 @@ MarlixStream::MarlixStream(
     , streamUrl_(std::move(streamUrl))
     , downstream_(downstream)
     , defaultPeerName_(std::move(defaultPeerName))
-    , caCertificates_(std::move(caCertificates))
+    , streamId_(streamUrl_.path(QUrl::FullyDecoded).mid(1))
+    , socket_(new QSslSocket(this))
+    , bitrateWindowStart_(QDateTime::currentDateTime())
+    , random_([] { return QRandomGenerator::global()->generate(); })
+    , clock_(epochMs)
 {
+    FLOG_DEBUG << "marlix stream created" << flog::make_field("obj", static_cast<const MarlixStream*>(this));
+
+    QSslConfiguration tls = socket_->sslConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    if (!caCertificates.isEmpty())
+        tls.setCaCertificates(caCertificates);
+    tls.setCiphers({ QSslCipher(QStringLiteral("ECDHE-RSA-AES128-GCM-SHA256")),
+        QSslCipher(QStringLiteral("ECDHE-ECDSA-AES128-GCM-SHA256")) });
+    socket_->setSslConfiguration(tls);
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // No sslErrors handler on purpose: every verification error must end the
+    // handshake.
+    connect(socket_, &QSslSocket::errorOccurred, this, &MarlixStream::socketError);
+    connect(socket_, &QSslSocket::stateChanged, this, &MarlixStream::socketStateChanged);
+    connect(socket_, &QSslSocket::readyRead, this, &MarlixStream::socketHasData);
+
+    connectTimer_.setSingleShot(true);
+    deleteTimer_.setSingleShot(true);
+    connect(&connectTimer_, &QTimer::timeout, this, &MarlixStream::connectToMarlix);
+    connect(&pingTimer_, &QTimer::timeout, this, &MarlixStream::sendPing);
+    connect(&deleteTimer_, &QTimer::timeout, this, &MarlixStream::deleteLater);
+    connect(&abortTimer_, &QTimer::timeout, this, &MarlixStream::abortConnection);
+    connectTimer_.start(static_cast<int>(random_() % 10));
+    pingTimer_.start(kPingIntervalMs);
 }
 
 MarlixStream::~MarlixStream()
 {
+    FLOG_DEBUG << "marlix stream destroyed" << flog::make_field("obj", static_cast<const MarlixStream*>(this));
     emit streamDestroy(status_, streamUrl_);
+    if (status_ == Live)
+        FLOG_WARNING << "stream object destroyed while in Live status";
+}
+
+void MarlixStream::registerType()
+{
+    UserInputMouseState::registerType();
+    VideoFrameData::registerType();
+    qRegisterMetaType<MarlixStream::StreamStatus>("MarlixStream::StreamStatus");
+    qmlRegisterUncreatableType<MarlixStream>(
+        "zediva", 1, 0, "MarlixStream", QStringLiteral("This class is created by c++ only"));
+}
+
+void MarlixStream::setAccessToken(const QString& token)
+{
+    ::accessToken = token;
+}
+
+QString MarlixStream::accessToken()
+{
+    return ::accessToken;
+}
+
+QString MarlixStream::marlixServerName() const
+{
+    const QUrlQuery query(streamUrl_);
+    if (query.hasQueryItem(QStringLiteral("sniname"))) {
+        const QString name = query.queryItemValue(QStringLiteral("sniname"), QUrl::FullyDecoded);
+        FLOG_DEBUG << "overriding server sni name due to url query" << flog::make_field("name", name);
+        return name;
+    }
+    return defaultPeerName_;
+}
+
+void MarlixStream::connectToMarlix()
+{
+    if (destroying_) {
+        FLOG_DEBUG << "cannot reconnect to marlix, stream is being destroyed";
+        return;
+    }
+    socket_->connectToHostEncrypted(streamUrl_.host(QUrl::FullyDecoded),
+        static_cast<quint16>(streamUrl_.port(kDefaultRelayPort)), marlixServerName(), QIODevice::ReadWrite,
+        QAbstractSocket::AnyIPProtocol);
+}
+
+void MarlixStream::checkStateAndStatus()
+{
+    const QAbstractSocket::SocketState state = socket_->state();
+    if (state == QAbstractSocket::ClosingState) {
+        if (!abortTimer_.isActive())
+            abortTimer_.start(kAbortDelayMs);
+        return;
+    }
+    abortTimer_.stop();
+
+    switch (state) {
+    case QAbstractSocket::UnconnectedState:
+        if (status_ == Starting || status_ == Live) {
+            setStatus(Disconnected);
+        } else if (destroying_) {
+            FLOG_DEBUG << "deleting stream object";
+            deleteLater();
+        } else if (status_ == Closed || status_ == Error) {
+            connectTimer_.stop();
+            FLOG_DEBUG << "deleting stream object";
+            if (!deleteTimer_.isActive())
+                deleteTimer_.start(kDeleteDelayMs);
+        } else if (!connectTimer_.isActive()) {
+            const int delay = backoff_.next(random_());
+            FLOG_DEBUG << "started marlix connection timer" << flog::make_field("timeoutMS", delay);
+            connectTimer_.start(delay);
+        }
+        break;
+    case QAbstractSocket::HostLookupState:
+    case QAbstractSocket::ConnectingState:
+        if (status_ == Closed || status_ == Error || destroying_)
+            socket_->abort();
+        break;
+    case QAbstractSocket::ConnectedState:
+        if (destroying_ && (status_ == Starting || status_ == Live)) {
+            socket_->disconnectFromHost();
+        } else if (status_ == Disconnected) {
+            sendBuffer_.clear();
+            receiveBuffer_.clear();
+            awaitingKeyframe_ = false;
+            backoff_.reset();
+            // Qt ignores the option while the socket is not yet connected.
+            socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            sinceReceived_.start();
+            setStatus(Starting);
+            sendStreamRequest();
+        } else if (status_ == Closed || status_ == Error) {
+            FLOG_DEBUG << "disconnecting marlix socket" << flog::make_field("statusMsg", status_);
+            socket_->disconnectFromHost();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void MarlixStream::setStatus(StreamStatus status)
+{
+    if (status == status_)
+        return;
+    const StreamStatus old = status_;
+    status_ = status;
+    FLOG_DEBUG << "stream status changed" << flog::make_field("statusMsg", status)
+               << flog::make_field("oldStatusMsg", old);
+    emit statusChanged();
+    invokeSource(status_ == Live ? "startEncoder" : "stopEncoder");
+    checkStateAndStatus();
+}
+
+void MarlixStream::invokeSource(const char* method)
+{
+    if (source_)
+        QMetaObject::invokeMethod(source_.data(), method, Qt::AutoConnection);
+}
+
+void MarlixStream::setSource(VideoEncoder* encoder)
+{
+    if (encoder == source_)
+        return;
+    if (source_) {
+        invokeSource("stopEncoder");
+        disconnect(source_.data(), SIGNAL(outVideoFrameData(VideoFrameData)), this, SLOT(videoDataIn(VideoFrameData)));
+        disconnect(this, SIGNAL(destroyed()), source_.data(), SLOT(stopEncoder()));
+    }
+    source_ = encoder;
+    if (source_) {
+        // By name: the encoder's surface is free to grow, and a signal it lacks
+        // is logged by Qt rather than breaking the build of the streams.
+        connect(source_.data(), SIGNAL(outVideoFrameData(VideoFrameData)), this, SLOT(videoDataIn(VideoFrameData)));
+        connect(this, SIGNAL(destroyed()), source_.data(), SLOT(stopEncoder()));
+        if (status_ == Live)
+            invokeSource("startEncoder");
+    }
+    emit sourceChanged();
 }
 
 void MarlixStream::destroy()
 {
     if (destroying_)
         return;
+    FLOG_DEBUG << "destroy called" << flog::make_field("socketState", socket_->state())
+               << flog::make_field("streamStatus", status_);
     destroying_ = true;
-    deleteLater();
+    checkStateAndStatus();
 }
 
-void MarlixStream::registerType()
+void MarlixStream::abortConnection()
 {
-    qmlRegisterUncreatableType<MarlixStream>(
-        "zediva", 1, 0, "MarlixStream", QStringLiteral("This class is created by c++ only"));
+    FLOG_DEBUG << "aborting connection";
+    socket_->abort();
+}
+
+void MarlixStream::socketError(QAbstractSocket::SocketError error)
+{
+    const std::string ssl = error == QAbstractSocket::SslHandshakeFailedError ? sslErrorText(socket_) : std::string();
+    FLOG_DEBUG << "socket error" << flog::make_field("error", error) << flog::make_field("statusMsg", status_)
+               << flog::make_field("state", socket_->state()) << flog::make_field("ssl", ssl);
+    setStatus(Error);
+}
+
+void MarlixStream::socketSslErrors(const QList<QSslError>& errors)
+{
+    for (const QSslError& e : errors)
+        FLOG_ERROR << "socket ssl error" << flog::make_field("error", e.errorString());
+}
+
+void MarlixStream::socketStateChanged(QAbstractSocket::SocketState)
+{
+    checkStateAndStatus();
+}
+
+void MarlixStream::socketModeChanged(QSslSocket::SslMode mode)
+{
+    FLOG_DEBUG << "socket ssl mode changed" << flog::make_field("mode", mode);
+}
+
+void MarlixStream::sendStreamRequest()
+{
+    marlix::MarlixMsgFromClient msg;
+    msg.mutable_accessinfo()->set_accesstoken(::accessToken.toStdString());
+    msg.mutable_accessinfo()->set_requestid(utils::requestId());
+    marlix::StreamRequest* request = msg.mutable_streamrequest();
+    request->set_streamid(streamId_.toStdString());
+    request->set_clientid(utils::launchId());
+    request->mutable_capabilities()->set_marlixpings(true);
+    sendMsg(msg);
+}
+
+void MarlixStream::sendMsg(const marlix::MarlixMsgFromClient& msg)
+{
+    if (socket_->state() != QAbstractSocket::ConnectedState) {
+        FLOG_DEBUG << "will not queue message as the socket is disconnected" << flog::make_field("msg", msg);
+        return;
+    }
+    if (msg.has_videoframe() && (msg.videoframe().flags() & marlix::DEBUG_FLAG) != 0) {
+        FLOG_DEBUG << "FRAME DEBUG: serializing video frame to stream write buffer"
+                   << flog::make_field("frameNum", msg.videoframe().framenumber())
+                   << flog::make_field("time", utils::currentTimeString());
+    }
+    if (!utils::serializeProtobufMsg(serializeBuffer_, msg)) {
+        FLOG_ERROR << "message serialization failed" << flog::make_field("msg", msg);
+        return;
+    }
+    sendBuffer_.append(serializeBuffer_);
+    trySendData();
+}
+
+void MarlixStream::trySendData()
+{
+    if (socket_->state() != QAbstractSocket::ConnectedState || sendBuffer_.isEmpty())
+        return;
+    const qint64 written = socket_->write(sendBuffer_);
+    if (written < 0) {
+        FLOG_WARNING << "write of send buffer failed" << flog::make_field("send_buffer_size", sendBuffer_.size());
+        socket_->disconnectFromHost();
+        return;
+    }
+    sendBuffer_.remove(0, static_cast<int>(written));
+}
+
+qint64 MarlixStream::unsentBytes() const
+{
+    // A TLS socket passes what we write on to its inner TCP socket at once,
+    // encrypted; that inner buffer is where a stalled peer makes bytes pile up.
+    return sendBuffer_.size() + socket_->bytesToWrite() + socket_->encryptedBytesToWrite();
+}
+
+void MarlixStream::countReceived(qint64 bytes)
+{
+    totalBytesRecv_ += bytes;
+    emit totalRecvBytesChanged();
+    if (!downstream_)
+        return;
+    bitrateWindowBytes_ += bytes;
+    const QDateTime now = QDateTime::currentDateTime();
+    const float elapsed = static_cast<float>(bitrateWindowStart_.msecsTo(now));
+    if (elapsed >= 1000.0f) {
+        incomingBitrate_ = static_cast<qint64>(static_cast<float>(bitrateWindowBytes_ * 8) / (elapsed / 1000.0f));
+        bitrateWindowBytes_ = 0;
+        bitrateWindowStart_ = now;
+        emit incomingBitrateChanged();
+    }
+}
+
+void MarlixStream::socketHasData()
+{
+    const QByteArray data = socket_->readAll();
+    if (data.isEmpty())
+        return;
+    sinceReceived_.start();
+    receiveBuffer_.append(data);
+    countReceived(data.size());
+
+    marlix::MarlixMsgFromServer msg;
+    utils::FrameCursor cursor(receiveBuffer_);
+    try {
+        // A message may end the connection (a status, a failed write); what
+        // follows it in the buffer belongs to a connection that is over.
+        while (socket_->state() == QAbstractSocket::ConnectedState && cursor.extractProtobufMsg(msg))
+            processIncomingMsg(msg);
+    } catch (const flog::exception& e) {
+        flog::exception withStream = e;
+        withStream << flog::make_field("obj", static_cast<const MarlixStream*>(this));
+        flog::global_logger << withStream;
+        socket_->disconnectFromHost();
+    } catch (const std::runtime_error& e) {
+        FLOG_ERROR << "malformed message from marlix" << flog::make_field("error", e.what())
+                   << flog::make_field("obj", static_cast<const MarlixStream*>(this));
+        socket_->disconnectFromHost();
+    }
+}
+
+void MarlixStream::processIncomingMsg(const marlix::MarlixMsgFromServer& msg)
+{
+    switch (msg.of_case()) {
+    case marlix::MarlixMsgFromServer::kVideoFrame:
+        processIncomingVideoFrame(msg);
+        break;
+    case marlix::MarlixMsgFromServer::kStreamStatus:
+        processStreamStatusMsg(msg);
+        break;
+    case marlix::MarlixMsgFromServer::kCustomPayload:
+        processCustomPayload(msg);
+        break;
+    case marlix::MarlixMsgFromServer::kWelcome:
+        processWelcome(msg);
+        break;
+    case marlix::MarlixMsgFromServer::kPing:
+        processPing(msg);
+        break;
+    default:
+        FLOG_DEBUG << "unprocessed msg from marlix" << flog::make_field("msg", msg);
+        break;
+    }
+}
+
+void MarlixStream::processIncomingVideoFrame(const marlix::MarlixMsgFromServer& msg)
+{
+    if ((msg.videoframe().flags() & marlix::DEBUG_FLAG) != 0) {
+        FLOG_DEBUG << "FRAME DEBUG: received video frame"
+                   << flog::make_field("frameNum", msg.videoframe().framenumber())
+                   << flog::make_field("time", utils::currentTimeString());
+    }
+    emit videoDataOut(VideoFrameData::fromVideoFrame(msg.videoframe()));
+}
+
+void MarlixStream::processStreamStatusMsg(const marlix::MarlixMsgFromServer& msg)
+{
+    if (!msg.has_replyinfo()) {
+        FLOG_ALERT << "stream status message does not contain reply info... this is a bug"
+                   << flog::make_field("msg", msg);
+        return;
+    }
+    const common::ReplyStatusCode code = msg.replyinfo().statuscode();
+    const std::string codeName = common::ReplyStatusCode_Name(code);
+    FLOG_DEBUG << "processing stream status update" << flog::make_field("code", codeName)
+               << flog::make_field("statusMsg", msg.replyinfo().statusmessage());
+    switch (code) {
+    case common::MARLIX_STREAM_CREATED:
+        if (status_ == Starting)
+            setStatus(Live);
+        else
+            FLOG_DEBUG << "stream created on marlix but client is in invalid state"
+                       << flog::make_field("statusMsg", status_);
+        break;
+    case common::MARLIX_STREAM_CLOSED:
+        setStatus(Closed);
+        break;
+    // Both time-outs mean the relay has given the stream up: staying Live
+    // would encode into a dead stream.
+    case common::MARLIX_STREAM_ERROR:
+    case common::MARLIX_STREAM_TIMEOUT:
+    case common::MARLIX_CLIENT_TIMEOUT:
+        setStatus(Error);
+        break;
+    default:
+        FLOG_DEBUG << "stream status code not handled.. assuming the worst and destroying stream"
+                   << flog::make_field("code", codeName);
+        break;
+    }
+}
+
+void MarlixStream::processCustomPayload(const marlix::MarlixMsgFromServer& msg)
+{
+    if (!msg.custompayload().has_mousestate())
+        return;
+    if (!downstream_) {
+        FLOG_WARNING << "upstream received a MouseState msg from marlix" << flog::make_field("msg", msg);
+        return;
+    }
+    emit mouseStateOut(UserInputMouseState(msg.custompayload().mousestate()));
+}
+
+void MarlixStream::processWelcome(const marlix::MarlixMsgFromServer& msg)
+{
+    const QString version
+        = QStringLiteral("v%1 (env: %2)")
+              .arg(QString::fromStdString(msg.welcome().version()), QString::fromStdString(msg.welcome().env()));
+    const QString name = QString::fromStdString(msg.welcome().name());
+    if (version != marlixVersion_) {
+        marlixVersion_ = version;
+        emit marlixVersionChanged();
+    }
+    if (name != marlixName_) {
+        marlixName_ = name;
+        emit marlixNameChanged();
+    }
+}
+
+void MarlixStream::sendPing()
+{
+    if (socket_->state() != QAbstractSocket::ConnectedState || status_ != Live)
+        return;
+    if (sinceReceived_.isValid() && sinceReceived_.elapsed() > silenceLimitMs_) {
+        FLOG_WARNING << "no data from marlix, reconnecting" << flog::make_field("silentMs", sinceReceived_.elapsed())
+                     << flog::make_field("obj", static_cast<const MarlixStream*>(this));
+        socket_->disconnectFromHost();
+        return;
+    }
+    marlix::MarlixMsgFromClient msg;
+    msg.mutable_ping()->set_type(marlix::PING);
+    msg.mutable_ping()->set_clienttimestamp(clock_());
+    sendMsg(msg);
+}
+
+void MarlixStream::processPing(const marlix::MarlixMsgFromServer& msg)
+{
+    if (status_ != Live)
+        return;
+    if (msg.ping().type() == marlix::PING)
+        sendPong(msg.ping());
+    else if (msg.ping().type() == marlix::PONG)
+        processPong(msg.ping());
+}
+
+void MarlixStream::sendPong(const marlix::Ping& ping)
+{
+    marlix::MarlixMsgFromClient msg;
+    *msg.mutable_ping() = ping;
+    msg.mutable_ping()->set_type(marlix::PONG);
+    sendMsg(msg);
+}
+
+void MarlixStream::processPong(const marlix::Ping& pong)
+{
+    const qint64 now = clock_();
+    if (lastClientTimestamp_ != -1 && lastMarlixTimestamp_ != -1) {
+        const qint64 sample
+            = (pong.marlixtimestamp() - lastMarlixTimestamp_) - (pong.clienttimestamp() - lastClientTimestamp_);
+        if (sample != quality_) {
+            quality_ = static_cast<int>(sample);
+            emit qualityChanged(static_cast<double>(sample));
+        }
+        qualityWindow_.push_back(sample);
+        if (qualityWindow_.size() > kQualityWindowSize)
+            qualityWindow_.erase(qualityWindow_.begin());
+        avgQuality_ = static_cast<double>(std::accumulate(qualityWindow_.begin(), qualityWindow_.end(), qint64 { 0 }))
+            / static_cast<double>(qualityWindow_.size());
+        emit avgQualityChanged(avgQuality_);
+    }
+    lastClientTimestamp_ = pong.clienttimestamp();
+    lastMarlixTimestamp_ = pong.marlixtimestamp();
+    const int latency = static_cast<int>(now - pong.clienttimestamp());
+    if (latency != latency_) {
+        latency_ = latency;
+        emit latencyChanged();
+    }
+}
+
+void MarlixStream::videoDataIn(VideoFrameData data)
+{
+    if (status_ != Live) {
+        FLOG_DEBUG << "dropping video data because of status (must be Live)" << flog::make_field("statusMsg", status_);
+        return;
+    }
+    if (unsentBytes() > kSendCapBytes) {
+        if (!awaitingKeyframe_)
+            FLOG_WARNING << "relay is not taking our data, dropping video until the next keyframe"
+                         << flog::make_field("unsent", unsentBytes());
+        awaitingKeyframe_ = true;
+        return;
+    }
+    if (awaitingKeyframe_ && !data.keyframe)
+        return;
+    awaitingKeyframe_ = false;
+    marlix::MarlixMsgFromClient msg;
+    data.toVideoFrame(*msg.mutable_videoframe());
+    sendMsg(msg);
+}
+
+void MarlixStream::mouseStateIn(UserInputMouseState mouseState)
+{
+    if (status_ != Live)
+        return;
+    marlix::MarlixMsgFromClient msg;
+    mouseState.toMouseState(*msg.mutable_custompayload()->mutable_mousestate());
+    sendMsg(msg);
 }
 
 std::ostream& operator<<(std::ostream& os, MarlixStream::StreamStatus status)
@@ -54,4 +581,74 @@ std::ostream& operator<<(std::ostream& os, const MarlixStream* stream)
         return os << "nullptr";
     return os << "MarlixStream[id=" << stream->streamUrl().toString().toStdString() << "," << stream->status()
               << ",dir=" << (stream->isDownstream() ? "downstream" : "upstream") << "]";
+}
+
+namespace {
+void printPing(std::ostream& os, const marlix::Ping& ping)
+{
+    os << "Ping[client=" << ping.clienttimestamp() << ",marlix=" << ping.marlixtimestamp() << "]";
+}
+void printFrame(std::ostream& os, const marlix::VideoFrame& frame)
+{
+    os << "VideoFrame[#" << frame.framenumber() << ",size=" << frame.videodata().size() << "]";
+}
+} // namespace
+
+std::ostream& operator<<(std::ostream& os, const marlix::MarlixMsgFromClient& msg)
+{
+    os << "MarlixMsgFromClient[";
+    switch (msg.of_case()) {
+    case marlix::MarlixMsgFromClient::OF_NOT_SET:
+        os << "EMPTY";
+        break;
+    case marlix::MarlixMsgFromClient::kVideoFrame:
+        printFrame(os, msg.videoframe());
+        break;
+    case marlix::MarlixMsgFromClient::kCustomPayload:
+        os << "CustomPayload[]";
+        break;
+    case marlix::MarlixMsgFromClient::kStreamRequest:
+        os << "StreamRequest[" << msg.streamrequest().streamid() << "]";
+        break;
+    case marlix::MarlixMsgFromClient::kPing:
+        printPing(os, msg.ping());
+        break;
+    default:
+        os << "unknown message type";
+        break;
+    }
+    if (msg.has_accessinfo())
+        os << ", requestId='" << msg.accessinfo().requestid() << "'";
+    return os << "]";
+}
+
+std::ostream& operator<<(std::ostream& os, const marlix::MarlixMsgFromServer& msg)
+{
+    os << "MarlixMsgFromServer[";
+    if (msg.has_replyinfo())
+        os << "Reply[" << common::ReplyStatusCode_Name(msg.replyinfo().statuscode()) << ","
+           << msg.replyinfo().statusmessage() << "]";
+    switch (msg.of_case()) {
+    case marlix::MarlixMsgFromServer::OF_NOT_SET:
+        os << "EMPTY";
+        break;
+    case marlix::MarlixMsgFromServer::kVideoFrame:
+        printFrame(os, msg.videoframe());
+        break;
+    case marlix::MarlixMsgFromServer::kStreamStatus:
+        os << "StreamStatus[" << msg.streamstatus().streamid() << "]";
+        break;
+    case marlix::MarlixMsgFromServer::kCustomPayload:
+        os << "CustomPayload[]";
+        break;
+    case marlix::MarlixMsgFromServer::kPing:
+        printPing(os, msg.ping());
+        break;
+    default:
+        os << "[unknown message type]";
+        break;
+    }
+    if (msg.has_replyinfo() && !msg.replyinfo().requestid().empty())
+        os << ", requestId='" << msg.replyinfo().requestid() << "'";
+    return os << "]";
 }

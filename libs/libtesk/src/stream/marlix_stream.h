@@ -1,27 +1,81 @@
 #pragma once
 
+#include "input/user_input_mouse_state.h"
+#include "video/video_encoder.h"
+#include "video/video_frame_data.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSslCertificate>
+#include <QSslError>
+#include <QSslSocket>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
+#include <cstdint>
+#include <functional>
 #include <ostream>
+#include <vector>
 
-// One video stream to the media relay, upstream or downstream. Owns its own
-// lifetime: it ends only through deleteLater and reports its end with
-// streamDestroy, so owners keep plain pointers. Main thread only.
-//
-// The relay connection itself (TLS socket, requests, pings, frames) arrives
-// with the relay protocol; this form has the life cycle its owners rely on.
+namespace marlix {
+class MarlixMsgFromClient;
+class MarlixMsgFromServer;
+class Ping;
+} // namespace marlix
+
+// The reconnect delay after a soft loss: jitter plus a back-off that grows by
+// 100 ms per failed attempt, clamped to [5, 2000], and drops to 0 once a
+// connection works. Kept apart from the socket so that its sequence can be
+// checked without waiting for it.
+class ReconnectBackoff {
+public:
+    // The delay to wait now; r is any non-negative pseudo-random number.
+    int next(std::uint32_t r);
+    void reset() { backoff_ = 0; }
+    int value() const { return backoff_; }
+
+private:
+    int backoff_ = 10;
+};
+
+// One video stream to the media relay, upstream or downstream, over a TLS
+// socket of its own. Owns its own lifetime: it ends only through deleteLater
+// and reports its end with streamDestroy, so owners keep plain pointers and
+// never delete it. A soft loss of the connection (we closed it ourselves)
+// reconnects in place; any socket or relay error ends the object, and its
+// owner makes a new one if it still wants the stream. Main thread only.
 class MarlixStream : public QObject {
     Q_OBJECT
-    Q_PROPERTY(StreamStatus status READ status NOTIFY statusChanged)
     Q_PROPERTY(QUrl streamUrl READ streamUrl CONSTANT)
+    Q_PROPERTY(bool downstream READ isDownstream CONSTANT)
+    Q_PROPERTY(QString streamId READ streamId CONSTANT)
+    Q_PROPERTY(StreamStatus status READ status NOTIFY statusChanged)
+    Q_PROPERTY(VideoEncoder* source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(qint64 incomingBitrate READ incomingBitrate NOTIFY incomingBitrateChanged)
+    Q_PROPERTY(int latency READ latency NOTIFY latencyChanged)
+    Q_PROPERTY(qint64 totalBytesRecv READ totalBytesRecv NOTIFY totalRecvBytesChanged)
+    Q_PROPERTY(int quality READ quality NOTIFY qualityChanged)
+    Q_PROPERTY(double avgQuality READ avgQuality NOTIFY avgQualityChanged)
+    Q_PROPERTY(QString marlixVersion READ marlixVersion NOTIFY marlixVersionChanged)
+    Q_PROPERTY(QString marlixName READ marlixName NOTIFY marlixNameChanged)
 
 public:
     enum StreamStatus { Starting = 0, Live = 1, Closed = 2, Error = 3, Disconnected = 4 };
     Q_ENUM(StreamStatus)
+
+    // While the socket holds more unsent bytes than this, video frames are
+    // dropped until the next keyframe: about 2 s of the 1.5 Mbit/s screen-share
+    // budget, so a stalled relay costs us bounded memory and bounded delay.
+    static constexpr qint64 kSendCapBytes = 384 * 1024;
+    // The relay answers every ping we send each 300 ms; this long without a
+    // byte from it while Live means a dead path, not a quiet stream.
+    static constexpr int kSilenceLimitMs = 10000;
 
     MarlixStream(QUrl streamUrl, bool downstream, QString defaultPeerName, QList<QSslCertificate> caCertificates,
         QObject* parent = nullptr);
@@ -29,26 +83,121 @@ public:
 
     static void registerType();
 
+    // The token every stream request carries; the application sets it from
+    // its settings before it makes streams.
+    static void setAccessToken(const QString& token);
+    static QString accessToken();
+
     QUrl streamUrl() const { return streamUrl_; }
     bool isDownstream() const { return downstream_; }
+    QString streamId() const { return streamId_; }
     StreamStatus status() const { return status_; }
     bool isDestroying() const { return destroying_; }
+    VideoEncoder* source() const { return source_; }
+    void setSource(VideoEncoder* encoder);
+    qint64 incomingBitrate() const { return incomingBitrate_; }
+    int latency() const { return latency_; }
+    qint64 totalBytesRecv() const { return totalBytesRecv_; }
+    int quality() const { return quality_; }
+    double avgQuality() const { return avgQuality_; }
+    QString marlixVersion() const { return marlixVersion_; }
+    QString marlixName() const { return marlixName_; }
+
+    // The TLS peer name: the URL's "sniname" item, else the default name.
+    QString marlixServerName() const;
 
     // Tells the stream to end; it deletes itself from the event loop.
     Q_INVOKABLE void destroy();
 
+    // Test seams: the jitter source, the wall clock of pings (epoch ms) and the
+    // silence limit.
+    void setRandomSource(std::function<std::uint32_t()> random) { random_ = std::move(random); }
+    void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+    void setSilenceLimitMs(int ms) { silenceLimitMs_ = ms; }
+
+public slots:
+    void videoDataIn(VideoFrameData data);
+    void mouseStateIn(UserInputMouseState mouseState);
+    void socketError(QAbstractSocket::SocketError socketError);
+    void socketHasData();
+    void socketSslErrors(const QList<QSslError>& errors);
+    void socketStateChanged(QAbstractSocket::SocketState state);
+    void socketModeChanged(QSslSocket::SslMode mode);
+
 signals:
+    void upstreamVideoFrameData(VideoFrameData data);
+    void videoDataOut(VideoFrameData data);
     void statusChanged();
+    void sourceChanged();
     void streamDestroy(MarlixStream::StreamStatus status, QUrl streamUrl);
+    void incomingBitrateChanged();
+    void latencyChanged();
+    void totalRecvBytesChanged();
+    void avgQualityChanged(double avgQuality);
+    void qualityChanged(double quality);
+    void marlixVersionChanged();
+    void marlixNameChanged();
+    void mouseStateOut(UserInputMouseState mouseState);
+
+private slots:
+    void connectToMarlix();
+    void sendPing();
+    void abortConnection();
 
 private:
+    void checkStateAndStatus();
+    void setStatus(StreamStatus status);
+    void invokeSource(const char* method);
+    void sendStreamRequest();
+    void sendMsg(const marlix::MarlixMsgFromClient& msg);
+    void trySendData();
+    qint64 unsentBytes() const;
+    void processIncomingMsg(const marlix::MarlixMsgFromServer& msg);
+    void processIncomingVideoFrame(const marlix::MarlixMsgFromServer& msg);
+    void processStreamStatusMsg(const marlix::MarlixMsgFromServer& msg);
+    void processCustomPayload(const marlix::MarlixMsgFromServer& msg);
+    void processWelcome(const marlix::MarlixMsgFromServer& msg);
+    void processPing(const marlix::MarlixMsgFromServer& msg);
+    void sendPong(const marlix::Ping& ping);
+    void processPong(const marlix::Ping& pong);
+    void countReceived(qint64 bytes);
+
     QUrl streamUrl_;
     bool downstream_;
     QString defaultPeerName_;
-    QList<QSslCertificate> caCertificates_;
+    QString streamId_;
     StreamStatus status_ = Disconnected;
+    QPointer<VideoEncoder> source_;
+    QSslSocket* socket_;
     bool destroying_ = false;
+    ReconnectBackoff backoff_;
+    QDateTime bitrateWindowStart_;
+    qint64 bitrateWindowBytes_ = 0;
+    qint64 incomingBitrate_ = 0;
+    int latency_ = 0;
+    qint64 totalBytesRecv_ = 0;
+    QByteArray serializeBuffer_;
+    QByteArray receiveBuffer_;
+    QByteArray sendBuffer_;
+    QTimer connectTimer_;
+    QTimer pingTimer_;
+    QTimer abortTimer_;
+    QTimer deleteTimer_;
+    qint64 lastClientTimestamp_ = -1;
+    qint64 lastMarlixTimestamp_ = -1;
+    std::vector<qint64> qualityWindow_;
+    int quality_ = 0;
+    double avgQuality_ = 0;
+    QString marlixVersion_ = QStringLiteral("unknown");
+    QString marlixName_;
+    bool awaitingKeyframe_ = false;
+    QElapsedTimer sinceReceived_;
+    int silenceLimitMs_ = kSilenceLimitMs;
+    std::function<std::uint32_t()> random_;
+    std::function<qint64()> clock_;
 };
 
 std::ostream& operator<<(std::ostream& os, MarlixStream::StreamStatus status);
 std::ostream& operator<<(std::ostream& os, const MarlixStream* stream);
+std::ostream& operator<<(std::ostream& os, const marlix::MarlixMsgFromClient& msg);
+std::ostream& operator<<(std::ostream& os, const marlix::MarlixMsgFromServer& msg);

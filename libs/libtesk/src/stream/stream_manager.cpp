@@ -14,7 +14,9 @@ QList<QSslCertificate> caCertificates;
 
 QString defaultMarlixPeerName()
 {
-    return constants::serviceWildcard;
+    // A concrete name under the domain: it matches the relays' wildcard
+    // certificate, while a wildcard peer name never matches on Qt 5.15.
+    return QStringLiteral("relay.") + constants::serviceDomain;
 }
 
 void StreamManager::initializeMarlixCertificates(bool fromResources)

@@ -1,0 +1,656 @@
+#include "../support/message_capture.h"
+#include "flog/flog.h"
+#include "stream/marlix_stream.h"
+#include "testrelay/test_relay.h"
+#include "utils/identifiers.h"
+#include "wire/utils_protobuf.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using testrelay::RelayOptions;
+using testrelay::StatusPolicy;
+using testrelay::TestRelay;
+using testrelay::TlsMode;
+
+Q_DECLARE_METATYPE(StatusPolicy)
+Q_DECLARE_METATYPE(TlsMode)
+
+namespace {
+
+MessageCapture* capture = nullptr;
+
+// The relay certificates name *.quorvin.example, the client's service domain,
+// and localhost; the default peer name of the streams is a concrete name under
+// that domain.
+const QString kDefaultPeer = QStringLiteral("relay.quorvin.example");
+
+QList<QSslCertificate> testCa()
+{
+    return { testrelay::pkiCertificate(QStringLiteral("ca")) };
+}
+
+// A stream the test owns only through a guard: it deletes itself.
+QPointer<MarlixStream> open(
+    const QUrl& url, bool downstream, QList<QSslCertificate> ca = testCa(), const QString& peer = kDefaultPeer)
+{
+    return new MarlixStream(url, downstream, peer, std::move(ca));
+}
+
+marlix::VideoFrame wireFrame(int number, bool keyframe, int bytes = 100)
+{
+    marlix::VideoFrame f;
+    f.set_framenumber(static_cast<std::uint32_t>(number));
+    f.set_codec(marlix::VP8);
+    f.set_flags(keyframe ? marlix::KEYFRAME : marlix::NOFLAGS);
+    f.set_framewidth(320);
+    f.set_frameheight(240);
+    f.set_videodata(std::string(static_cast<std::size_t>(bytes), static_cast<char>('a' + number % 26)));
+    return f;
+}
+
+VideoFrameData frameData(int number, bool keyframe, int bytes = 100)
+{
+    return VideoFrameData(VideoCodec::VP8, keyframe, QSize(320, 240), 64000, number,
+        QByteArray(bytes, static_cast<char>('a' + number % 26)));
+}
+
+void finish(QPointer<MarlixStream>& s)
+{
+    if (s)
+        s->destroy();
+    QTRY_VERIFY_WITH_TIMEOUT(s.isNull(), 10000);
+}
+
+} // namespace
+
+class TestMarlixStream : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        MarlixStream::registerType();
+        MarlixStream::setAccessToken(QStringLiteral("owl-tremor-quiltax"));
+        qRegisterMetaType<QAbstractSocket::SocketState>();
+        auto hook = std::make_unique<MessageCapture>();
+        capture = hook.get();
+        flog::global().setLevel(flog::level::debug);
+        flog::global().addHook(std::move(hook));
+    }
+
+    void init() { capture->messages.clear(); }
+
+    void pointerStateTravelsInThousandths_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<int>("wireX");
+        QTest::addColumn<double>("back");
+        QTest::newRow("inside") << 0.4567 << 456 << 0.456;
+        QTest::newRow("outside") << -1.0 << -1000 << -1.0;
+        QTest::newRow("edge") << 0.0 << 0 << 0.0;
+        QTest::newRow("truncated toward zero") << -0.0019 << -1 << -0.001;
+    }
+    void pointerStateTravelsInThousandths()
+    {
+        QFETCH(double, x);
+        UserInputMouseState s;
+        s.x = x;
+        s.y = x;
+        s.position = QPoint(10, 20);
+        marlix::MouseState wire;
+        s.toMouseState(wire);
+        QTEST(wire.relativex(), "wireX");
+        QTEST(wire.relativey(), "wireX");
+        const UserInputMouseState back(wire);
+        QTEST(back.x, "back");
+        QTEST(back.y, "back");
+        QCOMPARE(back.position, QPoint(-1, -1));
+    }
+
+    void pointerButtons_data()
+    {
+        QTest::addColumn<uint>("buttons");
+        QTest::addColumn<bool>("left");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<bool>("other");
+        QTest::newRow("none") << 0u << false << false << false;
+        QTest::newRow("left and other") << 5u << true << false << true;
+        QTest::newRow("right") << 2u << false << true << false;
+        QTest::newRow("higher bits ignored") << (0xF8u | 2u) << false << true << false;
+    }
+    void pointerButtons()
+    {
+        QFETCH(uint, buttons);
+        marlix::MouseState wire;
+        wire.set_buttons(buttons);
+        const UserInputMouseState s(wire);
+        QTEST(s.left, "left");
+        QTEST(s.right, "right");
+        QTEST(s.other, "other");
+        marlix::MouseState again;
+        s.toMouseState(again);
+        QCOMPARE(again.buttons(), buttons & 7u);
+    }
+
+    // The growing delay after soft losses, without waiting for it.
+    void reconnectBackoffSequence()
+    {
+        ReconnectBackoff b;
+        for (int i = 0; i < 20; ++i) {
+            QCOMPARE(b.next(0), 10 + 100 * i);
+        }
+        QCOMPARE(b.next(19), 2000 + 19);
+        QCOMPARE(b.next(20), 2000); // jitter is r mod 20
+        b.reset();
+        QCOMPARE(b.next(7), 7);
+        QCOMPARE(b.next(19), 119);
+    }
+
+    void requestCarriesStreamAndToken()
+    {
+        TestRelay relay;
+        QVERIFY(relay.listen());
+        QSignalSpy requests(&relay, &TestRelay::requestReceived);
+        QPointer<MarlixStream> a = open(relay.url(QStringLiteral("room%201/a%2Fb"), QString()), false);
+        QCOMPARE(a->streamId(), QStringLiteral("room 1/a/b"));
+        QTRY_COMPARE_WITH_TIMEOUT(a->status(), MarlixStream::Live, 10000);
+        QPointer<MarlixStream> b = open(relay.url(QStringLiteral("other")), true);
+        QTRY_COMPARE_WITH_TIMEOUT(b->status(), MarlixStream::Live, 10000);
+
+        const auto& ra = relay.record(relay.connectionFor("room 1/a/b"));
+        const auto& rb = relay.record(relay.connectionFor("other"));
+        QCOMPARE(ra.clientId, utils::launchId());
+        QCOMPARE(ra.clientId.size(), std::size_t(20));
+        QCOMPARE(ra.token, std::string("owl-tremor-quiltax"));
+        QVERIFY(ra.marlixPings);
+        QVERIFY(!ra.contentTypeSet);
+        const std::string prefix = utils::launchId() + "/";
+        QVERIFY(ra.requestId.rfind(prefix, 0) == 0);
+        QVERIFY(rb.requestId.rfind(prefix, 0) == 0);
+        QVERIFY(std::stoi(rb.requestId.substr(prefix.size())) > std::stoi(ra.requestId.substr(prefix.size())));
+        QVERIFY(ra.violations.empty());
+        QCOMPARE(a->marlixVersion(), QStringLiteral("v1.2 (env: loop)"));
+        QCOMPARE(a->marlixName(), QStringLiteral("testrelay-1"));
+
+        // The same welcome again changes nothing.
+        QSignalSpy version(a.data(), &MarlixStream::marlixVersionChanged);
+        QSignalSpy name(a.data(), &MarlixStream::marlixNameChanged);
+        relay.sendWelcome(ra.id, "1.2", "loop", "testrelay-1");
+        relay.sendWelcome(ra.id, "1.3", "loop", "testrelay-1");
+        QTRY_COMPARE(version.count(), 1);
+        QCOMPARE(name.count(), 0);
+        QCOMPARE(a->marlixVersion(), QStringLiteral("v1.3 (env: loop)"));
+        finish(a);
+        finish(b);
+    }
+
+    void tokenComesFromTheSetting()
+    {
+        TestRelay relay;
+        QVERIFY(relay.listen());
+        MarlixStream::setAccessToken(QStringLiteral("other-token-value"));
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("t")), true);
+        QSignalSpy destroyed(s.data(), &MarlixStream::streamDestroy);
+        QVERIFY(destroyed.wait(10000));
+        MarlixStream::setAccessToken(QStringLiteral("owl-tremor-quiltax"));
+        QCOMPARE(relay.record(0).token, std::string("other-token-value"));
+        // The relay refuses the token with a stream error.
+        QCOMPARE(destroyed.at(0).at(0).value<MarlixStream::StreamStatus>(), MarlixStream::Error);
+    }
+
+    void statusPolicies_data()
+    {
+        QTest::addColumn<StatusPolicy>("policy");
+        QTest::addColumn<MarlixStream::StreamStatus>("settled");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("105 makes it Live") << StatusPolicy::Created << MarlixStream::Live << false;
+        QTest::newRow("105 twice stays Live") << StatusPolicy::CreatedTwice << MarlixStream::Live << false;
+        QTest::newRow("no reply info changes nothing") << StatusPolicy::NoReplyInfo << MarlixStream::Starting << false;
+        QTest::newRow("no answer stays Starting") << StatusPolicy::Never << MarlixStream::Starting << false;
+        QTest::newRow("104 closes") << StatusPolicy::Closed << MarlixStream::Closed << true;
+        QTest::newRow("1101 is an error") << StatusPolicy::Error << MarlixStream::Error << true;
+        QTest::newRow("1100 is an error") << StatusPolicy::StreamTimeout << MarlixStream::Error << true;
+        QTest::newRow("1102 is an error") << StatusPolicy::ClientTimeout << MarlixStream::Error << true;
+    }
+    void statusPolicies()
+    {
+        QFETCH(StatusPolicy, policy);
+        QFETCH(MarlixStream::StreamStatus, settled);
+        QFETCH(bool, ends);
+        RelayOptions options;
+        options.status = policy;
+        TestRelay relay(options);
+        QVERIFY(relay.listen());
+        QSignalSpy closed(&relay, &TestRelay::connectionClosed);
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("s")), true);
+        QSignalSpy status(s.data(), &MarlixStream::statusChanged);
+        QSignalSpy destroyed(s.data(), &MarlixStream::streamDestroy);
+        if (!ends) {
+            QTRY_VERIFY_WITH_TIMEOUT(relay.connectionCount() == 1 && relay.record(0).requested, 10000);
+            // A welcome behind the relay's replies: once it shows, they have all been handled.
+            relay.sendWelcome(0, "9", "marker", "");
+            QTRY_COMPARE(s->marlixVersion(), QStringLiteral("v9 (env: marker)"));
+            QCOMPARE(s->status(), settled);
+            QCOMPARE(status.count(), settled == MarlixStream::Live ? 2 : 1);
+            if (policy == StatusPolicy::NoReplyInfo)
+                QVERIFY(capture->contains("stream status message does not contain reply info... this is a bug"));
+            finish(s);
+            QCOMPARE(destroyed.count(), 1);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), settled, 10000);
+        // The stream closes its socket and deletes itself about 3 s later.
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 10000);
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        QVERIFY(destroyed.wait(10000));
+        QVERIFY2(sinceClose.elapsed() >= 2500, QByteArray::number(sinceClose.elapsed()));
+        QCOMPARE(destroyed.at(0).at(0).value<MarlixStream::StreamStatus>(), settled);
+        QCOMPARE(destroyed.at(0).at(1).toUrl(), relay.url(QStringLiteral("s")));
+        QCOMPARE(relay.connectionCount(), 1); // no retry inside the object
+        QTRY_VERIFY(s.isNull());
+    }
+
+    void tls_data()
+    {
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<TlsMode>("mode");
+        QTest::addColumn<QString>("sniname");
+        QTest::addColumn<QString>("defaultPeer");
+        QTest::addColumn<bool>("trustTestCa");
+        QTest::addColumn<bool>("live");
+        const QString server = QStringLiteral("server");
+        QTest::newRow("test CA, TLS 1.2+") << server << TlsMode::Default << "" << kDefaultPeer << true << true;
+        QTest::newRow("TLS 1.3 only") << server << TlsMode::Tls13 << "" << kDefaultPeer << true << true;
+        QTest::newRow("TLS 1.2 GCM") << server << TlsMode::Tls12Gcm << "" << kDefaultPeer << true << true;
+        QTest::newRow("TLS 1.2 CBC only") << server << TlsMode::Tls12Cbc << "" << kDefaultPeer << true << false;
+        QTest::newRow("ECDSA key") << "server-ecdsa" << TlsMode::Default << "" << kDefaultPeer << true << true;
+        QTest::newRow("other CA") << "wrong-ca-server" << TlsMode::Default << "" << kDefaultPeer << true << false;
+        QTest::newRow("wrong name") << "wrong-name" << TlsMode::Default << "" << kDefaultPeer << true << false;
+        QTest::newRow("expired") << "expired" << TlsMode::Default << "" << kDefaultPeer << true << false;
+        QTest::newRow("system roots only") << server << TlsMode::Default << "" << kDefaultPeer << false << false;
+        QTest::newRow("sniname overrides the default") << server << TlsMode::Default << "localhost"
+                                                       << "other.test" << true << true;
+        QTest::newRow("default peer checked") << server << TlsMode::Default << ""
+                                              << "other.test" << true << false;
+        QTest::newRow("wildcard peer never matches") << server << TlsMode::Default << ""
+                                                     << "*.quorvin.example" << true << false;
+    }
+    void tls()
+    {
+        QFETCH(QString, certificate);
+        QFETCH(TlsMode, mode);
+        QFETCH(QString, sniname);
+        QFETCH(QString, defaultPeer);
+        QFETCH(bool, trustTestCa);
+        QFETCH(bool, live);
+        RelayOptions options;
+        options.certificate = certificate;
+        options.tls = mode;
+        TestRelay relay(options);
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("tls"), sniname), true,
+            trustTestCa ? testCa() : QList<QSslCertificate>(), defaultPeer);
+        QSignalSpy destroyed(s.data(), &MarlixStream::streamDestroy);
+        if (live) {
+            QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+            if (mode == TlsMode::Tls13)
+                QCOMPARE(relay.record(0).protocol, QStringLiteral("TLSv1.3"));
+            if (mode == TlsMode::Tls12Gcm)
+                QCOMPARE(relay.record(0).cipher, QStringLiteral("ECDHE-RSA-AES128-GCM-SHA256"));
+            finish(s);
+            return;
+        }
+        QVERIFY(destroyed.wait(15000));
+        QCOMPARE(destroyed.at(0).at(0).value<MarlixStream::StreamStatus>(), MarlixStream::Error);
+        QVERIFY(!relay.record(0).requested);
+    }
+
+    // Nothing but the request leaves before the relay confirms; then frames
+    // and pings flow (about one ping per 300 ms).
+    void nothingFlowsBeforeLive()
+    {
+        RelayOptions options;
+        options.status = StatusPolicy::Delayed;
+        options.statusDelayMs = 500;
+        TestRelay relay(options);
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("up")), false);
+        QTimer feed;
+        int n = 0;
+        connect(&feed, &QTimer::timeout, s.data(), [&] {
+            s->videoDataIn(frameData(n, n % 10 == 0));
+            s->mouseStateIn(UserInputMouseState());
+            ++n;
+        });
+        feed.start(20);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        QTRY_VERIFY(relay.record(0).frames.size() > 5);
+        feed.stop();
+        QVERIFY(capture->contains("dropping video data because of status (must be Live)"));
+        QVERIFY(relay.record(0).violations.empty());
+        QVERIFY(relay.record(0).frames.front().framenumber() > 0);
+        QVERIFY(!relay.record(0).mice.empty());
+
+        QTest::qWait(3000);
+        const auto& pings = relay.record(0).pingArrivalsMs;
+        QVERIFY2(pings.size() >= 8 && pings.size() <= 12, QByteArray::number(int(pings.size())));
+        QVERIFY(s->latency() >= 0);
+        finish(s);
+    }
+
+    // Samples are the growth of the relay's pong spacing over our ping spacing.
+    void pongArithmetic()
+    {
+        RelayOptions options;
+        options.answerPings = false;
+        TestRelay relay(options);
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("q")), true);
+        s->setClock([] { return qint64(1700); });
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        QSignalSpy quality(s.data(), &MarlixStream::qualityChanged);
+        QSignalSpy avg(s.data(), &MarlixStream::avgQualityChanged);
+        const std::vector<std::pair<qint64, qint64>> pongs = { { 1000, 5000 }, { 1300, 5310 }, { 1600, 5600 },
+            { 1900, 5900 }, { 2200, 6200 }, { 2500, 6500 }, { 2800, 6800 }, { 3100, 7130 } };
+        for (const auto& [client, marlix] : pongs)
+            relay.sendPong(0, client, marlix);
+        QTRY_COMPARE(avg.count(), 7);
+        // First pong only primes; then 10, -10, 0, 0, 0, 0, 30.
+        QCOMPARE(avg.at(0).at(0).toDouble(), 10.0);
+        QCOMPARE(avg.at(1).at(0).toDouble(), 0.0);
+        QCOMPARE(avg.at(2).at(0).toDouble(), 0.0);
+        QCOMPARE(avg.at(5).at(0).toDouble(), 0.0); // six samples: 10 -10 0 0 0 0
+        QCOMPARE(avg.at(6).at(0).toDouble(), 20.0 / 6.0); // the first left the window
+        QCOMPARE(quality.count(), 4); // 10, -10, 0, 30: unchanged samples stay quiet
+        QCOMPARE(s->quality(), 30);
+        QCOMPARE(s->latency(), 1700 - 3100);
+        finish(s);
+    }
+
+    void relayPingsAnsweredOnlyWhenLive()
+    {
+        RelayOptions options;
+        options.status = StatusPolicy::Never;
+        TestRelay relay(options);
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("p")), true);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Starting, 10000);
+        relay.sendPing(0, QByteArray("\x09", 1));
+        relay.sendStatus(0, common::MARLIX_STREAM_CREATED);
+        const QByteArray payload("\x01\x02\x03", 3);
+        relay.sendPing(0, payload);
+        QTRY_COMPARE(relay.record(0).pongs.size(), std::size_t(1));
+        const marlix::Ping& pong = relay.record(0).pongs.front();
+        QCOMPARE(pong.type(), marlix::PONG);
+        QCOMPARE(QByteArray::fromStdString(pong.payload()), payload);
+        QVERIFY(pong.marlixtimestamp() > 0);
+        QCOMPARE(pong.clienttimestamp(), qint64(0));
+        finish(s);
+    }
+
+    void downstreamFieldMapping()
+    {
+        TestRelay relay;
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("d")), true);
+        QSignalSpy frames(s.data(), &MarlixStream::videoDataOut);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        marlix::VideoFrame f = wireFrame(7, true);
+        f.set_blkid(5);
+        f.set_framewidth(640);
+        f.set_frameheight(360);
+        f.set_codec(static_cast<marlix::CodecInfo>(7));
+        f.set_flags(marlix::KEYFRAME | marlix::DEBUG_FLAG);
+        f.set_bitrate(123456);
+        relay.publishFrame("d", f);
+        marlix::VideoFrame g = wireFrame(8, false);
+        g.set_flags(marlix::UNIMPORTANT);
+        relay.publishFrame("d", g);
+        QTRY_COMPARE(frames.count(), 2);
+        const auto a = frames.at(0).at(0).value<VideoFrameData>();
+        QCOMPARE(a.resolvedFrameSize(), QSize(320, 240));
+        QCOMPARE(a.codec, VideoCodec::Unknown);
+        QCOMPARE(a.data, QByteArray::fromStdString(f.videodata()));
+        QVERIFY(a.keyframe);
+        QVERIFY(a.debug);
+        QCOMPARE(a.frameNumber, 7);
+        QCOMPARE(a.bitrate, 123456);
+        const auto b = frames.at(1).at(0).value<VideoFrameData>();
+        QVERIFY(!b.keyframe);
+        QVERIFY(!b.debug);
+        QCOMPARE(b.codec, VideoCodec::VP8);
+        QVERIFY(capture->contains("FRAME DEBUG: received video frame"));
+        finish(s);
+    }
+
+    // Upstream -> relay -> downstream, both ours: frames from the first
+    // keyframe on, pointer states in thousandths.
+    void forwardedBetweenTwoStreams()
+    {
+        TestRelay relay;
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> up = open(relay.url(QStringLiteral("share")), false);
+        QPointer<MarlixStream> down = open(relay.url(QStringLiteral("share")), true);
+        QSignalSpy frames(down.data(), &MarlixStream::videoDataOut);
+        QSignalSpy mice(down.data(), &MarlixStream::mouseStateOut);
+        QTRY_COMPARE_WITH_TIMEOUT(up->status(), MarlixStream::Live, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(down->status(), MarlixStream::Live, 10000);
+        up->videoDataIn(frameData(1, false));
+        up->videoDataIn(frameData(2, true, 5000));
+        up->videoDataIn(frameData(3, false));
+        UserInputMouseState m;
+        m.x = 0.4567;
+        m.left = true;
+        m.other = true;
+        up->mouseStateIn(m);
+        QTRY_COMPARE(frames.count(), 2);
+        QTRY_COMPARE(mice.count(), 1);
+        const auto first = frames.at(0).at(0).value<VideoFrameData>();
+        const VideoFrameData sent = frameData(2, true, 5000);
+        QCOMPARE(first.frameNumber, 2);
+        QCOMPARE(first.data, sent.data);
+        QCOMPARE(first.bitrate, sent.bitrate);
+        QCOMPARE(first.resolvedFrameSize(), QSize(320, 240));
+        QVERIFY(first.keyframe);
+        QCOMPARE(frames.at(1).at(0).value<VideoFrameData>().frameNumber, 3);
+        const auto got = mice.at(0).at(0).value<UserInputMouseState>();
+        QCOMPARE(got.x, 0.456);
+        QCOMPARE(got.y, -1.0);
+        QVERIFY(got.left && got.other && !got.right);
+
+        // A pointer state reaching an upstream is refused.
+        QSignalSpy upMice(up.data(), &MarlixStream::mouseStateOut);
+        marlix::MouseState wire;
+        wire.set_relativex(5);
+        relay.sendMouse("share", wire);
+        QTRY_COMPARE(mice.count(), 2);
+        QVERIFY(capture->contains("upstream received a MouseState msg from marlix"));
+        QCOMPARE(upMice.count(), 0);
+        QVERIFY(up->totalBytesRecv() > 0);
+        QCOMPARE(up->incomingBitrate(), qint64(0));
+        finish(up);
+        finish(down);
+    }
+
+    void framing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("bytewise");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<bool>("reconnects");
+        marlix::MarlixMsgFromServer one;
+        *one.mutable_videoframe() = wireFrame(1, true);
+        marlix::MarlixMsgFromServer two;
+        *two.mutable_videoframe() = wireFrame(2, false, 300);
+        QByteArray a;
+        QByteArray b;
+        QVERIFY(utils::serializeProtobufMsg(a, one));
+        QVERIFY(utils::serializeProtobufMsg(b, two));
+        QCOMPARE(testrelay::frame(two), b); // the relay's framing agrees with ours
+        QTest::newRow("two in one write") << a + b << false << 2 << false;
+        QTest::newRow("split over writes") << a + b << true << 2 << false;
+        QTest::newRow("zero length is an empty message") << QByteArray(1, '\0') + a << false << 1 << false;
+        QTest::newRow("corrupt header") << QByteArray("\x80\x80\x80", 3) << false << 0 << true;
+        QTest::newRow("body does not parse") << QByteArray("\x03\xff\xff\xff", 4) + a << false << 0 << true;
+    }
+    void framing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, bytewise);
+        QFETCH(int, frames);
+        QFETCH(bool, reconnects);
+        TestRelay relay;
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("f")), true);
+        QSignalSpy out(s.data(), &MarlixStream::videoDataOut);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        relay.sendRaw(0, bytes, bytewise);
+        if (!reconnects) {
+            QTRY_COMPARE(out.count(), frames);
+            QCOMPARE(out.at(0).at(0).value<VideoFrameData>().frameNumber, 1);
+            if (frames == 2)
+                QCOMPARE(out.at(1).at(0).value<VideoFrameData>().frameNumber, 2);
+            if (bytes.at(0) == '\0')
+                QVERIFY(capture->contains("unprocessed msg from marlix"));
+            QCOMPARE(s->status(), MarlixStream::Live);
+            finish(s);
+            return;
+        }
+        // A soft loss: the same object reconnects with an empty buffer, its
+        // statistics kept.
+        const qint64 received = s->totalBytesRecv();
+        QTRY_COMPARE_WITH_TIMEOUT(relay.connectionCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        QVERIFY(s->totalBytesRecv() >= received);
+        relay.publishFrame("f", wireFrame(9, true));
+        QTRY_COMPARE(out.count(), 1);
+        QCOMPARE(out.at(0).at(0).value<VideoFrameData>().frameNumber, 9);
+        QCOMPARE(relay.record(1).clientId, relay.record(0).clientId);
+        // The reconnect came at once: a working connection resets the back-off.
+        QVERIFY(relay.record(1).acceptedMs - relay.record(0).acceptedMs < 2000);
+        finish(s);
+    }
+
+    void downstreamBitrate()
+    {
+        TestRelay relay;
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("b")), true);
+        QSignalSpy bitrate(s.data(), &MarlixStream::incomingBitrateChanged);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        bitrate.clear();
+        QTimer feed;
+        int n = 0;
+        connect(&feed, &QTimer::timeout, &relay, [&] { relay.publishFrame("b", wireFrame(n++, true, 12500)); });
+        feed.start(100);
+        QTRY_VERIFY_WITH_TIMEOUT(bitrate.count() >= 2, 10000);
+        feed.stop();
+        // 12.5 kB every 100 ms is about a megabit per second.
+        QVERIFY2(
+            s->incomingBitrate() > 700000 && s->incomingBitrate() < 1300000, QByteArray::number(s->incomingBitrate()));
+        finish(s);
+    }
+
+    void destroyEndsWithoutDelay()
+    {
+        TestRelay relay;
+        QVERIFY(relay.listen());
+        // Before it has connected: gone at the next deferred delete.
+        QPointer<MarlixStream> idle = new MarlixStream(QUrl("x://127.0.0.1:1/x"), true, kDefaultPeer, testCa());
+        QSignalSpy idleEnd(idle.data(), &MarlixStream::streamDestroy);
+        idle->destroy();
+        idle->destroy();
+        QCOMPARE(std::count(capture->messages.begin(), capture->messages.end(), std::string("destroy called")), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(idle.isNull());
+        QCOMPARE(idleEnd.count(), 1);
+        QCOMPARE(idleEnd.at(0).at(0).value<MarlixStream::StreamStatus>(), MarlixStream::Disconnected);
+
+        // Live: closes gracefully and goes without the 3 s delay.
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("x")), true);
+        QSignalSpy end(s.data(), &MarlixStream::streamDestroy);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        QElapsedTimer t;
+        t.start();
+        s->destroy();
+        QVERIFY(end.wait(5000));
+        QVERIFY(t.elapsed() < 2000);
+        QCOMPARE(end.at(0).at(0).value<MarlixStream::StreamStatus>(), MarlixStream::Disconnected);
+        QTRY_VERIFY(relay.record(0).closed);
+        QCOMPARE(relay.connectionCount(), 1);
+    }
+
+    void relayDropIsAnError()
+    {
+        TestRelay relay;
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("x")), true);
+        QSignalSpy end(s.data(), &MarlixStream::streamDestroy);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        relay.abort(0);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Error, 5000);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(end.wait(10000));
+        QVERIFY2(t.elapsed() >= 2500, QByteArray::number(t.elapsed()));
+        QCOMPARE(end.at(0).at(0).value<MarlixStream::StreamStatus>(), MarlixStream::Error);
+        QCOMPARE(relay.connectionCount(), 1);
+    }
+
+    // A relay that stops reading cannot make us buffer without bound: frames
+    // are dropped and sending resumes at a keyframe.
+    void stalledRelayBoundsTheSendQueue()
+    {
+        TestRelay relay;
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("stall")), false);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        relay.pauseReading(0, true);
+        QSslSocket* socket = s->findChild<QSslSocket*>();
+        QVERIFY(socket);
+        const int frameBytes = 20000;
+        qint64 worst = 0;
+        for (int i = 0; i < 600; ++i) {
+            s->videoDataIn(frameData(i, i % 50 == 0, frameBytes));
+            QCoreApplication::processEvents();
+            worst = std::max(worst, socket->bytesToWrite() + socket->encryptedBytesToWrite());
+        }
+        // 12 MB offered; the queue stays near the cap.
+        QVERIFY2(worst <= MarlixStream::kSendCapBytes + 2 * frameBytes, QByteArray::number(worst));
+        QVERIFY(capture->contains("relay is not taking our data, dropping video until the next keyframe"));
+        relay.pauseReading(0, false);
+        QTRY_COMPARE_WITH_TIMEOUT(socket->bytesToWrite() + socket->encryptedBytesToWrite(), qint64(0), 10000);
+        const std::size_t before = relay.record(0).frames.size();
+        s->videoDataIn(frameData(1000, false));
+        s->videoDataIn(frameData(1001, true));
+        QTRY_COMPARE(relay.record(0).frames.size(), before + 1);
+        QCOMPARE(relay.record(0).frames.back().framenumber(), 1001u);
+        finish(s);
+    }
+
+    void silenceIsASoftLoss()
+    {
+        RelayOptions options;
+        options.answerPings = false;
+        TestRelay relay(options);
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("quiet")), true);
+        s->setSilenceLimitMs(1000);
+        QSignalSpy status(s.data(), &MarlixStream::statusChanged);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(relay.connectionCount(), 2, 10000);
+        QVERIFY(relay.record(0).closed);
+        QVERIFY(capture->contains("no data from marlix, reconnecting"));
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        finish(s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMarlixStream)
+#include "test_marlix_stream.moc"

@@ -1,0 +1,63 @@
+// testrelay: our test media relay as a program, for the demo and black-box
+// tests. Serves on 127.0.0.1 until SIGINT or SIGTERM.
+//   testrelay [--port N] [--relay-ping-ms N] [--no-gating]
+// Port 0 takes an ephemeral port; the program prints "listening on <port>"
+// once it accepts connections. The test PKI comes from $OSTREL_PKI_DIR or this
+// build folder.
+#include "testrelay/test_relay.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+int signalPipe[2] = { -1, -1 };
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(signalPipe[1], &c, 1);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int port = 8888;
+    testrelay::RelayOptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--port") && i + 1 < argc) {
+            port = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--relay-ping-ms") && i + 1 < argc) {
+            options.pingIntervalMs = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--no-gating")) {
+            options.keyframeGating = false;
+        } else {
+            std::fprintf(stderr, "usage: %s [--port N] [--relay-ping-ms N] [--no-gating]\n", argv[0]);
+            return 2;
+        }
+    }
+    try {
+        testrelay::TestRelay relay(options);
+        if (port < 0 || port > 65535 || !relay.listen(static_cast<quint16>(port))) {
+            std::fprintf(stderr, "testrelay: cannot listen on port %d\n", port);
+            return 1;
+        }
+        if (::pipe(signalPipe) != 0)
+            return 1;
+        QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        std::printf("listening on %d\n", relay.port());
+        std::fflush(stdout);
+        return app.exec();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "testrelay: %s\n", e.what());
+        return 1;
+    }
+}
