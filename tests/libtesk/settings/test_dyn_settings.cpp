@@ -519,7 +519,8 @@ private slots:
         const QList<QPair<QString, Setting::SettingType>> expected { { QStringLiteral("Language"), Setting::String },
             { QStringLiteral("VoiceActivationLevel"), Setting::Double },
             { QStringLiteral("DeployChannel"), Setting::String }, { QStringLiteral("GraylogOutput"), Setting::Bool },
-            { QStringLiteral("AcceptedEulaHash"), Setting::String }, { QStringLiteral("VerboseLog"), Setting::Bool } };
+            { QStringLiteral("AcceptedEulaHash"), Setting::String }, { QStringLiteral("VerboseLog"), Setting::Bool },
+            { QStringLiteral("RelayAccessToken"), Setting::String } };
         QCOMPARE(core->count(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
             QCOMPARE(core->at(i)->key(), expected[i].first);
@@ -530,6 +531,8 @@ private slots:
         QCOMPARE(LogCapture::instance().messages(), QStringList());
         QCOMPARE(core->setting(QStringLiteral("DeployChannel"))->value(), QVariant(QStringLiteral("stable")));
         QCOMPARE(core->setting(QStringLiteral("VerboseLog"))->value(), QVariant(false));
+        QCOMPARE(
+            core->setting(QStringLiteral("RelayAccessToken"))->value(), QVariant(QStringLiteral("owl-tremor-quiltax")));
 
         core->setting(QStringLiteral("Language"))->setValue(QStringLiteral("de"));
         core.reset();

@@ -1,8 +1,10 @@
 #include "../support/message_capture.h"
+#include "../video/codec_test_support.h"
 #include "flog/flog.h"
 #include "stream/marlix_stream.h"
 #include "testrelay/test_relay.h"
 #include "utils/identifiers.h"
+#include "video/video_thread_manager.h"
 #include "wire/utils_protobuf.h"
 
 #include <QElapsedTimer>
@@ -474,6 +476,63 @@ private slots:
         QCOMPARE(upMice.count(), 0);
         QVERIFY(up->totalBytesRecv() > 0);
         QCOMPARE(up->incomingBitrate(), qint64(0));
+        finish(up);
+        finish(down);
+    }
+
+    // The stream starts its encoder exactly while Live, and a replaced or
+    // destroyed encoder is let go.
+    void encoderFollowsLive()
+    {
+        VideoThreadManager threads(nullptr, 4);
+        RelayOptions options;
+        options.status = StatusPolicy::Never;
+        TestRelay relay(options);
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> down = open(relay.url(QStringLiteral("cam")), true);
+        QTRY_VERIFY_WITH_TIMEOUT(relay.connectionCount() == 1 && relay.record(0).requested, 10000);
+        relay.confirm(0);
+        QPointer<MarlixStream> up = open(relay.url(QStringLiteral("cam")), false);
+        QSignalSpy decoded(down.data(), &MarlixStream::videoDataOut);
+        QSignalSpy sourceChanged(up.data(), &MarlixStream::sourceChanged);
+        {
+            VideoEncoder gone;
+            up->setSource(&gone);
+        }
+        QCOMPARE(up->source(), nullptr);
+        VideoEncoder encoder;
+        encoder.setCodec(VideoCodec::VP8);
+        up->setSource(&encoder);
+        up->setSource(&encoder);
+        QCOMPARE(sourceChanged.count(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(relay.connectionCount() == 2 && relay.record(1).requested, 10000);
+        QCOMPARE(up->status(), MarlixStream::Starting);
+        QVERIFY(!encoder.encoder());
+
+        const QSize size(320, 240);
+        int n = 0;
+        QTimer camera;
+        connect(&camera, &QTimer::timeout, &encoder, [&] { encoder.present(frameOf(patternI420(size, n++), size)); });
+        camera.start(40);
+        QTest::qWait(200);
+        relay.confirm(1);
+        QTRY_COMPARE_WITH_TIMEOUT(up->status(), MarlixStream::Live, 10000);
+        QVERIFY(encoder.encoder());
+        QTRY_VERIFY_WITH_TIMEOUT(decoded.count() >= 3, 10000);
+        const auto first = decoded.at(0).at(0).value<VideoFrameData>();
+        QVERIFY(first.keyframe);
+        QCOMPARE(first.codec, VideoCodec::VP8);
+        QCOMPARE(first.resolvedFrameSize(), size);
+        QVERIFY(relay.record(1).violations.empty());
+
+        VideoEncoder other;
+        up->setSource(&other);
+        QVERIFY(!encoder.encoder());
+        QVERIFY(other.encoder());
+        relay.abort(1);
+        QTRY_COMPARE_WITH_TIMEOUT(up->status(), MarlixStream::Error, 5000);
+        QVERIFY(!other.encoder());
+        camera.stop();
         finish(up);
         finish(down);
     }

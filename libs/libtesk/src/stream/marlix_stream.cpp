@@ -220,15 +220,13 @@ void MarlixStream::setSource(VideoEncoder* encoder)
         return;
     if (source_) {
         invokeSource("stopEncoder");
-        disconnect(source_.data(), SIGNAL(outVideoFrameData(VideoFrameData)), this, SLOT(videoDataIn(VideoFrameData)));
-        disconnect(this, SIGNAL(destroyed()), source_.data(), SLOT(stopEncoder()));
+        disconnect(source_.data(), &VideoEncoder::outVideoFrameData, this, &MarlixStream::videoDataIn);
+        disconnect(this, &QObject::destroyed, source_.data(), &VideoEncoder::stopEncoder);
     }
     source_ = encoder;
     if (source_) {
-        // By name: the encoder's surface is free to grow, and a signal it lacks
-        // is logged by Qt rather than breaking the build of the streams.
-        connect(source_.data(), SIGNAL(outVideoFrameData(VideoFrameData)), this, SLOT(videoDataIn(VideoFrameData)));
-        connect(this, SIGNAL(destroyed()), source_.data(), SLOT(stopEncoder()));
+        connect(source_.data(), &VideoEncoder::outVideoFrameData, this, &MarlixStream::videoDataIn);
+        connect(this, &QObject::destroyed, source_.data(), &VideoEncoder::stopEncoder);
         if (status_ == Live)
             invokeSource("startEncoder");
     }

@@ -131,6 +131,8 @@ public:
     bool isOpen(int id) const;
     QSslSocket* socket(int id) const;
 
+    // 105 to the connection, which is Live from then on.
+    void confirm(int id);
     void sendStatus(int id, common::ReplyStatusCode code, bool withReplyInfo = true);
     void sendWelcome(int id, const std::string& version, const std::string& env, const std::string& name);
     void sendPing(int id, const QByteArray& payload);
@@ -162,7 +164,6 @@ private:
     void onData(int id);
     void onMessage(int id, const QByteArray& body);
     void onRequest(int id, const marlix::MarlixMsgFromClient& msg);
-    void confirm(int id);
     void forward(
         int from, const std::string& streamId, const marlix::MarlixMsgFromServer& msg, bool isFrame, bool keyframe);
     void relayPings();
