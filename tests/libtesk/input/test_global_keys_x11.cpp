@@ -1,3 +1,4 @@
+#include "../support/xvfb_server.h"
 #include "input/global_key_listener.h"
 #include "input/key_combination_listener.h"
 
@@ -10,65 +11,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <csignal>
 #include <cstdio>
-#include <poll.h>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
-// Keys typed by a real X server: an Xvfb of this test's own, whose display
-// number it reports on a pipe (-displayfd), so parallel tests never race for one.
-namespace {
-
-class XvfbServer {
-public:
-    ~XvfbServer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    bool start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        pid_ = fork();
-        if (pid_ < 0)
-            return false;
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
-                static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p { fds[0], POLLIN, 0 };
-        // Generous: a loaded machine may take a while to start a server.
-        while (poll(&p, 1, 30000) > 0) {
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty())
-            return false;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        return true;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-} // namespace
-
+// Keys typed by a real X server of the test's own.
 class TestGlobalKeysX11 : public QObject {
     Q_OBJECT
 
@@ -194,7 +139,7 @@ private slots:
 int main(int argc, char** argv)
 {
     XvfbServer xvfb;
-    if (!xvfb.start()) {
+    if (!xvfb.start("640x480x24")) {
         std::fprintf(stderr, "could not start Xvfb\n");
         return 1;
     }
