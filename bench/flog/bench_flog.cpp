@@ -1,7 +1,9 @@
 // Records per second through the logger into the file output, against
 // spdlog's basic file sink writing the very same lines (flushed per line, as
 // ours are), with 1 and 8 threads; and the cost of a debug statement below the
-// logger's level. Prints the figures and the ratio ours/spdlog.
+// logger's level. The two sides run by turns, alternating which goes first,
+// and the figures are the medians of the rounds; "ratio" is the median of the
+// rounds' ours/spdlog.
 #include "flog/file_hook.h"
 #include "flog/flog.h"
 
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -25,7 +28,15 @@ using clock_type = std::chrono::steady_clock;
 int recordsPerThread()
 {
     const char* n = std::getenv("BENCH_FLOG_RECORDS");
-    return n ? std::atoi(n) : 200000;
+    return n ? std::atoi(n) : 50000;
+}
+
+constexpr int kRounds = 7;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 template <typename F> double runThreads(int threads, int perThread, F f)
@@ -62,6 +73,7 @@ std::chrono::milliseconds racingClock()
 double flogRate(const QString& dir, int threads, int perThread)
 {
     const std::string path = (dir + QStringLiteral("/flog-%1.log").arg(threads)).toStdString();
+    QFile::remove(QString::fromStdString(path));
     flog::logger log(racingClock);
     log.addHook(std::make_unique<flog::file_hook>("fileout", path));
     return runThreads(threads, perThread, [&log](int t, int i) {
@@ -72,6 +84,7 @@ double flogRate(const QString& dir, int threads, int perThread)
 double spdlogRate(const QString& dir, int threads, int perThread)
 {
     const std::string path = (dir + QStringLiteral("/spdlog-%1.log").arg(threads)).toStdString();
+    QFile::remove(QString::fromStdString(path));
     auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true);
     spdlog::logger log("bench", sink);
     log.set_pattern("INFO[%Y-%m-%d %H:%M:%S] %v");
@@ -112,10 +125,22 @@ int main()
     std::printf("%-44s %14s %14s %8s\n", "file output, records/s", "flog", "spdlog", "ratio");
     for (int threads : { 1, 8 }) {
         const int perThread = threads == 1 ? perThread1 : perThread1 / threads;
-        const double ours = flogRate(dir.path(), threads, perThread);
-        const double theirs = spdlogRate(dir.path(), threads, perThread);
-        std::printf("%-44s %14.0f %14.0f %8.2f\n", (std::to_string(threads) + " thread(s)").c_str(), ours, theirs,
-            ours / theirs);
+        std::vector<double> ours, theirs, ratios;
+        for (int round = 0; round < kRounds; ++round) {
+            double a = 0, b = 0;
+            if (round % 2 == 0) {
+                a = flogRate(dir.path(), threads, perThread);
+                b = spdlogRate(dir.path(), threads, perThread);
+            } else {
+                b = spdlogRate(dir.path(), threads, perThread);
+                a = flogRate(dir.path(), threads, perThread);
+            }
+            ours.push_back(a);
+            theirs.push_back(b);
+            ratios.push_back(a / b);
+        }
+        std::printf("%-44s %14.0f %14.0f %8.2f\n", (std::to_string(threads) + " thread(s)").c_str(), median(ours),
+            median(theirs), median(ratios));
     }
     const int n = 10000000;
     std::printf("%-44s %14.2f ns\n", "debug statement below the level (macro)", droppedDebugNs(n));

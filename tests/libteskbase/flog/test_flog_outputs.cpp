@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include <fcntl.h>
@@ -40,13 +41,20 @@ std::string line(int lvl, const std::string& message, const std::string& func = 
     return s.str();
 }
 
-// Records each colour switch with the text written to the stream before it.
-struct colour_recorder : platform::ConsoleColour {
-    std::vector<std::pair<std::uint16_t, std::string>> events;
-    void setAttribute(std::uint16_t attribute, std::ostream& target) override
+// Marks each colour switch in the line as "<attribute>", for any stream.
+struct colour_marker : platform::ConsoleColour {
+    mutable int asked = 0;
+    std::map<std::uint16_t, std::string> marks;
+    bool showsColours(const std::ostream&) const override
     {
-        auto* s = dynamic_cast<std::ostringstream*>(&target);
-        events.emplace_back(attribute, s ? s->str() : std::string("?"));
+        ++asked;
+        return true;
+    }
+    std::string_view switchTo(std::uint16_t attribute) const override
+    {
+        auto& m = const_cast<colour_marker*>(this)->marks[attribute];
+        m = "<" + QByteArray::number(attribute, 16).toStdString() + ">";
+        return m;
     }
 };
 
@@ -138,29 +146,53 @@ private slots:
 
     void coloursOnlyWhenAsked()
     {
-        colour_recorder rec;
-        platform::ConsoleColour::setCurrent(&rec);
+        colour_marker marker;
+        platform::ConsoleColour::setCurrent(&marker);
         flog::record r(nullptr, flog::level::warning, "f.cpp", 1, "main");
         r << "m" << flog::make_field("k", 1);
         std::ostringstream off;
         flog::format_line(off, r, false, fixedTime());
-        QVERIFY(rec.events.empty());
+        QCOMPARE(marker.asked, 0);
 
         std::ostringstream on;
         flog::format_line(on, r, true, fixedTime());
         platform::ConsoleColour::setCurrent(nullptr);
-        QCOMPARE(on.str(), off.str()); // a string stream gets no escape codes from the recorder
+        QCOMPARE(marker.asked, 1);
 
         // set before the code, reset after it; set before each field name, reset after it
-        QCOMPARE(rec.events.size(), size_t(6));
-        const std::string text = off.str();
-        const std::size_t funcAt = text.find("func="), kAt = text.find(" k=") + 1;
-        const std::vector<std::pair<std::uint16_t, std::size_t>> expected { { 0x0E, 0 }, { 0x07, 4 }, { 0x0E, funcAt },
-            { 0x07, funcAt + 4 }, { 0x0E, kAt }, { 0x07, kAt + 1 } };
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            QCOMPARE(rec.events[i].first, expected[i].first);
-            QCOMPARE(rec.events[i].second.size(), expected[i].second);
-        }
+        std::string expected = off.str();
+        expected.replace(expected.find(" k="), 3, " <e>k<7>=");
+        expected.replace(expected.find("func="), 5, "<e>func<7>=");
+        expected = "<e>WARN<7>" + expected.substr(4);
+        QCOMPARE(on.str(), expected);
+    }
+
+    // A line break, carriage return, tab or other control byte in a field
+    // value cannot start a line of its own; our own message keeps its layout.
+    void fieldValuesCannotForgeLines_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("newline") << QByteArray("x\nERRO[2026-01-01 00:00:00] forged")
+                                 << QByteArray("x\\nERRO[2026-01-01 00:00:00] forged");
+        QTest::newRow("carriage return") << QByteArray("a\rb") << QByteArray("a\\rb");
+        QTest::newRow("tab") << QByteArray("a\tb") << QByteArray("a\\tb");
+        QTest::newRow("escape and NUL") << QByteArray("\x1b[31m\0z", 7) << QByteArray("\\x1b[31m\\x00z");
+        QTest::newRow("unit separator") << QByteArray("\x1f") << QByteArray("\\x1f");
+        QTest::newRow("printable and UTF-8 unchanged") << QByteArray("ä \\ ~\x7f") << QByteArray("ä \\ ~\x7f");
+    }
+    void fieldValuesCannotForgeLines()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, written);
+        flog::record r(nullptr, flog::level::info, "f.cpp", 1, "main");
+        r << "line one\nline two" << flog::make_field("name", value.toStdString());
+        std::ostringstream s;
+        flog::format_line(s, r, false, fixedTime());
+        const QByteArray text = QByteArray::fromStdString(s.str());
+        QVERIFY(text.startsWith("INFO[2024-03-05 14:07:09] line one\nline two "));
+        QCOMPARE(text.count('\n'), 2); // the message's own break and the end of the line
+        QVERIFY2(text.endsWith(" name=" + written + "\n"), text.constData());
     }
 
     void colourAttributes()

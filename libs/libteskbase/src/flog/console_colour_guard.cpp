@@ -5,18 +5,18 @@
 
 namespace flog {
 
-console_colour_guard::console_colour_guard(bool active, int lvl, std::ostream& target)
+console_colour_guard::console_colour_guard(bool active, int lvl, std::string& line)
     : active_(active)
-    , target_(target)
+    , line_(line)
 {
     if (active_)
-        platform::ConsoleColour::current().setAttribute(attributeFor(lvl), target_);
+        line_ += platform::ConsoleColour::current().switchTo(attributeFor(lvl));
 }
 
 console_colour_guard::~console_colour_guard()
 {
     if (active_)
-        platform::ConsoleColour::current().setAttribute(0x07, target_);
+        line_ += platform::ConsoleColour::current().switchTo(0x07);
 }
 
 std::uint16_t console_colour_guard::attributeFor(int lvl)

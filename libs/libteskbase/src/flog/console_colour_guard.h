@@ -1,15 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
+#include <string>
 
 namespace flog {
 
 // Colours one piece of a console line by its level and resets to grey (0x07)
-// afterwards, whatever the console showed before. Inactive when colours are off.
+// afterwards, whatever the console showed before, by putting the console's
+// switches into the line being built. Inactive when colours are off.
 class console_colour_guard {
 public:
-    console_colour_guard(bool active, int lvl, std::ostream& target);
+    console_colour_guard(bool active, int lvl, std::string& line);
     ~console_colour_guard();
     console_colour_guard(const console_colour_guard&) = delete;
     console_colour_guard& operator=(const console_colour_guard&) = delete;
@@ -20,7 +21,7 @@ public:
 
 private:
     bool active_;
-    std::ostream& target_;
+    std::string& line_;
 };
 
 } // namespace flog

@@ -30,8 +30,9 @@ void file_hook::output(const record& rec)
 {
     if (!accepts(rec))
         return;
+    const std::string& line = line_text(rec, false);
     spin_guard g(lock_);
-    format_line(file_, rec, false);
+    write_line(file_, line);
 }
 
 } // namespace flog

@@ -30,6 +30,7 @@ public:
     record error(const char* file, int line, const char* func) { return log(level::error, file, line, func); }
     record alert(const char* file, int line, const char* func) { return log(level::alert, file, line, func); }
     record log(int lvl, const char* file, int line, const char* func) { return record(this, lvl, file, line, func); }
+    record log(int lvl, const char* file, int line, function_name func) { return record(this, lvl, file, line, func); }
 
     void output(const record& rec) override;
 
@@ -59,13 +60,13 @@ struct voidify {
 };
 } // namespace flog::detail
 
-// Call sites pass the compiler's file, line and signature; records below the
-// logger's level are skipped before anything is built or formatted.
+// Call sites pass the compiler's file, line and function name; records below
+// the logger's level are skipped before anything is built or formatted.
 #define FLOG_FUNC __PRETTY_FUNCTION__
 #define FLOG_AT(lvl)                                                                                                   \
     !::flog::global().acceptsLevel(lvl)                                                                                \
         ? (void)0                                                                                                      \
-        : ::flog::detail::voidify() & ::flog::global().log((lvl), __FILE__, __LINE__, FLOG_FUNC)
+        : ::flog::detail::voidify() & ::flog::global().log((lvl), __FILE__, __LINE__, FLOG_FUNCTION_NAME)
 #define FLOG_DEBUG FLOG_AT(::flog::level::debug)
 #define FLOG_INFO FLOG_AT(::flog::level::info)
 #define FLOG_WARNING FLOG_AT(::flog::level::warning)

@@ -2,77 +2,48 @@
 
 #include "flog/output_hook.h"
 
-#include <cstring>
-
 namespace flog {
+
+namespace {
+// Most records carry "func" and one or two fields.
+constexpr std::size_t kUsualFieldCount = 4;
+} // namespace
 
 std::string qualified_function_name(const char* pretty)
 {
     if (!pretty)
         return "unknown";
-    std::string s(pretty);
-    const auto with = s.find(" [with ");
-    if (with != std::string::npos)
-        s.erase(with);
+    const std::string_view s(pretty);
+    const auto span = detail::qualified_name_span(s);
+    return std::string(s.substr(span.start, span.length));
+}
 
-    // The parameter list starts at the first '(' outside template arguments
-    // that is not part of an operator name such as "operator()" or "operator<<".
-    std::size_t open = std::string::npos;
-    int angle = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s.compare(i, 8, "operator") == 0) {
-            // skip the operator's own symbols, "()" included
-            i += 8;
-            if (s.compare(i, 2, "()") == 0)
-                i += 2;
-            while (i < s.size() && std::strchr("<>=!+-*/%&|^~[]", s[i]))
-                ++i;
-            --i;
-            continue;
-        }
-        const char c = s[i];
-        if (c == '<')
-            ++angle;
-        else if (c == '>' && angle > 0)
-            --angle;
-        else if (c == '(' && angle == 0) {
-            open = i;
-            break;
-        }
-    }
-    if (open == std::string::npos)
-        return s;
-
-    std::size_t start = 0;
-    angle = 0;
-    for (std::size_t i = open; i-- > 0;) {
-        const char c = s[i];
-        if (c == '>')
-            ++angle;
-        else if (c == '<')
-            --angle;
-        else if ((c == ' ' || c == '*' || c == '&') && angle <= 0) {
-            start = i + 1;
-            break;
-        }
-    }
-    return s.substr(start, open - start);
+void record::start(const char* file)
+{
+    file_ = file ? file : "unknown";
+    fields_.reserve(kUsualFieldCount);
 }
 
 record::record(output_hook* target, int lvl, const char* file, int line, const char* func)
-    : file_(file ? file : "unknown")
-    , function_(func ? qualified_function_name(func) : std::string("unknown"))
-    , line_(line)
+    : line_(line)
     , level_(lvl)
     , target_(target)
 {
-    fields_.reserve(8);
-    fields_.emplace_back("func", function_, true);
+    start(file);
+    fields_.emplace_back("func", qualified_function_name(func), true);
+}
+
+record::record(output_hook* target, int lvl, const char* file, int line, function_name func)
+    : line_(line)
+    , level_(lvl)
+    , target_(target)
+{
+    start(file);
+    fields_.push_back(field::borrowing("func", func.text, true));
 }
 
 record::record(record&& other) noexcept
-    : file_(std::move(other.file_))
-    , function_(std::move(other.function_))
+    : file_(other.file_)
     , line_(other.line_)
     , level_(other.level_)
     , target_(other.target_)
@@ -87,8 +58,7 @@ record& record::operator=(record&& other) noexcept
     if (this != &other) {
         if (target_)
             target_->output(*this);
-        file_ = std::move(other.file_);
-        function_ = std::move(other.function_);
+        file_ = other.file_;
         line_ = other.line_;
         level_ = other.level_;
         target_ = other.target_;
@@ -103,6 +73,11 @@ record::~record()
 {
     if (target_)
         target_->output(*this);
+}
+
+std::string record::function() const
+{
+    return fields_.empty() ? std::string() : fields_.front().value();
 }
 
 } // namespace flog

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "flog/field.h"
+#include "flog/function_name.h"
+#include "flog/text.h"
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@ class output_hook;
 // scope. Move-only: a moved-from record has no target and emits nothing.
 class record {
 public:
+    // `func` is a compiler signature or a plain name; null becomes "unknown".
     record(output_hook* target, int lvl, const char* file, int line, const char* func);
+    record(output_hook* target, int lvl, const char* file, int line, function_name func);
     record(record&& other) noexcept;
     record& operator=(record&& other) noexcept;
     record(const record&) = delete;
@@ -33,25 +36,28 @@ public:
     }
     template <typename T> record& operator<<(const T& value)
     {
-        message_ << value;
+        detail::append_text(message_, value);
         return *this;
     }
 
-    std::string message() const { return message_.str(); }
-    const std::string& file() const { return file_; }
-    const std::string& function() const { return function_; }
+    std::string message() const { return message_; }
+    const std::string& messageRef() const { return message_; }
+    std::string file() const { return file_; }
+    std::string function() const;
     int line() const { return line_; }
     int level() const { return level_; }
     const std::vector<field>& fields() const { return fields_; }
     output_hook* target() const { return target_; }
 
 private:
-    std::string file_;
-    std::string function_;
+    void start(const char* file);
+
+    // Not copied: the caller's text must outlive the record (__FILE__ does).
+    const char* file_;
     int line_;
     int level_;
     output_hook* target_;
-    std::ostringstream message_;
+    std::string message_;
     std::vector<field> fields_;
 };
 

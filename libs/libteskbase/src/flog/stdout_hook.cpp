@@ -3,6 +3,7 @@
 #include "flog/format_line.h"
 #include "flog/level.h"
 #include "flog/record.h"
+#include "platform/console_colour.h"
 
 #include <iostream>
 
@@ -20,8 +21,11 @@ void stdout_hook::output(const record& rec)
     if (!accepts(rec))
         return;
     std::ostream& target = rec.level() >= level::error ? std::cerr : std::cout;
+    const bool coloured
+        = colored_.load(std::memory_order_relaxed) && platform::ConsoleColour::current().showsColours(target);
+    const std::string& line = line_text(rec, coloured);
     spin_guard g(lock_);
-    format_line(target, rec, colored_.load(std::memory_order_relaxed));
+    write_line(target, line);
 }
 
 void stdout_hook::setColored(bool colored)

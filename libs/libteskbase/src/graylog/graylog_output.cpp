@@ -51,7 +51,7 @@ int syslogSeverity(int lvl)
 // Length of the well-formed UTF-8 sequence at s[i], or 0. Servers parse the
 // document strictly, so overlong forms, surrogates and truncated sequences
 // must not pass through.
-std::size_t utf8SequenceLength(const std::string& s, std::size_t i)
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c = byte(i);
@@ -85,7 +85,7 @@ std::size_t utf8SequenceLength(const std::string& s, std::size_t i)
     return len;
 }
 
-void appendJsonString(std::string& out, const std::string& s)
+void appendJsonString(std::string& out, std::string_view s)
 {
     static const char hex[] = "0123456789abcdef";
     out += '"';
@@ -131,7 +131,7 @@ void appendJsonString(std::string& out, const std::string& s)
             out += kReplacementChar;
             ++i;
         } else {
-            out.append(s, i, len);
+            out.append(s.substr(i, len));
             i += len;
         }
     }
@@ -139,7 +139,7 @@ void appendJsonString(std::string& out, const std::string& s)
 }
 
 // The JSON number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
-bool isJsonNumber(const std::string& s)
+bool isJsonNumber(std::string_view s)
 {
     std::size_t i = 0;
     const std::size_t n = s.size();

@@ -50,12 +50,15 @@ const char* AnsiConsoleColour::sequenceFor(std::uint16_t attribute)
     }
 }
 
-void AnsiConsoleColour::setAttribute(std::uint16_t attribute, std::ostream& target)
+bool AnsiConsoleColour::showsColours(const std::ostream& target) const
 {
     const int fd = terminalFd(target);
-    if (fd < 0 || !isatty(fd))
-        return;
-    target << sequenceFor(attribute);
+    return fd >= 0 && isatty(fd);
+}
+
+std::string_view AnsiConsoleColour::switchTo(std::uint16_t attribute) const
+{
+    return sequenceFor(attribute);
 }
 
 } // namespace platform
