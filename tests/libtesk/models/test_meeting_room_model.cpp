@@ -2,6 +2,7 @@
 #include "models/meeting_room.h"
 #include "models/meeting_room_model.h"
 #include "types/meta_types.h"
+#include "types/shown_text.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlEngine>
@@ -153,6 +154,23 @@ private slots:
         QCOMPARE(log.count("room hostname updated"), 1);
         QCOMPARE(log.withMessage("room name updated").front().field("obj"),
             QStringLiteral("MeetingRoom[id=r1, name=Beta, hostname=h1]"));
+    }
+
+    // A room's name is only shown: a huge one is cut on arrival and on update.
+    void hugeRoomNameIsCut()
+    {
+        MeetingRoomModel model;
+        const QString huge(1 << 20, QLatin1Char('r'));
+        model.roomList({ MeetingRoomInfo(QStringLiteral("r1"), QStringLiteral("h1"), huge) });
+        auto* room = model.data(model.index(0), ItemModelBase::ObjectRole).value<MeetingRoom*>();
+        QCOMPARE(room->name().size(), kMaxShownTextLength);
+        QCOMPARE(room->name(), huge.left(kMaxShownTextLength));
+        QSignalSpy renamed(room, &MeetingRoom::nameChanged);
+        model.roomList({ MeetingRoomInfo(QStringLiteral("r1"), QStringLiteral("h1"), huge + QStringLiteral("x")) });
+        QCOMPARE(renamed.count(), 0);
+        model.roomList({ MeetingRoomInfo(QStringLiteral("r1"), QStringLiteral("h1"), QString(1 << 20, 'q')) });
+        QCOMPARE(renamed.count(), 1);
+        QCOMPARE(room->name().size(), kMaxShownTextLength);
     }
 
     void vanishedRoomsAreReleased()

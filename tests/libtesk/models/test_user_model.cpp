@@ -5,6 +5,7 @@
 #include "models/user_model.h"
 #include "stream_script.h"
 #include "types/meta_types.h"
+#include "types/shown_text.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlEngine>
@@ -222,6 +223,75 @@ private slots:
         model.userUpdate(QStringLiteral("h"), named(QStringLiteral("Heard")), streamList(kHeard));
         QCOMPARE(muted.count(), 2);
         QVERIFY(muted.last().first().value<QSet<QString>>().isEmpty());
+    }
+
+    // In a large room the mute set of a roster reaches the voice client as a
+    // few whole sets, not once per participant: each announcement copies the
+    // set the receiver keeps. Small rooms hear every change at once.
+    void largeRosterMuteSetIsCoalesced()
+    {
+        UserModel model;
+        QList<QSet<QString>> announced;
+        connect(&model, &UserModel::mutedUsersChanged, this, [&](QSet<QString> ids) { announced << ids; });
+        const int small = UserModel::kImmediateMuteSetSize;
+        const int large = 3 * small;
+        for (int i = 0; i < large; ++i)
+            model.userUpdate(QString::number(i), named(QStringLiteral("P%1").arg(i)), {});
+        QCOMPARE(announced.size(), small);
+        QCOMPARE(announced.last().size(), small);
+        QCOMPARE(model.mutedList().size(), large);
+
+        QTRY_COMPARE(announced.size(), small + 1);
+        QCOMPARE(announced.last(), model.mutedList());
+        QTest::qWait(3 * UserModel::kMuteSetCoalesceMs);
+        QCOMPARE(announced.size(), small + 1);
+
+        // One more change is announced as soon as the burst is over.
+        model.userLeft(QStringLiteral("0"));
+        QCOMPARE(announced.size(), small + 1);
+        QTRY_COMPARE(announced.size(), small + 2);
+        QCOMPARE(announced.last().size(), large - 1);
+
+        // Clearing while an announcement waits hands on the empty set at once, and nothing after it.
+        model.userLeft(QStringLiteral("1"));
+        model.clearUsers();
+        QCOMPARE(announced.size(), small + 3);
+        QVERIFY(announced.last().isEmpty());
+        QTest::qWait(3 * UserModel::kMuteSetCoalesceMs);
+        QCOMPARE(announced.size(), small + 3);
+        flushDeferredDeletes();
+    }
+
+    // Texts that are only shown are cut where they enter the model, so a
+    // participant's huge name is held, drawn and logged only in part.
+    void hugeTextsAreCut()
+    {
+        LogCapture& log = LogCapture::start(flog::level::debug);
+        UserModel model;
+        UserInfo info = named(QString(1 << 20, QLatin1Char('n')));
+        info.city = QString(kMaxShownTextLength - 1, QLatin1Char('c'))
+            + QString::fromUtf8("\xF0\x9F\x98\x80"); // a pair across the cut
+        info.initials = QStringLiteral("AB");
+        model.userUpdate(QStringLiteral("big"), info, {});
+        User* user = model.getUserById(QStringLiteral("big"));
+        QCOMPARE(user->name(), QString(kMaxShownTextLength, QLatin1Char('n')));
+        QCOMPARE(user->city(), QString(kMaxShownTextLength - 1, QLatin1Char('c')));
+        QCOMPARE(user->initials(), QStringLiteral("AB"));
+
+        // A later update is cut the same way, and an equal cut changes nothing.
+        QSignalSpy renamed(user, &User::nameChanged);
+        model.userUpdate(QStringLiteral("big"), info, {});
+        QCOMPARE(renamed.count(), 0);
+        info.name = QString(1 << 20, QLatin1Char('m'));
+        model.userUpdate(QStringLiteral("big"), info, {});
+        QCOMPARE(renamed.count(), 1);
+        QCOMPARE(user->name().size(), kMaxShownTextLength);
+
+        QCOMPARE(log.count("created user"), 1);
+        for (const auto& rec : log.all()) {
+            for (const auto& f : rec.fields)
+                QVERIFY2(f.valueRef().size() < 2 * kMaxShownTextLength, rec.message.c_str());
+        }
     }
 
     void afterShutdownNoParticipantIsTouched()

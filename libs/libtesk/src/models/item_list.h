@@ -2,13 +2,16 @@
 
 #include "models/item_model_base.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
 
 // The rows of an ItemModelBase: objects in order of arrival, and the same
 // objects by id. Every change is bracketed by the owning model's row
-// notifications, so the two containers and the views never disagree.
+// notifications, so the containers and the views never disagree. The row of
+// an object is looked up, not searched: participants ask for theirs on every
+// update, which would otherwise cost more the larger the room.
 template <typename T> class ItemList {
 public:
     explicit ItemList(ItemModelBase* model)
@@ -27,6 +30,7 @@ public:
         model_->beginInsertRows(QModelIndex(), row, row);
         list_.append(object);
         map_.insert(id, object);
+        rows_.insert(object, row);
         model_->endInsertRows();
         return true;
     }
@@ -37,12 +41,15 @@ public:
         T* object = map_.value(id, nullptr);
         if (!object)
             return nullptr;
-        const int row = list_.indexOf(object);
+        const int row = rows_.value(object, -1);
         if (row < 0)
             return nullptr;
         model_->beginRemoveRows(QModelIndex(), row, row);
         list_.removeAt(row);
         map_.remove(id);
+        rows_.remove(object);
+        for (int i = row; i < list_.size(); ++i)
+            rows_[list_.at(i)] = i;
         model_->endRemoveRows();
         return object;
     }
@@ -56,15 +63,14 @@ public:
         model_->beginRemoveRows(QModelIndex(), 0, list_.size() - 1);
         list_.clear();
         map_.clear();
+        rows_.clear();
         model_->endRemoveRows();
         return objects;
     }
 
-    int rowOf(const QString& id) const
-    {
-        T* object = map_.value(id, nullptr);
-        return object ? list_.indexOf(object) : -1;
-    }
+    int rowOf(const QString& id) const { return rowOf(map_.value(id, nullptr)); }
+    // -1 for an object that is not a row.
+    int rowOf(const T* object) const { return object ? rows_.value(object, -1) : -1; }
 
     QList<QString> ids() const { return map_.keys(); }
     T* get(const QString& id) const { return map_.value(id, nullptr); }
@@ -79,5 +85,6 @@ public:
 private:
     QList<T*> list_;
     QMap<QString, T*> map_;
+    QHash<const T*, int> rows_;
     ItemModelBase* model_;
 };

@@ -1,6 +1,7 @@
 #include "models/meeting_room.h"
 
 #include "flog/flog.h"
+#include "types/shown_text.h"
 
 #include <QtQml>
 
@@ -9,7 +10,7 @@
 MeetingRoom::MeetingRoom(MeetingRoomInfo info)
     : id_(std::move(info.id))
     , hostname_(std::move(info.hostname))
-    , name_(std::move(info.name))
+    , name_(shownText(info.name))
 {
     FLOG_DEBUG << "new meeting room created" << flog::make_field("obj", this);
     connect(this, &MeetingRoom::nameChanged, this, &MeetingRoom::onNameChanged, Qt::DirectConnection);
@@ -18,8 +19,9 @@ MeetingRoom::MeetingRoom(MeetingRoomInfo info)
 
 void MeetingRoom::update(const MeetingRoomInfo& info)
 {
-    if (info.name != name_) {
-        name_ = info.name;
+    const QString name = shownText(info.name);
+    if (name != name_) {
+        name_ = name;
         emit nameChanged(name_);
     }
     if (info.hostname != hostname_) {

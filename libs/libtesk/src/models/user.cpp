@@ -2,6 +2,7 @@
 
 #include "flog/flog.h"
 #include "models/media_stream.h"
+#include "types/shown_text.h"
 #include "utils/constants.h"
 
 #include <QQmlEngine>
@@ -10,10 +11,20 @@
 
 #include <sstream>
 
+namespace {
+UserInfo withShownTexts(UserInfo info)
+{
+    info.name = shownText(info.name);
+    info.city = shownText(info.city);
+    info.initials = shownText(info.initials);
+    return info;
+}
+} // namespace
+
 User::User(QString id, UserInfo info, QList<MediaStreamInfo> streams, QObject* parent)
     : QObject(parent)
     , id_(std::move(id))
-    , info_(std::move(info))
+    , info_(withShownTexts(std::move(info)))
 {
     FLOG_DEBUG << "created user" << flog::make_field("obj", this);
     connect(this, &User::locallyMutedChanged, this, &User::updateMuted, Qt::DirectConnection);
@@ -33,8 +44,9 @@ QString User::lobbyId()
     return constants::nullId;
 }
 
-void User::setUserInfo(const UserInfo& info)
+void User::setUserInfo(const UserInfo& update)
 {
+    const UserInfo info = withShownTexts(update);
     if (info.vip != info_.vip) {
         info_.vip = info.vip;
         FLOG_DEBUG << "user vip flag changed" << flog::make_field("obj", this) << flog::make_field("vip", info_.vip);

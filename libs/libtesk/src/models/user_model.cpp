@@ -7,7 +7,11 @@
 UserModel::UserModel(QObject* parent)
     : ItemModelBase(QStringLiteral("user"), parent)
     , users_(this)
+    , mutedAnnouncement_(new QTimer(this))
 {
+    mutedAnnouncement_->setSingleShot(true);
+    mutedAnnouncement_->setInterval(kMuteSetCoalesceMs);
+    connect(mutedAnnouncement_, &QTimer::timeout, this, [this] { emit mutedUsersChanged(mutedList_); });
 }
 
 UserModel::~UserModel()
@@ -49,10 +53,16 @@ void UserModel::userUpdate(QString id, UserInfo userInfo, QList<MediaStreamInfo>
     }
 
     auto* user = new User(id, std::move(userInfo), std::move(streams), this);
-    connect(user, &User::mutedChanged, this, &UserModel::onUserMutedChanged, Qt::DirectConnection);
-    connect(user, &User::permissionChangeDesired, this, &UserModel::onPermissionChangeDesired, Qt::DirectConnection);
+    connect(
+        user, &User::mutedChanged, this, [this, user] { onUserMutedChanged(user); }, Qt::DirectConnection);
+    connect(
+        user, &User::permissionChangeDesired, this,
+        [this, user](
+            UserPermissionType permType, bool permValue) { onPermissionChangeDesired(user, permType, permValue); },
+        Qt::DirectConnection);
     for (auto signal : { &User::vipChanged, &User::adminChanged, &User::nameChanged, &User::cityChanged })
-        connect(user, signal, this, &UserModel::itemDataChanged, Qt::DirectConnection);
+        connect(
+            user, signal, this, [this, user] { itemDataChanged(user); }, Qt::DirectConnection);
     QQmlEngine::setObjectOwnership(user, QQmlEngine::CppOwnership);
     users_.add(id, user);
     emit userAdded(user);
@@ -81,7 +91,9 @@ void UserModel::clearUsers()
         user->deleteLater();
     }
     emit sizeChanged();
-    if (!mutedList_.isEmpty()) {
+    // A pending announcement would hand on a set that no longer holds.
+    if (!mutedList_.isEmpty() || mutedAnnouncement_->isActive()) {
+        mutedAnnouncement_->stop();
         mutedList_.clear();
         emit mutedUsersChanged(mutedList_);
     }
@@ -98,39 +110,32 @@ void UserModel::userTalking(QString id, bool isTalking)
     user->setTalking(isTalking);
 }
 
-User* UserModel::heldSender() const
+bool UserModel::holds(const User* user) const
 {
-    auto* user = qobject_cast<User*>(sender());
-    if (!user || users_.get(user->id()) != user)
-        return nullptr;
-    return user;
+    return users_.get(user->id()) == user;
 }
 
-void UserModel::itemDataChanged()
+void UserModel::itemDataChanged(User* user)
 {
-    User* user = heldSender();
-    if (!user)
-        return;
-    const int row = users_.rowOf(user->id());
+    const int row = users_.rowOf(user);
     if (row < 0)
         return;
     const QModelIndex idx = index(row);
     emit dataChanged(idx, idx, { ObjectRole });
 }
 
-void UserModel::onUserMutedChanged()
+void UserModel::onUserMutedChanged(User* user)
 {
-    if (User* user = heldSender())
+    if (holds(user))
         updateMutedUser(user->id(), user->muted());
 }
 
-void UserModel::onPermissionChangeDesired(UserPermissionType permType, bool permValue)
+void UserModel::onPermissionChangeDesired(User* user, UserPermissionType permType, bool permValue)
 {
-    User* user = heldSender();
-    if (!user) {
+    if (!holds(user)) {
         FLOG_WARNING << "user object is no longer valid" << flog::make_field("obj", *this)
-                     << flog::make_field("user", qobject_cast<User*>(sender()))
-                     << flog::make_field("permType", permType) << flog::make_field("permValue", permValue);
+                     << flog::make_field("user", user) << flog::make_field("permType", permType)
+                     << flog::make_field("permValue", permValue);
         return;
     }
     emit modifyUserPermissionFlag(user->id(), permType, permValue);
@@ -145,7 +150,18 @@ void UserModel::updateMutedUser(const QString& id, bool muted)
         mutedList_.insert(id);
     else
         mutedList_.remove(id);
-    emit mutedUsersChanged(mutedList_);
+    announceMutedUsers();
+}
+
+void UserModel::announceMutedUsers()
+{
+    // Once an announcement waits, later changes join it, so the order holds.
+    if (mutedAnnouncement_->isActive())
+        return;
+    if (mutedList_.size() <= kImmediateMuteSetSize)
+        emit mutedUsersChanged(mutedList_);
+    else
+        mutedAnnouncement_->start();
 }
 
 void UserModel::printDebugInfo() const

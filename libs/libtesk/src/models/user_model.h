@@ -9,6 +9,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <ostream>
 
@@ -52,17 +53,30 @@ public slots:
     void clearUsers();
     void userTalking(QString id, bool isTalking);
 
-private slots:
-    void onUserMutedChanged();
-    void onPermissionChangeDesired(UserPermissionType permType, bool permValue);
-    void itemDataChanged();
+public:
+    // Rooms up to this many muted participants hear of every change of the
+    // set at once. In larger rooms the changes of a burst (a roster coming in)
+    // are handed on together, kMuteSetCoalesceMs after the first: the voice
+    // client keeps a copy of the set, so handing on every change would copy
+    // the whole set once per participant.
+    static constexpr int kImmediateMuteSetSize = 256;
+    static constexpr int kMuteSetCoalesceMs = 50;
 
 private:
+    // Each participant's signals reach these with the participant itself:
+    // QObject::sender() would walk every connection into the model, making an
+    // update dearer the larger the room.
+    void onUserMutedChanged(User* user);
+    void onPermissionChangeDesired(User* user, UserPermissionType permType, bool permValue);
+    void itemDataChanged(User* user);
+
     void updateMutedUser(const QString& id, bool muted);
-    // The sender when it is a participant held under its own id, else null.
-    User* heldSender() const;
+    void announceMutedUsers();
+    // Whether the participant is the one held under its own id.
+    bool holds(const User* user) const;
 
     ItemList<User> users_;
     QSet<QString> mutedList_;
     bool shutDown_ = false;
+    QTimer* mutedAnnouncement_;
 };

@@ -326,13 +326,13 @@ void TS3Client::updateInputActive()
     }
 }
 
-void TS3Client::userMuteList(QSet<QString> muteList)
+void TS3Client::userMuteList(const QSet<QString>& muteList)
 {
     if (muteList == muteList_)
         return;
     FLOG_DEBUG << "received new mute list" << flog::make_field("obj", *this)
                << flog::make_field("muteListSize", muteList.size());
-    muteList_ = std::move(muteList);
+    muteList_ = muteList;
     updateMutedUsers();
 }
 

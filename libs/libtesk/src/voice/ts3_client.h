@@ -54,7 +54,7 @@ public:
     bool setTestMode(bool enabled);
 
 public slots:
-    void userMuteList(QSet<QString> muteList);
+    void userMuteList(const QSet<QString>& muteList);
     void setPushToTalkActive(bool active);
     void setMicMute(bool micMuted);
 
