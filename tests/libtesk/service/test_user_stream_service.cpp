@@ -3,6 +3,7 @@
 // silence, reconnection, refusals, broken frames, certificates and shutdown.
 
 #include "log_capture.h"
+#include "service/event_mapping.h"
 #include "service/grpc_helpers.h"
 #include "service/service_handler.h"
 #include "service/user_stream_service.h"
@@ -14,6 +15,7 @@
 
 #include "clientService/clientService.pb.h"
 
+#include <QSslSocket>
 #include <QtTest>
 
 #include <chrono>
@@ -215,7 +217,7 @@ private slots:
         add("n", clientService::NONE, false);
         add("q", static_cast<clientService::StreamType>(99), false);
 
-        auto streams = UserStreamService::makeStreams(r);
+        auto streams = eventmap::makeStreams(r);
         std::sort(streams.begin(), streams.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
         QCOMPARE(streams.size(), 3);
         QCOMPARE(streams[0],
@@ -224,7 +226,7 @@ private slots:
         QCOMPARE(streams[1].dir, StreamDir::Downstream);
         QCOMPARE(streams[2].type, StreamType::VideoScreen);
 
-        UserInfo info = UserStreamService::makeUserInfo(r);
+        UserInfo info = eventmap::makeUserInfo(r);
         QCOMPARE(info.name, QString("Ann"));
         QCOMPARE(info.city, QString());
         QCOMPARE(info.initials, QString());
@@ -239,7 +241,7 @@ private slots:
         r.mutable_permissions()->set_screen(true);
         for (int wire : { 7, 8, 42 }) {
             r.set_state(static_cast<clientService::UserState>(wire));
-            info = UserStreamService::makeUserInfo(r);
+            info = eventmap::makeUserInfo(r);
             QCOMPARE(info.state, wire == 7 ? 7 : 8);
         }
         QCOMPARE(info.city, QString("Wien"));
@@ -250,16 +252,16 @@ private slots:
 
     void codeMappings()
     {
-        QCOMPARE(UserStreamService::toServiceError(1002), ServiceError::AuthenticationFailed);
-        QCOMPARE(UserStreamService::toServiceError(1020), ServiceError::InvalidRoom);
-        QCOMPARE(UserStreamService::toServiceError(1021), ServiceError::InvalidRoom);
-        QCOMPARE(UserStreamService::toServiceError(1042), ServiceError::VersionOutdated);
-        QCOMPARE(UserStreamService::toServiceError(1030), ServiceError::UnknownError);
-        QCOMPARE(UserStreamService::toCloseReason(ShutdownReason::None), int(clientService::INVALID));
-        QCOMPARE(UserStreamService::toCloseReason(ShutdownReason::Quitting), int(clientService::QUITTING));
-        QCOMPARE(UserStreamService::toCloseReason(ShutdownReason::Updating), int(clientService::CLIENT_UPDATING));
-        QCOMPARE(UserStreamService::toCloseReason(ShutdownReason::ChangingRoom), int(clientService::LEAVING_ROOM));
-        QCOMPARE(UserStreamService::toCloseReason(ShutdownReason(9)), int(clientService::INVALID));
+        QCOMPARE(eventmap::toServiceError(1002), ServiceError::AuthenticationFailed);
+        QCOMPARE(eventmap::toServiceError(1020), ServiceError::InvalidRoom);
+        QCOMPARE(eventmap::toServiceError(1021), ServiceError::InvalidRoom);
+        QCOMPARE(eventmap::toServiceError(1042), ServiceError::VersionOutdated);
+        QCOMPARE(eventmap::toServiceError(1030), ServiceError::UnknownError);
+        QCOMPARE(eventmap::toCloseReason(ShutdownReason::None), int(clientService::INVALID));
+        QCOMPARE(eventmap::toCloseReason(ShutdownReason::Quitting), int(clientService::QUITTING));
+        QCOMPARE(eventmap::toCloseReason(ShutdownReason::Updating), int(clientService::CLIENT_UPDATING));
+        QCOMPARE(eventmap::toCloseReason(ShutdownReason::ChangingRoom), int(clientService::LEAVING_ROOM));
+        QCOMPARE(eventmap::toCloseReason(ShutdownReason(9)), int(clientService::INVALID));
         QCOMPARE(UserStreamService::concretePeerName("*.svc.test"), QString("events.svc.test"));
         QCOMPARE(UserStreamService::concretePeerName("host.svc.test"), QString("host.svc.test"));
     }
@@ -398,6 +400,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(observer->count("status:1") == 2, 3000);
         QCOMPARE(observer->count("update:alice"), 2);
         QVERIFY(!observer->events.contains("update:ghost"));
+    }
+
+    // Once the service has decided to drop a connection, what the socket
+    // still delivers before it is closed is neither parsed nor logged. The
+    // socket's entry into ClosingState is that moment: a read handled right
+    // then would meet the broken frame again.
+    void nothingReadAfterTheDropDecision()
+    {
+        serve();
+        testsvc::EventFaults f;
+        f.afterLogin = QByteArray::fromHex("00000004ffffffff");
+        service->events().setFaults(f);
+        auto channel = clientChannel(service->grpcTarget());
+        UserStreamService s(channel, "*.svc.test", "alice-token", "room-1", fast()); // on this thread
+        auto* socket = s.findChild<QSslSocket*>();
+        QVERIFY(socket);
+        int readsWhileClosing = 0;
+        const auto injected
+            = connect(socket, &QAbstractSocket::stateChanged, this, [&](QAbstractSocket::SocketState state) {
+                  if (state != QAbstractSocket::ClosingState)
+                      return;
+                  ++readsWhileClosing;
+                  QVERIFY(QMetaObject::invokeMethod(&s, "socketHasData", Qt::DirectConnection));
+              });
+        QTRY_VERIFY(LogCapture::instance().find("exception from extractMsg"));
+        QTRY_VERIFY(readsWhileClosing >= 1);
+        service->events().setFaults({});
+        QTRY_VERIFY_WITH_TIMEOUT(conns().size() >= 2, 3000);
+        disconnect(injected);
+        int errors = 0;
+        for (const auto& r : LogCapture::instance().records())
+            errors += r.message == "exception from extractMsg" ? 1 : 0;
+        QCOMPARE(errors, 1);
     }
 
     // Error statuses on the stream: reported, connection closed, and nothing

@@ -100,29 +100,9 @@ int UserStreamService::clientVersion()
     return build < 1 ? 999999 : build;
 }
 
-ServiceError::Code UserStreamService::toServiceError(int statusCode)
-{
-    return eventmap::toServiceError(statusCode);
-}
-
-UserInfo UserStreamService::makeUserInfo(const clientService::UserStreamReply& reply)
-{
-    return eventmap::makeUserInfo(reply);
-}
-
-QList<MediaStreamInfo> UserStreamService::makeStreams(const clientService::UserStreamReply& reply)
-{
-    return eventmap::makeStreams(reply);
-}
-
-int UserStreamService::toCloseReason(ShutdownReason reason)
-{
-    return eventmap::toCloseReason(reason);
-}
-
 void UserStreamService::reconnect()
 {
-    if (shuttingDown_) {
+    if (phase_ == Phase::ShuttingDown) {
         FLOG_INFO << "reconnect ignored as UserStreamService is shutting down" << flog::make_field("obj", *this);
         return;
     }
@@ -150,9 +130,7 @@ void UserStreamService::reconnect()
                    << flog::make_field("fullhost", fullhost)
                    << flog::make_field("url", QUrl(fullhost, QUrl::TolerantMode)) << flog::make_field("host", host)
                    << flog::make_field("port", port);
-        // Nothing of an earlier connection may be read as the start of this one.
-        receiveBuffer_.clear();
-        authSent_ = false;
+        setPhase(Phase::Connecting);
         socket_->connectToHostEncrypted(
             host, static_cast<quint16>(port), peerName_, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     } catch (const ReplyInfoException& e) {
@@ -161,7 +139,7 @@ void UserStreamService::reconnect()
                        << flog::make_field("clientBuildNumber", version);
         }
         FLOG_WARNING << "user stream service ReplyInfoException" << flog::make_field("obj", *this) << e;
-        emitServiceError(toServiceError(e.statusCode()));
+        emitServiceError(eventmap::toServiceError(e.statusCode()));
     } catch (const GRPCException& e) {
         FLOG_WARNING << "user stream service GRPCException" << flog::make_field("obj", *this)
                      << flog::make_field("callName", e.callName())
@@ -185,7 +163,7 @@ void UserStreamService::emitServiceError(ServiceError::Code code)
 void UserStreamService::socketConnected()
 {
     // Runs on `connected` too, where the handshake has not even begun.
-    if (socket_->isEncrypted() && !authSent_)
+    if (socket_->isEncrypted() && phase_ == Phase::Handshake)
         sendAuthMessage();
 }
 
@@ -198,7 +176,7 @@ void UserStreamService::sendAuthMessage()
     event.mutable_accessinfo()->set_accesstoken(accessToken_.toStdString());
     event.mutable_userstreamrequest()->set_roomid(roomId_.toStdString());
     if (sendMsg(event))
-        authSent_ = true;
+        setPhase(Phase::LoggedIn);
 }
 
 bool UserStreamService::sendMsg(const clientService::TCPClientEvent& event)
@@ -216,11 +194,13 @@ bool UserStreamService::sendMsg(const clientService::TCPClientEvent& event)
 
 void UserStreamService::socketHasData()
 {
-    receiveBuffer_.append(socket_->readAll());
-    stopReading_ = false;
+    const QByteArray bytes = socket_->readAll();
+    if (!reading())
+        return;
+    receiveBuffer_.append(bytes);
     try {
         utils::FrameCursor cursor(receiveBuffer_);
-        while (!stopReading_) {
+        while (reading()) {
             clientService::TCPServerEvent event;
             if (!cursor.extractMsg(event))
                 break;
@@ -230,6 +210,11 @@ void UserStreamService::socketHasData()
         FLOG_ERROR << "exception from extractMsg" << flog::make_field("obj", *this) << flog::make_field("error", e);
         dropConnection();
     }
+}
+
+bool UserStreamService::reading() const
+{
+    return phase_ == Phase::Handshake || phase_ == Phase::LoggedIn || phase_ == Phase::Connected;
 }
 
 void UserStreamService::processIncomingMsg(const clientService::TCPServerEvent& event)
@@ -250,25 +235,24 @@ void UserStreamService::processIncomingMsg(const clientService::TCPServerEvent& 
     }
     FLOG_WARNING << "user stream error" << flog::make_field("obj", *this)
                  << flog::make_field("code", replyStatusCodeName(code));
-    emitServiceError(toServiceError(code));
+    emitServiceError(eventmap::toServiceError(code));
     dropConnection();
 }
 
 void UserStreamService::processUserStreamMsg(const clientService::TCPServerEvent& event)
 {
     const auto& reply = event.userstreamreply();
-    if (!connected_) {
+    if (phase_ != Phase::Connected) {
         FLOG_INFO << "processing first user stream msg" << flog::make_field("obj", *this)
                   << flog::make_field("request_id", event.replyinfo().requestid());
-        connected_ = true;
-        emit statusChanged(true);
-        emit serviceError(ServiceError::NoError);
+        setPhase(Phase::Connected);
     }
     const int code = event.replyinfo().statuscode();
     if (code == common::USER_UPDATE) {
         if (!pingTimer_->isActive())
             pingTimer_->start(1);
-        emit userUpdate(QString::fromStdString(reply.userid()), makeUserInfo(reply), makeStreams(reply));
+        emit userUpdate(
+            QString::fromStdString(reply.userid()), eventmap::makeUserInfo(reply), eventmap::makeStreams(reply));
     } else if (code == common::USER_LEAVE) {
         emit userLeft(QString::fromStdString(reply.userid()));
     } else {
@@ -295,7 +279,7 @@ void UserStreamService::ping()
     // A ping written before the login frame would reach the server first (the
     // socket sends what was buffered during the handshake before anything
     // written on `encrypted`), so pings wait for the login of this connection.
-    if (!authSent_ || !socket_->isEncrypted())
+    if (phase_ != Phase::LoggedIn && phase_ != Phase::Connected)
         return;
     clientService::TCPClientEvent event;
     event.mutable_pingrequest();
@@ -316,7 +300,7 @@ void UserStreamService::connectionWatchdogFired()
 
 void UserStreamService::dropConnection()
 {
-    stopReading_ = true;
+    setPhase(Phase::Closing);
     // Mid-handshake there is nothing to close gracefully.
     if (socket_->isEncrypted())
         socket_->disconnectFromHost();
@@ -324,40 +308,78 @@ void UserStreamService::dropConnection()
         socket_->abort();
 }
 
+void UserStreamService::setPhase(Phase next)
+{
+    // Shutting down is final: the socket's end deletes the object.
+    if (next == phase_ || phase_ == Phase::ShuttingDown)
+        return;
+    const Phase previous = phase_;
+    phase_ = next;
+    FLOG_DEBUG << "user stream phase" << flog::make_field("obj", *this) << flog::make_field("from", previous)
+               << flog::make_field("to", next);
+    if (previous == Phase::Connected)
+        emit statusChanged(false);
+
+    switch (next) {
+    case Phase::Waiting:
+    case Phase::Connecting:
+        watchdogTimer_->stop();
+        pingTimer_->stop();
+        // Nothing of an earlier connection may be read as the start of the next.
+        receiveBuffer_.clear();
+        break;
+    case Phase::Handshake:
+        // From here the watchdog also covers a TLS handshake that stalls.
+        watchdogTimer_->start(ms(timings_.streamWatchdog));
+        break;
+    case Phase::LoggedIn:
+        break;
+    case Phase::Connected:
+        emit statusChanged(true);
+        emit serviceError(ServiceError::NoError);
+        break;
+    case Phase::Closing:
+        watchdogTimer_->stop();
+        pingTimer_->stop();
+        receiveBuffer_.clear();
+        break;
+    case Phase::ShuttingDown:
+        reconnectTimer_->stop();
+        pingTimer_->stop();
+        watchdogTimer_->stop();
+        receiveBuffer_.clear();
+        // A peer that stops reading must not keep us (and the quitting client) alive.
+        closeDeadline_->start(ms(timings_.closeDeadline));
+        break;
+    }
+}
+
 void UserStreamService::socketStateChanged(QAbstractSocket::SocketState state)
 {
     FLOG_INFO << "user stream socket state" << flog::make_field("obj", *this) << flog::make_field("state", state);
     if (state == QAbstractSocket::UnconnectedState) {
-        watchdogTimer_->stop();
-        pingTimer_->stop();
-        receiveBuffer_.clear();
-        authSent_ = false;
-        if (connected_) {
-            connected_ = false;
-            emit statusChanged(false);
-        }
-        if (shuttingDown_) {
+        if (phase_ == Phase::ShuttingDown) {
             closeDeadline_->stop();
             deleteLater();
-        } else {
-            scheduleReconnect();
+            return;
         }
+        setPhase(Phase::Waiting);
+        scheduleReconnect();
     } else if (state == QAbstractSocket::ConnectedState) {
-        // From here the watchdog also covers a TLS handshake that stalls.
-        watchdogTimer_->start(ms(timings_.streamWatchdog));
+        setPhase(Phase::Handshake);
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     }
 }
 
 void UserStreamService::scheduleReconnect()
 {
-    if (connected_ || shuttingDown_)
+    if (phase_ != Phase::Waiting)
         return;
     if (!reconnectTimer_->isActive())
         reconnectTimer_->start(ms(timings_.streamReconnect));
     FLOG_DEBUG << "connect timer" << flog::make_field("obj", *this)
                << flog::make_field("timer", reconnectTimer_->isActive() ? "active" : "inactive")
-               << flog::make_field("connected", connected_);
+               << flog::make_field("connected", false);
 }
 
 void UserStreamService::socketError(QAbstractSocket::SocketError socketError)
@@ -376,19 +398,16 @@ void UserStreamService::socketSslErrors(const QList<QSslError>& errors)
 
 void UserStreamService::doShutdown(ShutdownReason reason)
 {
-    if (shuttingDown_)
+    if (phase_ == Phase::ShuttingDown)
         return;
-    // First, so that whatever the socket reports from here on (even at once,
-    // from inside the calls below) ends in deletion and not in a reconnect.
-    shuttingDown_ = true;
     FLOG_INFO << "user service shutdown initiated" << flog::make_field("obj", *this)
               << flog::make_field("state", socket_->state()) << flog::make_field("reason", reason);
-    reconnectTimer_->stop();
-    pingTimer_->stop();
-    if (socket_->state() == QAbstractSocket::ConnectedState && socket_->isEncrypted()) {
+    const bool graceful = socket_->state() == QAbstractSocket::ConnectedState && socket_->isEncrypted();
+    // First, so that whatever the socket reports from here on (even at once,
+    // from inside the calls below) ends in deletion and not in a reconnect.
+    setPhase(Phase::ShuttingDown);
+    if (graceful) {
         sendGracefulDisconnectMessage(reason);
-        // A peer that stops reading must not keep us (and the quitting client) alive.
-        closeDeadline_->start(ms(timings_.closeDeadline));
         socket_->disconnectFromHost();
     } else {
         if (socket_->state() != QAbstractSocket::UnconnectedState)
@@ -402,7 +421,8 @@ void UserStreamService::sendGracefulDisconnectMessage(ShutdownReason reason)
     FLOG_DEBUG << "sending graceful d/c message" << flog::make_field("obj", *this)
                << flog::make_field("reqId", utils::requestId());
     clientService::TCPClientEvent event;
-    event.mutable_userstreamclose()->set_reason(static_cast<clientService::CloseReason>(toCloseReason(reason)));
+    event.mutable_userstreamclose()->set_reason(
+        static_cast<clientService::CloseReason>(eventmap::toCloseReason(reason)));
     sendMsg(event);
 }
 
@@ -417,4 +437,26 @@ void UserStreamService::closeDeadlinePassed()
 std::ostream& operator<<(std::ostream& os, const UserStreamService& service)
 {
     return os << "UserStreamService[" << static_cast<const void*>(&service) << "]";
+}
+
+std::ostream& operator<<(std::ostream& os, UserStreamService::Phase phase)
+{
+    using Phase = UserStreamService::Phase;
+    switch (phase) {
+    case Phase::Waiting:
+        return os << "Waiting";
+    case Phase::Connecting:
+        return os << "Connecting";
+    case Phase::Handshake:
+        return os << "Handshake";
+    case Phase::LoggedIn:
+        return os << "LoggedIn";
+    case Phase::Connected:
+        return os << "Connected";
+    case Phase::Closing:
+        return os << "Closing";
+    case Phase::ShuttingDown:
+        return os << "ShuttingDown";
+    }
+    return os << "Invalid";
 }

@@ -23,7 +23,6 @@ class Channel;
 namespace clientService {
 class TCPClientEvent;
 class TCPServerEvent;
-class UserStreamReply;
 } // namespace clientService
 class QSslSocket;
 class QTimer;
@@ -54,11 +53,17 @@ public:
     // a developer's own build.
     static int clientVersion();
 
-    // Wire values to ours.
-    static ServiceError::Code toServiceError(int statusCode);
-    static UserInfo makeUserInfo(const clientService::UserStreamReply& reply);
-    static QList<MediaStreamInfo> makeStreams(const clientService::UserStreamReply& reply);
-    static int toCloseReason(ShutdownReason reason);
+    // Where the connection stands. Every change goes through setPhase, which
+    // logs it and starts or stops what belongs to the phase.
+    enum class Phase {
+        Waiting, // no connection; the reconnect timer (unless a fatal error stopped it) leads on
+        Connecting, // RoomInfo answered, TCP under way
+        Handshake, // TCP up, TLS under way; the watchdog runs from here on
+        LoggedIn, // the login frame went out; pings may follow
+        Connected, // the first participant reply came: the stream is usable
+        Closing, // a drop was decided; whatever still arrives is neither parsed nor logged
+        ShuttingDown, // told to end; the object deletes itself once the socket is closed
+    };
 
 signals:
     void shutdownSignal(ShutdownReason reason);
@@ -89,10 +94,13 @@ private:
     void processUserStreamMsg(const clientService::TCPServerEvent& event);
     void processChatMessage(const clientService::TCPServerEvent& event);
     void emitServiceError(ServiceError::Code code);
-    // Ends the current connection; frames still in this read are not processed.
+    // Ends the current connection; nothing read after this is processed.
     void dropConnection();
+    void setPhase(Phase next);
+    // Whether what the socket delivers is parsed in this phase.
+    bool reading() const;
 
-    bool shuttingDown_ = false;
+    Phase phase_ = Phase::Waiting;
     QSslSocket* socket_;
     QByteArray receiveBuffer_;
     QString peerName_;
@@ -102,14 +110,10 @@ private:
     QTimer* reconnectTimer_;
     QTimer* watchdogTimer_;
     QTimer* closeDeadline_;
-    bool connected_ = false;
-    // The login frame went out on this connection; pings only after it.
-    bool authSent_ = false;
-    // A disconnect was decided while reading; the rest of that read is dropped.
-    bool stopReading_ = false;
     std::shared_ptr<grpc::Channel> channel_;
     ServiceTimings timings_;
 };
 
 // UserStreamService[0x...]
 std::ostream& operator<<(std::ostream& os, const UserStreamService& service);
+std::ostream& operator<<(std::ostream& os, UserStreamService::Phase phase);
