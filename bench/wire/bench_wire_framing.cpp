@@ -6,15 +6,17 @@
 // of body bytes; "ratio" is framed/bare (1.0 = the framing is free). The
 // one-frame-at-a-time extraction is shown beside the cursor for case (a),
 // since removing each frame from the front is quadratic in the frame count.
-// In case (b) the framed run parses a body that was just appended and is still
-// in cache, while the bare run walks the whole corpus; a ratio above 1 there
-// means the reader adds nothing measurable.
+// In case (b) both sides parse each body right after its last read was
+// appended, from the same buffer, so both find it in cache. Framed and bare
+// runs alternate which goes first; figures are medians of the rounds and the
+// ratio the median of the rounds' ratios.
 #include "wire/frame_cursor.h"
 #include "wire/utils_protobuf.h"
 
 #include "clientService/clientService.pb.h"
 #include "marlix/marlixMain.pb.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -48,13 +50,34 @@ template <typename Msg> Corpus makeCorpus(const std::vector<Msg>& msgs, bool var
     return c;
 }
 
-// Best of several rounds, in seconds.
-double best(int rounds, const std::function<double()>& once)
+struct Pair {
+    double framed;
+    double bare;
+    double ratio; // bare time / framed time: framed speed as a share of bare speed
+};
+
+// Runs both sides `rounds` times, alternating which goes first; medians.
+Pair sideBySide(int rounds, const std::function<double()>& framed, const std::function<double()>& bare)
 {
-    double b = 1e30;
-    for (int i = 0; i < rounds; ++i)
-        b = std::min(b, once());
-    return b;
+    std::vector<double> f, b, r;
+    for (int i = 0; i < rounds; ++i) {
+        double x = 0, y = 0;
+        if (i % 2 == 0) {
+            x = framed();
+            y = bare();
+        } else {
+            y = bare();
+            x = framed();
+        }
+        f.push_back(x);
+        b.push_back(y);
+        r.push_back(y / x);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return { median(f), median(b), median(r) };
 }
 
 double seconds(Clock::time_point a, Clock::time_point b)
@@ -138,11 +161,42 @@ template <typename Msg> std::pair<double, double> framedChunked(const Corpus& c,
     return { reader, arrival };
 }
 
-void row(const char* name, std::uint64_t bytes, double framed, double bareS, const char* note = "")
+// Case (b), the ceiling: the same reads appended to a buffer, and each body
+// parsed in place as soon as it is complete, without the reader.
+template <typename Msg> double bareChunked(const Corpus& c, int chunk)
 {
-    const double mbFramed = bytes / framed / 1e6, mbBare = bytes / bareS / 1e6;
-    std::printf(
-        "%-44s framed %9.1f MB/s   bare %9.1f MB/s   ratio %.2f %s\n", name, mbFramed, mbBare, bareS / framed, note);
+    QByteArray buffer;
+    std::size_t next = 0;
+    int consumed = 0; // stream offset of buffer[0]
+    double parse = 0;
+    Msg reused;
+    for (int pos = 0; pos < c.stream.size(); pos += chunk) {
+        buffer.append(c.stream.constData() + pos, std::min(chunk, c.stream.size() - pos));
+        while (next < c.bodies.size()) {
+            const auto [off, size] = c.bodies[next];
+            if (off + size > consumed + buffer.size())
+                break;
+            Msg fresh;
+            Msg& m = reusesMessage<Msg> ? reused : fresh;
+            const auto t0 = Clock::now();
+            if (!m.ParseFromArray(buffer.constData() + (off - consumed), size))
+                std::abort();
+            parse += seconds(t0, Clock::now());
+            const int end = off + size - consumed;
+            buffer.remove(0, end);
+            consumed += end;
+            ++next;
+        }
+    }
+    if (next != c.bodies.size())
+        std::abort();
+    return parse;
+}
+
+void row(const char* name, std::uint64_t bytes, const Pair& p, const char* note = "")
+{
+    const double mbFramed = bytes / p.framed / 1e6, mbBare = bytes / p.bare / 1e6;
+    std::printf("%-44s framed %9.1f MB/s   bare %9.1f MB/s   ratio %.2f %s\n", name, mbFramed, mbBare, p.ratio, note);
 }
 
 } // namespace
@@ -173,15 +227,19 @@ int main()
         double(ev4.bodyBytes) / events.size());
     using Ev = clientService::TCPServerEvent;
     using Relay = marlix::MarlixMsgFromServer;
-    const double bareEv = best(rounds, [&] { return bare<Ev>(ev4); });
-    row("4-byte, cursor", ev4.bodyBytes, best(rounds, [&] { return framedOneRead<Ev>(ev4, false, true); }), bareEv);
-    row("4-byte, one frame at a time", ev4.bodyBytes, best(3, [&] { return framedOneRead<Ev>(ev4, false, false); }),
-        bareEv, "(removes each frame from the front)");
-    const double barePing = best(rounds, [&] { return bare<Relay>(pingV); });
-    row("varint, cursor", pingV.bodyBytes, best(rounds, [&] { return framedOneRead<Relay>(pingV, true, true); }),
-        barePing);
+    row("4-byte, cursor", ev4.bodyBytes,
+        sideBySide(
+            rounds, [&] { return framedOneRead<Ev>(ev4, false, true); }, [&] { return bare<Ev>(ev4); }));
+    row("4-byte, one frame at a time", ev4.bodyBytes,
+        sideBySide(
+            3, [&] { return framedOneRead<Ev>(ev4, false, false); }, [&] { return bare<Ev>(ev4); }),
+        "(removes each frame from the front)");
+    row("varint, cursor", pingV.bodyBytes,
+        sideBySide(
+            rounds, [&] { return framedOneRead<Relay>(pingV, true, true); }, [&] { return bare<Relay>(pingV); }));
     row("varint, one frame at a time", pingV.bodyBytes,
-        best(3, [&] { return framedOneRead<Relay>(pingV, true, false); }), barePing,
+        sideBySide(
+            3, [&] { return framedOneRead<Relay>(pingV, true, false); }, [&] { return bare<Relay>(pingV); }),
         "(removes each frame from the front)");
 
     // (b) large frames: the biggest body the varint framing allows.
@@ -198,16 +256,18 @@ int main()
     for (const auto& [name, corpus, varint] :
         { std::tuple<const char*, const Corpus*, bool> { "varint (relay video frames)", &bigV, true },
             std::tuple<const char*, const Corpus*, bool> { "4-byte (event frames)", &big4, false } }) {
-        const double bareS = varint ? best(rounds, [&] { return bare<Relay>(*corpus); })
-                                    : best(rounds, [&] { return bare<Ev>(*corpus); });
+        const int chunk = 16 * 1024;
         double arrival = 0;
-        const double framed = best(rounds, [&] {
-            const auto r = varint ? framedChunked<Relay>(*corpus, true, 16 * 1024)
-                                  : framedChunked<Ev>(*corpus, false, 16 * 1024);
-            arrival = r.second;
-            return r.first;
-        });
-        row(name, corpus->bodyBytes, framed, bareS);
+        const Pair p = sideBySide(
+            rounds,
+            [&] {
+                const auto r
+                    = varint ? framedChunked<Relay>(*corpus, true, chunk) : framedChunked<Ev>(*corpus, false, chunk);
+                arrival = r.second;
+                return r.first;
+            },
+            [&] { return varint ? bareChunked<Relay>(*corpus, chunk) : bareChunked<Ev>(*corpus, chunk); });
+        row(name, corpus->bodyBytes, p);
         std::printf("%-44s appending the reads to the buffer: %.1f MB/s (socket side, not timed above)\n", "",
             corpus->bodyBytes / arrival / 1e6);
     }

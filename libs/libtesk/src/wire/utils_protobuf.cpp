@@ -5,6 +5,7 @@
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/message.h>
 
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 
@@ -58,6 +59,21 @@ std::uint64_t unserializeMsg(const char* data, std::int64_t size, google::protob
 std::int32_t unserializeVarintMsgSize(const char* data, std::int64_t size, std::uint32_t& length)
 {
     if (size <= 0)
+        return 0;
+    // Every length we accept fits 3 bytes: read those here. A coded stream per
+    // frame cost more than parsing a small body; longer or odd headers still
+    // go through the library's reader below, whose limits and errors rule.
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    std::uint32_t shortValue = 0;
+    const int available = static_cast<int>(std::min<std::int64_t>(size, kMaxVarintHeaderSize));
+    for (int i = 0; i < available; ++i) {
+        shortValue |= std::uint32_t(b[i] & 0x7F) << (7 * i);
+        if ((b[i] & 0x80) == 0) {
+            length = shortValue;
+            return i + 1;
+        }
+    }
+    if (size < kMaxVarintHeaderSize)
         return 0;
     // Only the first few bytes matter: a varint32 is never longer than 10 bytes
     // on the wire (negative int32s), so we do not hand the whole buffer over.
