@@ -2,7 +2,8 @@
 // it takes from its build: the build facts that decide update checks, the
 // check intervals, the update engine and the log server. It then plays one
 // scenario chosen by PROBE_SCENARIO and reports what it saw as lines
-// "PROBE <what>" on stdout, beside the client's own log lines.
+// "PROBE <what>" into the file PROBE_OUT (stdout when unset): a descriptor of
+// their own, so that no report can land inside one of the client's log lines.
 //
 // Environment:
 //   PROBE_ENVIRONMENT, PROBE_BUILD_NUMBER   build facts (default production, 5487)
@@ -11,6 +12,7 @@
 //   PROBE_ENGINE_<n>                        the script of the n-th engine only
 //   PROBE_GRAYLOG_HOST, PROBE_GRAYLOG_PORT  the log server (default: the shipped one)
 //   PROBE_RUN_MS                            when the probe shuts the client down (default 1500)
+//   PROBE_OUT                               the file the reports are appended to
 
 #include "app.h"
 #include "scripted_engine.h"
@@ -31,21 +33,38 @@
 
 #include <atomic>
 #include <cstdio>
+
+#include <fcntl.h>
 #include <mutex>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
 QElapsedTimer sinceStart;
 std::atomic<int> enginesMade { 0 };
 
-// Engines report from the update thread as well.
+int reportFd()
+{
+    static const int fd = [] {
+        const QByteArray path = qgetenv("PROBE_OUT");
+        return path.isEmpty() ? STDOUT_FILENO : ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    }();
+    return fd;
+}
+
+// Engines report from the update thread as well: one write per line.
 void report(const QString& text)
 {
     static std::mutex lock;
     std::lock_guard<std::mutex> guard(lock);
-    std::printf("PROBE %s\n", text.toUtf8().constData());
-    std::fflush(stdout);
+    const QByteArray line = "PROBE " + text.toUtf8() + "\n";
+    for (qsizetype done = 0; done < line.size();) {
+        const auto n = ::write(reportFd(), line.constData() + done, static_cast<size_t>(line.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
 }
 
 int envInt(const char* name, int fallback)

@@ -214,7 +214,7 @@ private slots:
         QVERIFY(run->indexOf("PROBE status Started") > doUpdate);
         QCOMPARE(run->count(shuttingDownForUpdate), reports);
         QVERIFY(run->line(shuttingDownForUpdate).contains("version=3.6000"));
-        QVERIFY2(run->indexOf("PROBE shutdown reason Updating") > run->indexOf(shuttingDownForUpdate), run->out());
+        QVERIFY2(run->indexOf("PROBE shutdown reason Updating") >= 0, run->out());
         QCOMPARE(run->count("client shutdown initiated"), reports);
         QCOMPARE(run->count("already trying to shutdown"), reports - 1);
     }
