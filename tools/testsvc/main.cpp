@@ -1,8 +1,16 @@
 // testsvc: our test meeting service as a program, for demos and black-box
 // tests. Serves the demo world on loopback until SIGINT or SIGTERM.
 //   testsvc [--min-version N] [--demo] [--demo-step-ms N] [--print-closes]
+//           [--grpc-port N] [--event-port N] [--event-host HOST:PORT]
+//           [--stall-handshake] [--handshake-delay-ms N]
+//           [--after-login HEX] [--close-after-login]
 // --demo brings the demo room to life (guests, a bot that joins, chats and
 // leaves); --print-closes prints each close frame an event stream receives.
+// The rest script faults for process tests of a client: fixed ports (a
+// restarted testsvc comes back on the same ones), the event address RoomInfo
+// names, a TLS handshake that never completes or starts late, and raw bytes
+// (given in hex) sent on every event connection right after its roster,
+// optionally followed by closing it.
 // The test PKI comes from $OSTREL_PKI_DIR or this build folder.
 #include "testsvc/demo_scenario.h"
 #include "testsvc/test_service.h"
@@ -35,7 +43,16 @@ int main(int argc, char** argv)
     bool demo = false;
     int demoStepMs = 3000;
     bool printCloses = false;
-    for (int i = 1; i < argc; ++i) {
+    int grpcPort = 0;
+    testsvc::EventServerOptions eventOptions;
+    testsvc::EventFaults eventFaults;
+    std::string eventHost;
+    const auto port = [](const char* text) {
+        const int p = std::atoi(text);
+        return p > 0 && p < 65536 ? p : -1;
+    };
+    bool ok = true;
+    for (int i = 1; i < argc && ok; ++i) {
         if (!std::strcmp(argv[i], "--min-version") && i + 1 < argc) {
             minVersion = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--demo")) {
@@ -44,16 +61,45 @@ int main(int argc, char** argv)
             demoStepMs = std::max(1, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--print-closes")) {
             printCloses = true;
+        } else if (!std::strcmp(argv[i], "--grpc-port") && i + 1 < argc) {
+            ok = (grpcPort = port(argv[++i])) > 0;
+        } else if (!std::strcmp(argv[i], "--event-port") && i + 1 < argc) {
+            ok = (eventOptions.port = port(argv[++i])) > 0;
+        } else if (!std::strcmp(argv[i], "--event-host") && i + 1 < argc) {
+            eventHost = argv[++i];
+        } else if (!std::strcmp(argv[i], "--stall-handshake")) {
+            eventOptions.stallHandshake = true;
+        } else if (!std::strcmp(argv[i], "--handshake-delay-ms") && i + 1 < argc) {
+            eventOptions.handshakeDelayMs = std::max(0, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--after-login") && i + 1 < argc) {
+            const QByteArray hex(argv[++i]);
+            eventFaults.afterLogin = QByteArray::fromHex(hex);
+            ok = !eventFaults.afterLogin.isEmpty() && eventFaults.afterLogin.toHex() == hex.toLower();
+        } else if (!std::strcmp(argv[i], "--close-after-login")) {
+            eventFaults.closeAfterLogin = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--min-version N] [--demo] [--demo-step-ms N] [--print-closes]\n", argv[0]);
-            return 2;
+            ok = false;
         }
+    }
+    if (!ok) {
+        std::fprintf(stderr,
+            "usage: %s [--min-version N] [--demo] [--demo-step-ms N] [--print-closes] [--grpc-port N]\n"
+            "       [--event-port N] [--event-host HOST:PORT] [--stall-handshake] [--handshake-delay-ms N]\n"
+            "       [--after-login HEX] [--close-after-login]\n",
+            argv[0]);
+        return 2;
     }
 
     try {
-        testsvc::TestService service;
+        testsvc::TestService service("server", eventOptions, grpcPort);
         service.addDemoWorld();
         service.state().setMinClientVersion(minVersion);
+        service.events().setFaults(eventFaults);
+        if (!eventHost.empty()) {
+            testsvc::Fault where;
+            where.tcpHost = eventHost;
+            service.state().setFault("RoomInfo", where);
+        }
         testsvc::DemoScenario scenario(service.state(), demoStepMs);
         if (demo)
             scenario.start();

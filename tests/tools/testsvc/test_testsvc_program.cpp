@@ -1,17 +1,105 @@
 // The testsvc program on its own: it says where it listens, serves the demo
-// world there over TLS, and stops cleanly on SIGTERM.
+// world there over TLS, stops cleanly on SIGTERM, and scripts the faults that
+// process tests of a client need (fixed ports across a restart, the event
+// address RoomInfo names, a stalled handshake, raw bytes after the login).
 
 #include "service/certificates.h"
 #include "service/grpc_helpers.h"
+#include "wire/utils_protobuf.h"
+
+#include "clientService/clientService.pb.h"
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+
+namespace {
+
+// One running testsvc program and what it printed.
+class Program {
+public:
+    explicit Program(const QStringList& args)
+    {
+        process_.start(TESTSVC_PROGRAM, args);
+        process_.waitForStarted();
+    }
+    ~Program()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    // The captured number of the first line matching `pattern`, or -1 after 10 s.
+    int number(const QString& pattern)
+    {
+        const QRegularExpression re(pattern);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            out_ += process_.readAllStandardOutput();
+            const auto m = re.match(out_);
+            if (m.hasMatch())
+                return m.captured(1).toInt();
+            process_.waitForReadyRead(100);
+        }
+        return -1;
+    }
+    int grpcPort() { return number(QStringLiteral("gRPC listening on 127\\.0\\.0\\.1:(\\d+)")); }
+    int eventPort() { return number(QStringLiteral("events listening on 127\\.0\\.0\\.1:(\\d+)")); }
+    QString out() const { return out_; }
+    // SIGTERM; true when it then ended with 0.
+    bool stop()
+    {
+        ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+        return process_.waitForFinished(5000) && process_.exitStatus() == QProcess::NormalExit
+            && process_.exitCode() == 0;
+    }
+    QProcess& process() { return process_; }
+
+private:
+    QProcess process_;
+    QString out_;
+};
+
+std::shared_ptr<grpc::Channel> channelTo(int port)
+{
+    grpc::SslCredentialsOptions tls;
+    tls.pem_root_certs = readCertificateFiles(caCertificateFiles(true));
+    return grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::SslCredentials(tls));
+}
+
+// Two loopback ports that are free right now.
+std::pair<int, int> freePorts()
+{
+    QTcpServer a, b;
+    a.listen(QHostAddress::LocalHost, 0);
+    b.listen(QHostAddress::LocalHost, 0);
+    return { a.serverPort(), b.serverPort() };
+}
+
+// A TLS connection to the event port that trusts the test CA.
+std::unique_ptr<QSslSocket> eventSocket(int port)
+{
+    auto socket = std::make_unique<QSslSocket>();
+    QSslConfiguration tls = socket->sslConfiguration();
+    tls.setCaCertificates(loadCertificates(caCertificateFiles(true)));
+    socket->setSslConfiguration(tls);
+    socket->connectToHostEncrypted(
+        QStringLiteral("127.0.0.1"), static_cast<quint16>(port), QStringLiteral("events.svc.test"));
+    return socket;
+}
+
+} // namespace
 
 class TestTestsvcProgram : public QObject {
     Q_OBJECT
@@ -19,27 +107,96 @@ class TestTestsvcProgram : public QObject {
 private slots:
     void servesAndStops()
     {
-        QProcess p;
-        p.start(TESTSVC_PROGRAM, { "--min-version", "5" });
-        QVERIFY(p.waitForStarted());
-        QString out;
-        QRegularExpressionMatch m;
-        const QRegularExpression listening("gRPC listening on 127\\.0\\.0\\.1:(\\d+)");
-        QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput(), m = listening.match(out)).hasMatch(), 10000);
-        QTRY_VERIFY((out += p.readAllStandardOutput()).contains("launch link https://127.0.0.1:"));
-        QVERIFY(out.contains("token=YWxpY2UtdG9rZW4%3D"));
+        Program p({ "--min-version", "5" });
+        const int port = p.grpcPort();
+        QVERIFY2(port > 0, qPrintable(p.out()));
+        QCOMPARE(p.number(QStringLiteral("launch link https://127\\.0\\.0\\.1:(\\d+)/")), port);
+        QVERIFY(p.out().contains("token=YWxpY2UtdG9rZW4%3D"));
 
-        grpc::SslCredentialsOptions tls;
-        tls.pem_root_certs = readCertificateFiles(caCertificateFiles(true));
-        auto channel = grpc::CreateChannel("127.0.0.1:" + m.captured(1).toStdString(), grpc::SslCredentials(tls));
+        auto channel = channelTo(port);
         const auto rooms = callRoomList(channel, "alice-token");
         QCOMPARE(rooms.second.rooms().size(), size_t(2));
         QVERIFY_EXCEPTION_THROWN(callRoomInfo(channel, "alice-token", "room-1", 4), ReplyInfoException);
+        QVERIFY(p.stop());
+    }
 
-        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-        QVERIFY(p.waitForFinished(5000));
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 0);
+    // Fixed ports are used, named by RoomInfo, and taken again by a testsvc
+    // started after the first one ended.
+    void fixedPortsAcrossARestart()
+    {
+        const auto [grpcPort, eventPort] = freePorts();
+        const QStringList args { "--grpc-port", QString::number(grpcPort), "--event-port", QString::number(eventPort) };
+        for (int run = 0; run < 2; ++run) {
+            Program p(args);
+            QCOMPARE(p.grpcPort(), grpcPort);
+            QCOMPARE(p.eventPort(), eventPort);
+            const auto info = callRoomInfo(channelTo(grpcPort), "alice-token", "room-1", 999999);
+            QCOMPARE(QString::fromStdString(info.second.tcphost()), QStringLiteral("127.0.0.1:%1").arg(eventPort));
+            QVERIFY(p.stop());
+        }
+    }
+
+    void eventAddressOverride()
+    {
+        Program p({ "--event-host", "events.elsewhere.test:7443" });
+        const auto info = callRoomInfo(channelTo(p.grpcPort()), "alice-token", "room-1", 999999);
+        QCOMPARE(info.second.tcphost(), std::string("events.elsewhere.test:7443"));
+    }
+
+    // TCP is accepted, the TLS handshake never answered.
+    void stalledHandshake()
+    {
+        Program p({ "--stall-handshake" });
+        auto socket = eventSocket(p.eventPort());
+        QTRY_COMPARE(socket->state(), QAbstractSocket::ConnectedState);
+        QTest::qWait(700);
+        QVERIFY(!socket->isEncrypted());
+    }
+
+    // After the login the connection gets its welcome and roster, then the
+    // raw bytes, then (when asked) its end.
+    void rawBytesAfterLogin()
+    {
+        Program p({ "--after-login", "00000004ffffffff", "--close-after-login" });
+        auto socket = eventSocket(p.eventPort());
+        QTRY_VERIFY(socket->isEncrypted());
+        clientService::TCPClientEvent login;
+        login.mutable_accessinfo()->set_requestid("r/1");
+        login.mutable_accessinfo()->set_accesstoken("alice-token");
+        login.mutable_userstreamrequest()->set_roomid("room-1");
+        QByteArray frame;
+        QVERIFY(utils::serializeMsg(frame, login));
+        socket->write(frame);
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (received += socket->readAll(), socket->state() == QAbstractSocket::UnconnectedState), 5000);
+        received += socket->readAll();
+        QVERIFY(received.endsWith(QByteArray::fromHex("00000004ffffffff")));
+        // Everything before the raw bytes is whole frames: welcome and roster.
+        QByteArray frames = received.left(received.size() - 8);
+        int events = 0;
+        clientService::TCPServerEvent event;
+        while (utils::extractMsg(frames, event))
+            ++events;
+        QVERIFY(frames.isEmpty());
+        QVERIFY(events >= 2);
+    }
+
+    void refusesBadArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("port out of range") << QStringList { "--grpc-port", "70000" };
+        QTest::newRow("no hex") << QStringList { "--after-login", "xyz" };
+        QTest::newRow("unknown") << QStringList { "--frobnicate" };
+    }
+    void refusesBadArguments()
+    {
+        QFETCH(QStringList, args);
+        QProcess p;
+        p.start(TESTSVC_PROGRAM, args);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(p.readAllStandardError().contains("usage:"));
     }
 };
 

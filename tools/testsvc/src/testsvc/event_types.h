@@ -20,6 +20,7 @@ struct EventServerOptions {
     int handshakeDelayMs = 0; // accept TCP, start the TLS handshake this much later
     bool strictOrder = true; // the login frame must come first
     int maxFrameBytes = 1 << 20; // a client frame announcing more ends the connection
+    int port = 0; // 0: a free port of the system's choosing; a fixed one is taken again after a restart
 };
 
 // Changeable while the server runs; apply to connections from their next event on.

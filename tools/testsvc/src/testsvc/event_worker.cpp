@@ -98,7 +98,7 @@ int EventWorker::listen()
     server->setParent(this);
     server->onIncoming = [this](qintptr d) { accept(d); };
     server_ = server;
-    if (!server_->listen(QHostAddress::LocalHost, 0))
+    if (!server_->listen(QHostAddress::LocalHost, static_cast<quint16>(options_.port)))
         return 0;
     return server_->serverPort();
 }

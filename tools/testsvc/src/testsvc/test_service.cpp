@@ -27,8 +27,9 @@ std::string readPkiFile(const std::string& file)
     return s.str();
 }
 
-TestService::TestService(const std::string& serverCert, EventServerOptions events)
-    : grpc_(std::make_unique<GrpcServer>(state_, readPkiFile(serverCert + ".crt"), readPkiFile(serverCert + ".key")))
+TestService::TestService(const std::string& serverCert, EventServerOptions events, int grpcPort)
+    : grpc_(std::make_unique<GrpcServer>(state_, readPkiFile(serverCert + ".crt"), readPkiFile(serverCert + ".key"),
+        "127.0.0.1:" + std::to_string(grpcPort)))
 {
     if (events.cert == "server")
         events.cert = serverCert;

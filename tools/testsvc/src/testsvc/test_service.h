@@ -24,15 +24,16 @@ public:
     // `serverCert` names the certificate/key pair of the test PKI to serve
     // with ("server", "server-ecdsa", "wrong-ca-server", "wrong-name", "expired").
     // The event server uses the same certificate unless `events` names another.
-    explicit TestService(const std::string& serverCert = "server", EventServerOptions events = {});
+    // `grpcPort` 0 lets the system choose.
+    explicit TestService(const std::string& serverCert = "server", EventServerOptions events = {}, int grpcPort = 0);
     ~TestService();
 
     ServiceState& state() { return state_; }
     int grpcPort() const { return grpc_->port(); }
     std::string grpcTarget() const { return grpc_->target(); }
     EventServer& events() { return *events_; }
-    // Stops the event server (every connection drops) and starts a fresh one
-    // on a new port, which RoomInfo then names.
+    // Stops the event server (every connection drops) and starts a fresh one,
+    // on a new port unless the options fix it, which RoomInfo then names.
     void restartEvents();
     int eventPort() const { return events_->port(); }
 
