@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <sstream> // the printers of many classes build their text in string streams
 #include <string>
 #include <string_view>
 #include <type_traits>
