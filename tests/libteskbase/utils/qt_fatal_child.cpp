@@ -15,9 +15,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     flog::global_logger.addHook(std::make_unique<flog::file_hook>("fileout", argv[1]));
     utils::installQtMessageHandler();
+    // Made before the flood: setting up a category reads the logging rules,
+    // which can take long enough for the bucket to drain a token.
+    QLoggingCategory category("child.cat");
     for (int i = 0; i < 600; ++i)
         FLOG_INFO << "filler " << i;
-    QLoggingCategory category("child.cat");
     qCCritical(category) << "dropped by the flood guard";
     qFatal("fatal from child %d", 42);
     return 0;
