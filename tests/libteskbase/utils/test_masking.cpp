@@ -79,6 +79,42 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(utils::maskKeyValues(text, { "tokenhex", "token" }), expected);
     }
+
+    // What every record of a link or an argument goes through: a key is a key
+    // however it is percent-encoded (Qt decodes it before the client reads
+    // the token), and a URL's password is a secret too.
+    void maskTokens_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain key") << "--url=https://h/?roomid=1&token=abcSECRET"
+                                   << "--url=https://h/?roomid=1&token=...";
+        QTest::newRow("encoded first letter") << "--url=https://h/?%74oken=abcSECRET&x=1"
+                                              << "--url=https://h/?token=...";
+        QTest::newRow("encoded inner letter") << "https://h/?tok%65n=abcSECRET"
+                                              << "https://h/?token=...";
+        QTest::newRow("encoded hex key") << "https://h/?tok%65nhex=ffSECRET"
+                                         << "https://h/?tokenhex=...";
+        QTest::newRow("password") << "--url=https://u:pwSECRET@h/?roomid=1"
+                                  << "--url=https://u:...@h/?roomid=1";
+        QTest::newRow("password with an encoded @") << "https://u:pw%40SECRET@h/"
+                                                    << "https://u:...@h/";
+        QTest::newRow("no secret keeps its spelling") << "https://u@h/?a=%2B%2F"
+                                                      << "https://u@h/?a=%2B%2F";
+    }
+    void maskTokens()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(utils::maskTokens(text), expected);
+
+        // The same link as a URL object, as the service client and the URL printer see it.
+        const QUrl url(text.mid(text.indexOf(QLatin1String("http"))));
+        if (url.isValid()) {
+            const QString masked = utils::maskTokens(url).toString(QUrl::FullyDecoded);
+            QVERIFY2(!masked.contains(QLatin1String("SECRET")), qPrintable(masked));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMasking)

@@ -2,6 +2,7 @@
 
 #include "utils/constants.h"
 
+#include <QRegularExpression>
 #include <QVector>
 
 #include <algorithm>
@@ -73,13 +74,26 @@ QString maskKeyValues(const QString& text, const QStringList& keys)
 
 QUrl maskTokens(const QUrl& url)
 {
-    return maskUrlQueryItems(url, { constants::tokenKey, constants::tokenHexKey });
+    QUrl masked = maskUrlQueryItems(url, { constants::tokenKey, constants::tokenHexKey });
+    if (!masked.password().isEmpty())
+        masked.setPassword(QStringLiteral("..."));
+    return masked;
 }
 
 QString maskTokens(const QString& text)
 {
-    // "tokenhex" first: at one position the longer key must win.
-    return maskKeyValues(text, { constants::tokenHexKey, constants::tokenKey });
+    // A password sits between "scheme://user:" and the first literal "@": any
+    // "@" inside it must be percent-encoded, so the encoded text shows its end.
+    static const QRegularExpression password(QStringLiteral(R"((\w[\w+.-]*://[^/?#\s:@]*:)[^/?#\s@]+@)"));
+    QString withoutPassword = text;
+    withoutPassword.replace(password, QStringLiteral("\\1...@"));
+    // Qt decodes a query's keys before it looks them up, so "%74oken=" is a
+    // token to the client and must be one here. "tokenhex" first: at one
+    // position the longer key must win.
+    const QString decoded = QUrl::fromPercentEncoding(withoutPassword.toUtf8());
+    const QString masked = maskKeyValues(decoded, { constants::tokenHexKey, constants::tokenKey });
+    // Text with no key keeps its own spelling.
+    return masked == decoded ? withoutPassword : masked;
 }
 
 } // namespace utils

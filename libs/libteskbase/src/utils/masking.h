@@ -23,8 +23,10 @@ QUrl maskUrlQueryItems(const QUrl& url, const QStringList& keys);
 // the key listed first wins ("tokenhex" before "token").
 QString maskKeyValues(const QString& text, const QStringList& keys);
 
-// The access token of a launch link ("token", "tokenhex") masked in a link,
-// and in free text such as a program argument or a link that did not parse.
+// The access token of a launch link ("token", "tokenhex", whatever the
+// percent-encoding of the key) and a URL's password masked in a link, and in
+// free text such as a program argument or a link that did not parse. Free
+// text with a token comes back percent-decoded up to the cut.
 QUrl maskTokens(const QUrl& url);
 QString maskTokens(const QString& text);
 
