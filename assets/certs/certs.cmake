@@ -1,15 +1,31 @@
 # The certificates the client trusts, compiled into the client library as the
 # resources ":/assets/certs/<name>" (read by service/certificates).
 #
-# The files here are our own stand-ins under the names the client expects;
-# a deployment replaces them with its real trust anchors. Their keys were
-# thrown away when they were made, so they vouch for nobody.
+# They come from the folder OSTREL_TRUST_DIR names, which a deployment fills
+# with its real trust anchors under the names below; a production build must
+# name one. Without it, the files here are used: our own stand-ins, whose keys
+# were thrown away when they were made, so they vouch for nobody.
 #
 # With OSTREL_DEV_TRUST (development and test builds, never a release) the
 # second slot of each list holds the test CA that tools/pki makes for this
 # build folder, so the client trusts our test peers and nothing else of theirs.
 
-set(_certs_src ${CMAKE_SOURCE_DIR}/assets/certs)
+set(_cert_names cert-ca.crt thawte-ca.crt marlix_ca.crt marlix_test.crt)
+if(OSTREL_TRUST_DIR)
+    set(_certs_src ${OSTREL_TRUST_DIR})
+elseif(OSTREL_ENVIRONMENT STREQUAL "production")
+    list(JOIN _cert_names ", " _cert_list)
+    message(FATAL_ERROR "A production build names its trust material: -DOSTREL_TRUST_DIR=<folder with "
+        "${_cert_list}>. The stand-ins in assets/certs vouch for nobody.")
+else()
+    set(_certs_src ${CMAKE_SOURCE_DIR}/assets/certs)
+endif()
+foreach(_name ${_cert_names})
+    if(NOT EXISTS ${_certs_src}/${_name})
+        message(FATAL_ERROR "The trust material in ${_certs_src} lacks ${_name}.")
+    endif()
+endforeach()
+message(STATUS "Trusted certificates from ${_certs_src}")
 set(OSTREL_PKI_DIR ${CMAKE_BINARY_DIR}/pki CACHE INTERNAL "test PKI of this build folder")
 set(_pki_files ca other-ca server server-ecdsa wrong-ca-server wrong-name expired)
 set(_pki_outputs)
