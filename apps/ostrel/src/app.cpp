@@ -3,10 +3,12 @@
 #include "error/app_already_running_error.h"
 #include "error/app_corrupted_error.h"
 #include "error/app_quietly_quit_exception.h"
+#include "error/launch_link_refused_error.h"
 #include "flog/flog.h"
 #include "flog/stdout_hook.h"
 #include "graylog/graylog_output.h"
 #include "qml/qml_registration.h"
+#include "service/launch_link.h"
 #include "settings/core_settings.h"
 #include "utils/app_info.h"
 #include "utils/build_info.h"
@@ -32,7 +34,9 @@
 #include <QSslSocket>
 #include <QtQml>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 
 const char* const App::currentEulaHash = "5c0f3e8a9b1d47e2a6f8c3b05d9e1a72";
 
@@ -46,15 +50,31 @@ constexpr int videoBufferPoolBytes = 209715200; // 200 MiB
 // start-up interval.
 bool firstUpdateTimerStart = true;
 
-// Built on use: the service domain is a constant of another unit.
-std::string shippedGraylogHost()
-{
-    return "graylog." + constants::serviceDomain.toStdString();
-}
+// A deployment names its log server when it configures the build; without
+// one the client makes no lookup at all.
+const char* const shippedGraylogHost = OSTREL_GRAYLOG_HOST;
 
 QString updateEndpoint()
 {
     return QStringLiteral("https://updates.") + constants::serviceDomain;
+}
+
+// Every local user can read /proc/<pid>/cmdline for as long as the client
+// runs: once the parser has its copy, a token in an argument is overwritten
+// where the kernel reads it, with the form our records show.
+void hideSecretsInArguments(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (!argv[i])
+            continue;
+        const QByteArray original(argv[i]);
+        const QByteArray masked = utils::maskTokens(QString::fromUtf8(original)).toUtf8();
+        if (masked == original)
+            continue;
+        const size_t length = size_t(original.size());
+        std::memset(argv[i], 0, length);
+        std::memcpy(argv[i], masked.constData(), std::min(length, size_t(masked.size())));
+    }
 }
 
 } // namespace
@@ -62,7 +82,7 @@ QString updateEndpoint()
 AppBuild AppBuild::shipped()
 {
     AppBuild build;
-    build.graylogHost = shippedGraylogHost();
+    build.graylogHost = shippedGraylogHost;
     build.environment = utils::environment();
     build.buildNumber = utils::buildNumber();
     return build;
@@ -90,7 +110,7 @@ App::App(int& argc, char** argv, AppBuild build)
     // File-open events carry links handed to the application (eventFilter).
     installEventFilter(this);
 
-    const CommandLine commandLine = parseCommandLine();
+    const CommandLine commandLine = parseCommandLine(argc, argv);
     setUpLogging(commandLine);
     const QUrl launchUrl = readLaunchLink(commandLine);
     loadSettingsAndLanguage();
@@ -106,7 +126,7 @@ App::App(int& argc, char** argv, AppBuild build)
 
 // ---- start-up steps, in the order the constructor takes them
 
-App::CommandLine App::parseCommandLine()
+App::CommandLine App::parseCommandLine(int argc, char** argv)
 {
     QCommandLineParser parser;
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("enable verbose logs (debug level)"));
@@ -127,6 +147,7 @@ App::CommandLine App::parseCommandLine()
     parser.addVersionOption();
     // A parse error, --help and --version end the process here (exit 1 / 0).
     parser.process(*this);
+    hideSecretsInArguments(argc, argv);
 
     CommandLine commandLine;
     commandLine.verbose = parser.isSet(verbose) || utils::isEnvFlagSet("ZEDIVA_VERBOSE");
@@ -191,16 +212,39 @@ void App::settleSingleInstance(const QUrl& launchUrl)
 {
     try {
         if (!masterSlave_.master()) {
-            if (isLink(launchUrl)) {
-                masterSlave_.write(launchUrl.toString());
-                throw AppQuietlyQuitException();
-            }
+            if (isLink(launchUrl))
+                handOverLaunchLink(launchUrl);
             throw AppAlreadyRunningException();
         }
         appRunningMutex_ = utils::createAppRunningMutex(utils::appMutexName());
     } catch (const AppAlreadyRunningException& e) {
         throw error::AppAlreadyRunningError(e.what());
     }
+}
+
+void App::handOverLaunchLink(const QUrl& launchUrl)
+{
+    // Judged here as the running client would judge it: a link it cannot use
+    // would otherwise vanish with no word to the user who clicked it.
+    const LaunchLink link = LaunchLink::parse(launchUrl);
+    if (link.refusal == LaunchLink::Unusable) {
+        FLOG_WARNING << link.refusalMessage() << flog::make_field("obj", *this)
+                     << flog::make_field("problem", link.problem)
+                     << flog::make_field("url", utils::maskTokens(launchUrl));
+        throw error::LaunchLinkRefusedError(link.refusalMessage(), link.problem);
+    }
+    const QString text = launchUrl.toString();
+    const int bytes = text.toUtf8().size();
+    if (bytes > MasterSlave::maxMessageBytes) {
+        FLOG_WARNING << "launch link too long to hand over to the running client" << flog::make_field("obj", *this)
+                     << flog::make_field("bytes", bytes) << flog::make_field("limit", MasterSlave::maxMessageBytes);
+        throw error::LaunchLinkRefusedError("launch link too long to hand over to the running client",
+            QStringLiteral("it is %1 bytes long, and a running client takes links of at most %2 bytes")
+                .arg(bytes)
+                .arg(MasterSlave::maxMessageBytes));
+    }
+    masterSlave_.write(text);
+    throw AppQuietlyQuitException();
 }
 
 void App::applyStartSettings(const CommandLine& commandLine, const QUrl& launchUrl)
@@ -279,9 +323,11 @@ void App::wireSubsystems()
 void App::startSingleInstanceListener(const QUrl& launchUrl)
 {
     masterSlave_.start();
-    // The first instance's own link takes the same road as a handed-over one.
+    // Straight to the service client, never through the channel: the channel
+    // takes no link longer than 999 bytes, and a link written there could
+    // overwrite one that a second start has just handed over.
     if (masterSlave_.master() && isLink(launchUrl))
-        masterSlave_.write(launchUrl.toString());
+        clientService_.setServiceUrl(launchUrl);
 }
 
 void App::loadQml()

@@ -116,12 +116,15 @@ private:
     };
 
     // The constructor's steps, in its order.
-    CommandLine parseCommandLine();
+    CommandLine parseCommandLine(int argc, char** argv);
     void setUpLogging(const CommandLine& commandLine);
     // The command line's link: empty without one, invalid when it does not parse.
     QUrl readLaunchLink(const CommandLine& commandLine);
     void loadSettingsAndLanguage();
     void settleSingleInstance(const QUrl& launchUrl);
+    // A later start: hands the link to the running client and leaves quietly,
+    // or refuses a link that the running client could not use.
+    [[noreturn]] void handOverLaunchLink(const QUrl& launchUrl);
     void applyStartSettings(const CommandLine& commandLine, const QUrl& launchUrl);
     void registerQml();
     void createVoice();

@@ -70,6 +70,12 @@ public:
         return done && process_.exitStatus() == QProcess::NormalExit;
     }
     int exitCode() const { return process_.exitCode(); }
+    // What every local user reads as this process's command line.
+    QByteArray commandLine() const
+    {
+        QFile f(QStringLiteral("/proc/%1/cmdline").arg(process_.processId()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
 private:
     void read() { out_ += process_.readAll(); }
@@ -138,6 +144,12 @@ public:
     {
         return std::make_unique<Proc>(OSTREL_BIN,
             QStringList { "--verbose", "--noupdate", "--autoaccepteula", "1", "--url", link }, env(), "client");
+    }
+    // Lines "title\ttext" of the message boxes the client asked for.
+    QByteArray boxes() const
+    {
+        QFile f(dir_.path() + "/msgbox.txt");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     // Every log file the client wrote for this user.
     QByteArray logFiles() const
@@ -208,6 +220,12 @@ private slots:
         auto client = user.start(svc.link("room-1"));
         QVERIFY(waitConnected(*client, 1));
         QVERIFY(client->waitFor("received self user"));
+        const QByteArray commandLine = client->commandLine();
+        QVERIFY(commandLine.contains("roomid=room-1"));
+        verifyNoToken(commandLine);
+        // This build names no log server: no lookup, no error about one.
+        QVERIFY(client->out().contains("graylog server info is missing"));
+        QVERIFY(!client->out().contains("failed to resolve graylog server"));
         for (const QByteArray id : { "alice", "demo-carla", "demo-dario", "demo-bot" })
             QVERIFY2(waitLines(*client, "created user", "obj=User[id=" + id + ","), id.constData());
         // The bot comes and goes, driven by the service.
@@ -237,6 +255,8 @@ private slots:
         auto second = user.start(svc.link("room-2"));
         QVERIFY(second->finish());
         QCOMPARE(second->exitCode(), 0);
+        // It never started a service, so there was nothing to shut down.
+        QVERIFY2(!second->out().contains("ERRO["), second->out().constData());
         QVERIFY(svc.proc().waitFor("testsvc: close frame user=alice reason=2"));
         QVERIFY(waitConnected(*client, 2));
         QVERIFY(client->out().contains("setting shutdown reason"));
@@ -254,6 +274,71 @@ private slots:
         QVERIFY(other.proc().waitFor("testsvc: close frame user=alice reason=3"));
         for (Proc* p : { client.get(), second.get(), third.get() })
             verifyNoToken(p->out());
+        verifyNoToken(user.logFiles());
+    }
+
+    // The 999-byte limit belongs to the hand-over alone; a link the running
+    // client could not use is refused by the second start, with the reason.
+    void linksTheRunningClientCannotTake()
+    {
+        Service svc;
+        User user;
+        const QString padding = "&utm=" + QString(1500, QLatin1Char('x'));
+        auto client = user.start(svc.link("room-1") + padding);
+        QVERIFY(waitConnected(*client, 1));
+
+        auto tooLong = user.start(svc.link("room-2") + padding);
+        QVERIFY(tooLong->finish());
+        QCOMPARE(tooLong->exitCode(), 254);
+        QVERIFY(tooLong->out().contains("launch link too long to hand over to the running client"));
+
+        const QString fileLink = "file:///join?roomid=room-2&token=" + QString::fromLatin1(kToken.toBase64());
+        auto unusable = user.start(fileLink);
+        QVERIFY(unusable->finish());
+        QCOMPARE(unusable->exitCode(), 254);
+        QVERIFY(waitLines(*unusable, "WARN[", "service url cannot be used - will not change anything"));
+
+        const QList<QByteArray> boxes = user.boxes().split('\n');
+        QVERIFY2(boxes.size() >= 2, user.boxes().constData());
+        QVERIFY2(boxes[0].contains("at most 999 bytes"), boxes[0].constData());
+        QVERIFY2(boxes[1].contains("local file"), boxes[1].constData());
+        QVERIFY(!user.boxes().contains("already_running") && !user.boxes().contains("already running"));
+
+        // The running client heard of neither and stays in its room.
+        QTest::qWait(500);
+        QCOMPARE(client->out().count("parsing url"), 1);
+        QCOMPARE(connectedCount(*client), 1);
+
+        client->signal(SIGTERM);
+        QVERIFY(client->finish());
+        for (Proc* p : { client.get(), tooLong.get(), unusable.get() })
+            verifyNoToken(p->out());
+        verifyNoToken(user.boxes());
+        verifyNoToken(user.logFiles());
+    }
+
+    // A room that refused the user may have opened since: the same link
+    // handed over again is read again.
+    void sameLinkHandedOverAgainIsReadAgain()
+    {
+        Service svc;
+        User user;
+        auto client = user.start(svc.link("room-1"));
+        QVERIFY(waitConnected(*client, 1));
+
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            auto retry = user.start(svc.link("room-9"));
+            QVERIFY(retry->finish());
+            QCOMPARE(retry->exitCode(), 0);
+            QVERIFY(waitLines(*client, "parsing url", "roomid=room-9", attempt));
+            // Refused each time, which drops the link and with it the channel.
+            QVERIFY(client->waitFor("errorCode=invalid room"));
+            QVERIFY(client->waitFor("unreferencing grpc channel", attempt));
+        }
+
+        client->signal(SIGTERM);
+        QVERIFY(client->finish());
+        verifyNoToken(client->out());
         verifyNoToken(user.logFiles());
     }
 

@@ -223,6 +223,32 @@ private slots:
         QCOMPARE(recordCount(), again);
     }
 
+    // Destroyed without a shutdown: an error only for a client that ran a
+    // service (a second start that only hands its link over never does).
+    void destructionWithoutShutdown_data()
+    {
+        QTest::addColumn<bool>("started");
+        QTest::newRow("never started") << false;
+        QTest::newRow("connected") << true;
+    }
+
+    void destructionWithoutShutdown()
+    {
+        QFETCH(bool, started);
+        const std::size_t mark = recordCount();
+        {
+            UserModel users;
+            MeetingRoomModel rooms;
+            ClientService service(&rooms, &users);
+            service.setServiceUrl(QUrl(link(svc->grpcPort(), "room-1")));
+            if (started) {
+                service.setEnabled(true);
+                QTRY_COMPARE_WITH_TIMEOUT(service.state(), ClientService::Connected, 8000);
+            }
+        }
+        QCOMPARE(loggedSince(mark, "ClientService was destroyed before correctly shutting down"), started);
+    }
+
     // The service knows only the exact token bytes: logging in proves them.
     void tokenForms_data()
     {

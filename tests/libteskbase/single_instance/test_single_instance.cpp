@@ -1,5 +1,6 @@
 #include "peer.h"
 
+#include "platform/app_running_lock.h"
 #include "single_instance/master_slave.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +48,18 @@ QString linkOfBytes(int bytes)
     return QStringLiteral("https://example.test/?t=") + QString(bytes - 24 - 2, QLatin1Char('x')) + QChar(0xE9);
 }
 
+// The id of this process's thread whose kernel name is `name` (cut to 15 characters), or 0.
+pid_t threadNamed(const QByteArray& name)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return pid_t(tid.toInt());
+    }
+    return 0;
+}
+
 } // namespace
 
 class TestSingleInstance : public QObject {
@@ -66,8 +80,9 @@ private slots:
         QTest::newRow("999 bytes") << QStringList { linkOfBytes(999) } << QStringList { linkOfBytes(999) };
         QTest::newRow("shorter after longer") << QStringList { linkOfBytes(999), QStringLiteral("short") }
                                               << QStringList { linkOfBytes(999), QStringLiteral("short") };
-        QTest::newRow("same twice, then another")
-            << QStringList { plain, plain, QStringLiteral("other") } << QStringList { plain, QStringLiteral("other") };
+        // A user may retry a link that was refused a moment ago: it must arrive again.
+        QTest::newRow("same twice, then another") << QStringList { plain, plain, QStringLiteral("other") }
+                                                  << QStringList { plain, plain, QStringLiteral("other") };
     }
 
     void handOverReachesMaster()
@@ -257,7 +272,53 @@ private slots:
         ms.start();
         QTRY_COMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("own"));
-        QCOMPARE(ms.read(), QStringLiteral("own"));
+        QCOMPARE(ms.read(), QString());
+    }
+
+    // The segment is a file that outlives its processes: a link with its token stays in it neither
+    // after the master took it nor after a master that never got to take it has ended.
+    void tokenDoesNotOutliveTheHandOver()
+    {
+        const QString key = testKey();
+        const QString segmentFile = platform::userRuntimeDir() + QLatin1Char('/') + key;
+        const QByteArray secret = "c2VjcmV0LXRva2Vu";
+        const QString link = QStringLiteral("https://svc.test/?roomid=r1&token=") + QString::fromLatin1(secret);
+        auto fileHoldsSecret = [&] {
+            QFile f(segmentFile);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains(secret);
+        };
+
+        {
+            Peer master({ QStringLiteral("listen"), key });
+            QVERIFY(master.waitForLine(QStringLiteral("listening")));
+            QCOMPARE(send(key, link), 0);
+            QVERIFY(waitForLinks(master, 1));
+            QCOMPARE(master.links(), QStringList { link });
+            QVERIFY(QFile::exists(segmentFile));
+            QVERIFY(!fileHoldsSecret());
+        }
+        {
+            Peer master({ QStringLiteral("listen"), key, QStringLiteral("60000") });
+            QVERIFY(master.waitForLine(QStringLiteral("master")));
+            QCOMPARE(send(key, link), 0);
+            QVERIFY(fileHoldsSecret());
+            QCOMPARE(master.quit(), 0);
+            QVERIFY(master.links().isEmpty());
+            QVERIFY(!fileHoldsSecret());
+        }
+    }
+
+    // A clicked link must not wait behind every other task of a busy machine: Linux runs Qt's idle
+    // priority as SCHED_IDLE.
+    void listenerRunsAtNormalPriority()
+    {
+        MasterSlave ms(testKey());
+        QVERIFY(ms.master());
+        ms.start();
+        pid_t listener = 0;
+        QTRY_VERIFY((listener = threadNamed("SingleInstanceL")) != 0);
+        const int policy = ::sched_getscheduler(listener);
+        QVERIFY2(policy == SCHED_OTHER, qPrintable(QString::number(policy)));
     }
 
     // The destructor must wake the blocked listener itself; a hang here is the failure.

@@ -76,7 +76,10 @@ ClientService::ClientService(MeetingRoomModel* roomModel, UserModel* userModel, 
 
 ClientService::~ClientService()
 {
-    if (!shuttingDown_ || userService_.isRunning() || grpcService_.isRunning()) {
+    // A client that never started a service (a second start that only hands
+    // its link over) has nothing to shut down.
+    const bool running = userService_.isRunning() || grpcService_.isRunning();
+    if (running || (!shuttingDown_ && servicesStarted_)) {
         FLOG_ERROR << "ClientService was destroyed before correctly shutting down" << flog::make_field("obj", *this)
                    << flog::make_field("userServiceRunning", userService_.isRunning())
                    << flog::make_field("grpcServiceRunning", grpcService_.isRunning());
@@ -211,6 +214,7 @@ void ClientService::enableGRPCChannel(bool on)
 
 QObject* ClientService::createGrpcServiceObject()
 {
+    servicesStarted_ = true;
     enableGRPCChannel(true);
     auto* service = new GrpcService(channel_, accessToken_);
     FLOG_DEBUG << "creating new grpc service" << flog::make_field("obj", *this)
@@ -227,6 +231,7 @@ QObject* ClientService::createGrpcServiceObject()
 
 QObject* ClientService::createUserServiceObject()
 {
+    servicesStarted_ = true;
     shutdownReason_ = ShutdownReason::None;
     enableGRPCChannel(true);
     auto* service = new UserStreamService(channel_, constants::serviceWildcard, accessToken_, roomId_);

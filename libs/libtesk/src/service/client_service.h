@@ -152,6 +152,7 @@ private:
     ServiceHandler grpcService_;
     ShutdownReason shutdownReason_ = ShutdownReason::None;
     bool shutdownAnnounced_ = false;
+    bool servicesStarted_ = false;
 };
 
 // Kept for the QML type registration, which initialises gRPC through it.

@@ -8,6 +8,15 @@
 #include <ostream>
 #include <stdexcept>
 
+namespace {
+
+QString textIn(const char* area)
+{
+    return QString::fromUtf8(area, int(::strnlen(area, size_t(MasterSlave::maxMessageBytes))));
+}
+
+} // namespace
+
 MasterSlave::MasterSlave(const QString& key, QObject* parent)
     : QObject(parent)
     , key_(key)
@@ -49,6 +58,10 @@ MasterSlave::MasterSlave(const QString& key, QObject* parent)
 
 MasterSlave::~MasterSlave()
 {
+    if (master_ && memory_.lock()) {
+        clearText();
+        memory_.unlock();
+    }
     // The release in stop() wakes a blocked listener, which then leaves its loop; the thread's quit
     // takes effect right after, so the wait below ends.
     notifier_->stop();
@@ -66,7 +79,9 @@ void MasterSlave::start()
     if (!master_ || thread_.isRunning())
         return;
     connect(&thread_, &QThread::finished, notifier_, &QObject::deleteLater);
-    thread_.start(QThread::IdlePriority);
+    // Not idle priority: Linux runs that as SCHED_IDLE, and on a busy machine a clicked link would
+    // wait seconds. The thread blocks in the semaphore and costs nothing while it waits.
+    thread_.start(QThread::NormalPriority);
     emit ready();
 }
 
@@ -86,9 +101,17 @@ void MasterSlave::write(const QString& message)
                    << flog::make_field("error", memory_.errorString().toStdString());
         throw std::runtime_error("MasterSlave instance failed to lock the shared memory segment");
     }
+    if (!segmentHolds(segmentSize)) {
+        memory_.unlock();
+        // A master of another build with another layout: writing would overrun its segment.
+        throw std::runtime_error(
+            "MasterSlave segment of " + std::to_string(memory_.size()) + " bytes is not the layout of this build");
+    }
     buffer_.fill(0);
     std::memcpy(buffer_.data(), utf8.constData(), size_t(utf8.size()));
-    std::memcpy(memory_.data(), buffer_.data(), size_t(qMin(memory_.size(), maxMessageBytes)));
+    std::memcpy(memory_.data(), buffer_.data(), size_t(maxMessageBytes));
+    const quint64 next = sequence() + 1;
+    std::memcpy(memory_.data() + sequenceOffset, &next, sizeof next);
     memory_.unlock();
     notifier_->notify();
 }
@@ -102,16 +125,49 @@ QString MasterSlave::read()
         FLOG_ERROR << "master instance failed to lock shared memory for read" << flog::make_field("obj", *this)
                    << flog::make_field("error", memory_.errorString().toStdString());
     }
-    return QString::fromUtf8(buffer_.data(), int(::strnlen(buffer_.data(), size_t(maxMessageBytes))));
+    return textIn(buffer_.data());
 }
 
 void MasterSlave::semaphoreAcquired()
 {
-    const QString text = read();
-    if (text == lastText_)
+    if (!memory_.lock()) {
+        FLOG_ERROR << "master instance failed to lock shared memory for read" << flog::make_field("obj", *this)
+                   << flog::make_field("error", memory_.errorString().toStdString());
         return;
-    lastText_ = text;
-    emit newWrite(text);
+    }
+    const quint64 current = sequence();
+    if (current == lastSequence_) {
+        memory_.unlock();
+        return;
+    }
+    lastSequence_ = current;
+    buffer_.fill(0);
+    std::memcpy(buffer_.data(), memory_.data(), size_t(maxMessageBytes));
+    clearText();
+    memory_.unlock();
+
+    const QString text = textIn(buffer_.data());
+    buffer_.fill(0);
+    if (!text.isEmpty())
+        emit newWrite(text);
+}
+
+bool MasterSlave::segmentHolds(int bytes) const
+{
+    return memory_.size() >= bytes;
+}
+
+quint64 MasterSlave::sequence() const
+{
+    quint64 value = 0;
+    if (segmentHolds(segmentSize))
+        std::memcpy(&value, memory_.data() + sequenceOffset, sizeof value);
+    return value;
+}
+
+void MasterSlave::clearText()
+{
+    std::memset(memory_.data(), 0, size_t(qMin(memory_.size(), textAreaSize)));
 }
 
 std::ostream& operator<<(std::ostream& os, const MasterSlave& ms)
