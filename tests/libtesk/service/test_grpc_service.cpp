@@ -207,10 +207,17 @@ private slots:
     void unknownPermissionTypeIsContained()
     {
         GrpcService* s = start("alice-token");
-        QMetaObject::invokeMethod(s, "setUserPermissionFlag", Q_ARG(QString, "room-1"), Q_ARG(QString, "bob"),
-            Q_ARG(UserPermissionType, UserPermissionType(9)), Q_ARG(bool, true));
-        QMetaObject::invokeMethod(s, "setUserPermissionFlag", Q_ARG(QString, "room-1"), Q_ARG(QString, "bob"),
-            Q_ARG(UserPermissionType, UserPermissionType::Screenshare), Q_ARG(bool, false));
+        // The caller learns the outcome, not only the log.
+        bool unknownAccepted = true;
+        bool screenshareAccepted = false;
+        QVERIFY(QMetaObject::invokeMethod(s, "setUserPermissionFlag", Qt::BlockingQueuedConnection,
+            Q_RETURN_ARG(bool, unknownAccepted), Q_ARG(QString, "room-1"), Q_ARG(QString, "bob"),
+            Q_ARG(UserPermissionType, UserPermissionType(9)), Q_ARG(bool, true)));
+        QVERIFY(QMetaObject::invokeMethod(s, "setUserPermissionFlag", Qt::BlockingQueuedConnection,
+            Q_RETURN_ARG(bool, screenshareAccepted), Q_ARG(QString, "room-1"), Q_ARG(QString, "bob"),
+            Q_ARG(UserPermissionType, UserPermissionType::Screenshare), Q_ARG(bool, false)));
+        QVERIFY(!unknownAccepted);
+        QVERIFY(screenshareAccepted);
         QTRY_COMPARE(service->state().requests("Promote").size(), size_t(1));
         CapturedRecord rec;
         QVERIFY(LogCapture::instance().find("toRoomPermission was given an unknown UserPermissionType", &rec));

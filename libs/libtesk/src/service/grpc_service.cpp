@@ -1,6 +1,7 @@
 #include "service/grpc_service.h"
 
 #include "flog/flog.h"
+#include "service/call_guard.h"
 #include "service/grpc_helpers.h"
 
 #include <grpcpp/channel.h>
@@ -28,99 +29,69 @@ void GrpcService::updateRoomList()
 {
     // The next poll comes one period after this one began, also after a failure.
     roomListTimer_->setInterval(static_cast<int>(timings_.roomListPeriod.count()));
-    try {
-        const auto result = callRoomList(channel_, accessToken_, timings_.callTimeout);
-        QList<MeetingRoomInfo> rooms;
-        for (const auto& [id, room] : result.second.rooms())
-            rooms.append(MeetingRoomInfo(QString::fromStdString(id), QString::fromStdString(room.host()),
-                QString::fromStdString(room.displayname())));
-        emit roomList(rooms);
-    } catch (const ReplyInfoException& e) {
-        FLOG_WARNING << "exception on RoomList" << flog::make_field("obj", *this) << e;
+    const auto result = guardedCall({ CALL_SITE, flog::level::warning, "exception on RoomList", { obj() } },
+        [&] { return callRoomList(channel_, accessToken_, timings_.callTimeout); });
+    if (!result) {
         emit error(-1);
-    } catch (const GRPCException& e) {
-        FLOG_WARNING << "exception on RoomList" << flog::make_field("obj", *this) << e;
-        emit error(-1);
-    } catch (const std::exception& e) {
-        FLOG_ERROR << "exception on RoomList" << flog::make_field("obj", *this) << flog::make_field("error", e);
-        emit error(-1);
+        return;
     }
+    QList<MeetingRoomInfo> rooms;
+    for (const auto& [id, room] : result->second.rooms())
+        rooms.append(MeetingRoomInfo(QString::fromStdString(id), QString::fromStdString(room.host()),
+            QString::fromStdString(room.displayname())));
+    emit roomList(rooms);
 }
 
 void GrpcService::ping()
 {
-    try {
-        callPing(channel_, timings_.callTimeout);
-    } catch (const ReplyInfoException& e) {
-        FLOG_WARNING << "exception on Ping" << flog::make_field("obj", *this) << e;
-    } catch (const GRPCException& e) {
-        FLOG_WARNING << "exception on Ping" << flog::make_field("obj", *this) << e;
-    } catch (const std::exception& e) {
-        FLOG_ERROR << "exception on Ping" << flog::make_field("obj", *this) << flog::make_field("error", e);
-    }
+    guardedCall({ CALL_SITE, flog::level::warning, "exception on Ping", { obj() } },
+        [&] { return callPing(channel_, timings_.callTimeout); });
 }
 
 void GrpcService::sendChat(QString roomId, QString userId, QString text)
 {
-    bool sent = false;
-    try {
-        callChatSend(channel_, accessToken_, roomId.toStdString(), userId.toStdString(), text.toStdString(),
+    const auto result = guardedCall({ CALL_SITE, flog::level::warning, "exception on sendChat", { obj() } }, [&] {
+        return callChatSend(channel_, accessToken_, roomId.toStdString(), userId.toStdString(), text.toStdString(),
             timings_.callTimeout);
-        sent = true;
-    } catch (const ReplyInfoException& e) {
-        FLOG_WARNING << "exception on sendChat" << flog::make_field("obj", *this) << e;
-    } catch (const GRPCException& e) {
-        FLOG_WARNING << "exception on sendChat" << flog::make_field("obj", *this) << e;
-    } catch (const std::exception& e) {
-        FLOG_ERROR << "exception on sendChat" << flog::make_field("obj", *this) << flog::make_field("error", e);
-    }
-    emit sendChatStatus(sent);
+    });
+    emit sendChatStatus(result.has_value());
 }
 
-void GrpcService::setUserPermissionFlag(QString roomId, QString userId, UserPermissionType permType, bool permValue)
+bool GrpcService::setUserPermissionFlag(QString roomId, QString userId, UserPermissionType permType, bool permValue)
 {
-    try {
-        const auto result = callPromote(channel_, accessToken_, roomId.toStdString(), userId.toStdString(), permType,
-            permValue, timings_.callTimeout);
-        const auto& info = result.second.replyinfo();
-        FLOG_DEBUG << "setPermissionFlag call succeeded" << flog::make_field("obj", *this)
-                   << flog::make_field("reqId", info.requestid()) << flog::make_field("roomId", roomId)
-                   << flog::make_field("userId", userId)
-                   << flog::make_field("statusMsg", replyStatusCodeName(info.statuscode()))
-                   << flog::make_field("permission", permType) << flog::make_field("value", permValue);
-    } catch (const ReplyInfoException& e) {
-        FLOG_ERROR << "exception on setPermissionFlag" << flog::make_field("obj", *this)
-                   << flog::make_field("permission", permType) << flog::make_field("value", permValue) << e;
-    } catch (const GRPCException& e) {
-        FLOG_ERROR << "exception on setPermissionFlag" << flog::make_field("obj", *this)
-                   << flog::make_field("permission", permType) << flog::make_field("value", permValue) << e;
-    } catch (const flog::exception& e) {
-        // An unknown permission type from the interface: refused before sending.
-        flog::exception withContext = e;
-        withContext << flog::make_field("obj", *this) << flog::make_field("value", permValue);
-        flog::global_logger << withContext;
-    } catch (const std::exception& e) {
-        FLOG_ERROR << "exception on setPermissionFlag" << flog::make_field("obj", *this)
-                   << flog::make_field("permission", permType) << flog::make_field("error", e);
-    }
+    const auto result
+        = guardedCall({ CALL_SITE, flog::level::error, "exception on setPermissionFlag",
+                          { obj(), flog::make_field("permission", permType), flog::make_field("value", permValue) } },
+            [&] {
+                return callPromote(channel_, accessToken_, roomId.toStdString(), userId.toStdString(), permType,
+                    permValue, timings_.callTimeout);
+            });
+    if (!result)
+        return false;
+    const auto& info = result->second.replyinfo();
+    FLOG_DEBUG << "setPermissionFlag call succeeded" << obj() << flog::make_field("reqId", info.requestid())
+               << flog::make_field("roomId", roomId) << flog::make_field("userId", userId)
+               << flog::make_field("statusMsg", replyStatusCodeName(info.statuscode()))
+               << flog::make_field("permission", permType) << flog::make_field("value", permValue);
+    return true;
 }
 
 void GrpcService::addFakeUser(QString roomId, QString userId, bool vip, int count)
 {
-    try {
-        const auto result = callFakeUser(channel_, accessToken_, roomId.toStdString(), userId.toStdString(), vip,
+    const auto result = guardedCall({ CALL_SITE, flog::level::warning, "exception on FakeUser", { obj() } }, [&] {
+        return callFakeUser(channel_, accessToken_, roomId.toStdString(), userId.toStdString(), vip,
             static_cast<std::uint32_t>(std::max(count, 0)), timings_.callTimeout);
-        const auto& info = result.second.replyinfo();
-        FLOG_DEBUG << "addFakeUser call succeeded" << flog::make_field("obj", *this)
-                   << flog::make_field("reqId", info.requestid())
-                   << flog::make_field("statusMsg", replyStatusCodeName(info.statuscode()));
-    } catch (const ReplyInfoException& e) {
-        FLOG_WARNING << "exception on FakeUser" << flog::make_field("obj", *this) << e;
-    } catch (const GRPCException& e) {
-        FLOG_WARNING << "exception on FakeUser" << flog::make_field("obj", *this) << e;
-    } catch (const std::exception& e) {
-        FLOG_ERROR << "exception on FakeUser" << flog::make_field("obj", *this) << flog::make_field("error", e);
-    }
+    });
+    if (!result)
+        return;
+    const auto& info = result->second.replyinfo();
+    FLOG_DEBUG << "addFakeUser call succeeded" << obj() << flog::make_field("reqId", info.requestid())
+               << flog::make_field("statusMsg", replyStatusCodeName(info.statuscode()));
+}
+
+flog::field GrpcService::obj() const
+{
+    return flog::make_field("obj", *this);
 }
 
 std::ostream& operator<<(std::ostream& os, const GrpcService&)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flog/field.h"
 #include "service/service_timings.h"
 #include "types/meeting_room_info.h"
 #include "types/user_permission_type.h"
@@ -30,7 +31,9 @@ public:
     ~GrpcService() override;
 
     Q_INVOKABLE void addFakeUser(QString roomId, QString userId, bool vip = false, int count = 1);
-    Q_INVOKABLE void setUserPermissionFlag(QString roomId, QString userId, UserPermissionType permType, bool permValue);
+    // False when the change was refused or failed (already logged); the
+    // service client's queued request does not wait for it.
+    Q_INVOKABLE bool setUserPermissionFlag(QString roomId, QString userId, UserPermissionType permType, bool permValue);
     Q_INVOKABLE void sendChat(QString roomId, QString userId, QString text);
 
 signals:
@@ -44,6 +47,9 @@ private slots:
     void updateRoomList();
 
 private:
+    // The field "obj" that leads every record of this object.
+    flog::field obj() const;
+
     std::shared_ptr<grpc::Channel> channel_;
     QTimer* pingTimer_;
     QTimer* roomListTimer_;
