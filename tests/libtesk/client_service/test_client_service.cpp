@@ -468,6 +468,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(svc->state().requests("RoomInfo").size() > roomInfos, 5000);
     }
 
+    // However long the outage, the client is back within a few seconds of
+    // the service's return, not at the pace of gRPC's growing backoff.
+    void rejoinSoonAfterAnOutage()
+    {
+        if (!qEnvironmentVariableIsSet("OSTREL_SLOW_TESTS"))
+            QSKIP("real time: the outage lasts half a minute (test_client_service_outage)");
+        Client c;
+        c.service->setEnabled(true);
+        c.service->setServiceUrl(QUrl(link(svc->grpcPort(), "room-1")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->state(), ClientService::Connected, 8000);
+
+        svc->goAway();
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->state(), ClientService::Connecting, 15000);
+        // The outage itself, long enough for gRPC's default backoff to pass 20 s.
+        QTest::qWait(30000);
+        QCOMPARE(c.service->state(), ClientService::Connecting);
+
+        svc->comeBack();
+        QElapsedTimer back;
+        back.start();
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->state(), ClientService::Connected, 60000);
+        QVERIFY2(back.elapsed() < 5000, qPrintable(QStringLiteral("rejoined after %1 ms").arg(back.elapsed())));
+    }
+
     void nonFatalErrorKeepsTrying()
     {
         testsvc::Fault fault;

@@ -5,12 +5,13 @@
 #include "models/meeting_room_model.h"
 #include "models/user.h"
 #include "models/user_model.h"
-#include "qml/meta_type_registration.h"
+#include "qml/qml_module.h"
 #include "service/certificates.h"
 #include "service/grpc_service.h"
 #include "service/launch_link.h"
 #include "service/user_stream_service.h"
 #include "stream/stream_manager.h"
+#include "types/meta_types.h"
 #include "utils/constants.h"
 #include "utils/masking.h"
 
@@ -18,11 +19,15 @@
 #include <QQmlEngine>
 
 #include <grpc/grpc.h>
+#include <grpc/impl/codegen/grpc_types.h>
 #include <grpc/support/log.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
+#include <grpcpp/support/channel_arguments.h>
 
 namespace {
+
+constexpr int kReconnectBackoffMs = 1000;
 
 // gRPC logs from its own threads; records are thread-safe, nothing else is
 // touched here. Its debug chatter is not worth a record.
@@ -202,7 +207,15 @@ void ClientService::enableGRPCChannel(bool on)
                    << flog::make_field("port", port_);
         grpc::SslCredentialsOptions tls;
         tls.pem_root_certs = rootCertificates_;
-        channel_ = grpc::CreateChannel(grpcTarget().toStdString(), grpc::SslCredentials(tls));
+        // gRPC's own reconnect backoff grows to 120 s: after a long outage the
+        // channel would stay down long after the service is back, however
+        // often the event stream asks. A second keeps its retries at the
+        // event stream's own pace.
+        grpc::ChannelArguments arguments;
+        arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, kReconnectBackoffMs);
+        arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, kReconnectBackoffMs);
+        arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, kReconnectBackoffMs);
+        channel_ = grpc::CreateCustomChannel(grpcTarget().toStdString(), grpc::SslCredentials(tls), arguments);
         return;
     }
     if (!channel_)
@@ -469,7 +482,8 @@ bool ClientService::isShutdownComplete() const
 
 void ClientService::registerType()
 {
-    qmlRegisterUncreatableType<ClientService>("zediva", 1, 0, "ClientService", QStringLiteral("c++ only"));
+    qmlRegisterUncreatableType<ClientService>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor,
+        "ClientService", QString::fromLatin1(qml_reason::cppOnly));
     registerMetaTypeOnce<MediaStreamInfo>("MediaStreamInfo");
     registerMetaTypeOnce<QList<MediaStreamInfo>>("QList<MediaStreamInfo>");
     registerMetaTypeOnce<MeetingRoomInfo>("MeetingRoomInfo");

@@ -28,8 +28,10 @@ std::string readPkiFile(const std::string& file)
 }
 
 TestService::TestService(const std::string& serverCert, EventServerOptions events, int grpcPort)
-    : grpc_(std::make_unique<GrpcServer>(state_, readPkiFile(serverCert + ".crt"), readPkiFile(serverCert + ".key"),
-        "127.0.0.1:" + std::to_string(grpcPort)))
+    : serverCert_(serverCert)
+    , grpc_(std::make_unique<GrpcServer>(state_, readPkiFile(serverCert + ".crt"), readPkiFile(serverCert + ".key"),
+          "127.0.0.1:" + std::to_string(grpcPort)))
+    , grpcPort_(grpc_->port())
 {
     if (events.cert == "server")
         events.cert = serverCert;
@@ -46,6 +48,20 @@ void TestService::restartEvents()
     events_ = std::make_unique<EventServer>(state_, eventOptions_);
     state_.setEventPort(events_->port());
     state_.setEventSink(events_.get());
+}
+
+void TestService::goAway()
+{
+    grpc_.reset();
+    restartEvents();
+}
+
+void TestService::comeBack()
+{
+    if (grpc_)
+        return;
+    grpc_ = std::make_unique<GrpcServer>(state_, readPkiFile(serverCert_ + ".crt"), readPkiFile(serverCert_ + ".key"),
+        "127.0.0.1:" + std::to_string(grpcPort_));
 }
 
 TestService::~TestService()

@@ -29,13 +29,17 @@ public:
     ~TestService();
 
     ServiceState& state() { return state_; }
-    int grpcPort() const { return grpc_->port(); }
-    std::string grpcTarget() const { return grpc_->target(); }
+    int grpcPort() const { return grpcPort_; }
+    std::string grpcTarget() const { return "127.0.0.1:" + std::to_string(grpcPort_); }
     EventServer& events() { return *events_; }
     // Stops the event server (every connection drops) and starts a fresh one,
     // on a new port unless the options fix it, which RoomInfo then names.
     void restartEvents();
     int eventPort() const { return events_->port(); }
+    // An outage of the whole service: the gRPC server goes away and every
+    // event connection drops; comeBack() serves gRPC again on the same port.
+    void goAway();
+    void comeBack();
 
     // A small world for demos and tests: room "room-1" ("Room One") and
     // "room-2", participant "alice" (token "alice-token", may promote, in both
@@ -45,7 +49,9 @@ public:
 
 private:
     ServiceState state_;
+    std::string serverCert_;
     std::unique_ptr<GrpcServer> grpc_;
+    int grpcPort_ = 0;
     std::unique_ptr<EventServer> events_;
     EventServerOptions eventOptions_;
 };
