@@ -7,6 +7,7 @@
 #include "flog/flog.h"
 #include "flog/stdout_hook.h"
 #include "graylog/graylog_output.h"
+#include "qml/qml_module.h"
 #include "qml/qml_registration.h"
 #include "service/launch_link.h"
 #include "settings/core_settings.h"
@@ -273,7 +274,8 @@ void App::registerQml()
     delete new QSslSocket;
     setQuitOnLastWindowClosed(false);
 
-    qmlRegisterUncreatableType<AppInfo>("zediva", 1, 0, "AppInfo", QStringLiteral("Provided by the C++ side"));
+    qmlRegisterUncreatableType<AppInfo>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "AppInfo",
+        QString::fromLatin1(qml_reason::providedByCppSide));
     registerQmlTypes();
 
     connect(coreSetting("DeployChannel"), &Setting::valueChanged,

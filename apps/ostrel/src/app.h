@@ -35,7 +35,7 @@ class AudioDeviceManager;
 class TS3Client;
 
 // The client's one application object, built on the stack by main. It owns
-// every long-lived object of the client, wires the subsystems together,
+// every long-lived object of the client, wires them together,
 // publishes them to QML and loads "qrc:/main.qml"; the event loop ends only
 // through shutdown(), once the relay streams, the meeting-service connection
 // and the video threads are gone. Lives on the main thread.

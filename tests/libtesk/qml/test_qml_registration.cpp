@@ -71,6 +71,24 @@ private slots:
                                         << "";
         QTest::newRow("ChatProxyModel") << "ChatProxyModel"
                                         << "";
+        QTest::newRow("MediaStream") << "MediaStream"
+                                     << "This class is created by c++ only";
+        QTest::newRow("MeetingRoom") << "MeetingRoom" << cppSide;
+        QTest::newRow("User") << "User" << cppSide;
+        QTest::newRow("UserState") << "UserState" << cppSide;
+        QTest::newRow("ClientService") << "ClientService"
+                                       << "c++ only";
+        QTest::newRow("ServiceError") << "ServiceError"
+                                      << "";
+        QTest::newRow("NotificationManager") << "NotificationManager" << cppSide;
+        QTest::newRow("NotificationInfo") << "NotificationInfo"
+                                          << "Do not instantiate this in QML";
+        QTest::newRow("NotificationContext") << "NotificationContext"
+                                             << "";
+        QTest::newRow("DynSettings") << "DynSettings"
+                                     << "";
+        QTest::newRow("Setting") << "Setting"
+                                 << "";
     }
 
     void types()

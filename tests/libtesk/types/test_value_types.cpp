@@ -1,3 +1,4 @@
+#include "models/user_state.h"
 #include "types/chat_msg_info.h"
 #include "types/media_stream_info.h"
 #include "types/meeting_room_info.h"

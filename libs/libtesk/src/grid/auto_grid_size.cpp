@@ -1,5 +1,7 @@
 #include "grid/auto_grid_size.h"
 
+#include "qml/qml_module.h"
+
 #include <QQmlEngine>
 
 #include <algorithm>
@@ -152,5 +154,5 @@ void AutoGridSize::updateWidthAndHeightFromBest()
 
 void AutoGridSize::registerType()
 {
-    qmlRegisterType<AutoGridSize>("zediva", 1, 0, "AutoGridSize");
+    qmlRegisterType<AutoGridSize>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "AutoGridSize");
 }

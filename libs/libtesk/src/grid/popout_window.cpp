@@ -1,5 +1,7 @@
 #include "grid/popout_window.h"
 
+#include "qml/qml_module.h"
+
 #include <QCursor>
 #include <QMouseEvent>
 #include <QQmlEngine>
@@ -213,5 +215,5 @@ void PopoutWindow::close()
 
 void PopoutWindow::registerType()
 {
-    qmlRegisterType<PopoutWindow>("zediva", 1, 0, "PopoutWindow");
+    qmlRegisterType<PopoutWindow>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "PopoutWindow");
 }

@@ -2,6 +2,7 @@
 
 #include "models/user.h"
 #include "models/user_proxy_model.h"
+#include "qml/qml_module.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -184,5 +185,6 @@ void VideoAutoGrid::deleteAllItems()
 
 void VideoAutoGrid::registerType()
 {
-    qmlRegisterType<VideoAutoGrid>("zediva", 1, 0, "VideoAutoGrid");
+    qmlRegisterType<VideoAutoGrid>(
+        qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "VideoAutoGrid");
 }

@@ -1,7 +1,7 @@
 #include "input/global_key_listener.h"
 
 #include "flog/flog.h"
-#include "qml/meta_type_registration.h"
+#include "types/meta_types.h"
 
 #include <array>
 

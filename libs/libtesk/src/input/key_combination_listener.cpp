@@ -1,6 +1,7 @@
 #include "input/key_combination_listener.h"
 
 #include "input/global_key_listener.h"
+#include "qml/qml_module.h"
 
 #include <QQmlEngine>
 
@@ -82,5 +83,6 @@ void KeyCombinationListener::updatePressed()
 
 void KeyCombinationListener::registerType()
 {
-    qmlRegisterType<KeyCombinationListener>("zediva", 1, 0, "KeyCombinationListener");
+    qmlRegisterType<KeyCombinationListener>(
+        qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "KeyCombinationListener");
 }

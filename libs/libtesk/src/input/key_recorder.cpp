@@ -1,6 +1,7 @@
 #include "input/key_recorder.h"
 
 #include "input/global_key_listener.h"
+#include "qml/qml_module.h"
 #include "utils/keys.h"
 
 #include <QQmlEngine>
@@ -97,5 +98,5 @@ QString KeyRecorder::keyList2String(const QList<int>& keyList) const
 
 void KeyRecorder::registerType()
 {
-    qmlRegisterType<KeyRecorder>("zediva", 1, 0, "KeyRecorder");
+    qmlRegisterType<KeyRecorder>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "KeyRecorder");
 }

@@ -1,7 +1,7 @@
 #include "input/user_input_mouse_state.h"
 
 #include "marlix/marlixMain.pb.h"
-#include "qml/meta_type_registration.h"
+#include "types/meta_types.h"
 
 #include <cmath>
 

@@ -1,5 +1,7 @@
 #include "input/user_input_receiver.h"
 
+#include "qml/qml_module.h"
+
 #include <QQmlEngine>
 
 UserInputReceiver::UserInputReceiver(QObject* parent)
@@ -9,5 +11,6 @@ UserInputReceiver::UserInputReceiver(QObject* parent)
 
 void UserInputReceiver::registerType()
 {
-    qmlRegisterType<UserInputReceiver>("zediva", 1, 0, "UserInputReceiver");
+    qmlRegisterType<UserInputReceiver>(
+        qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "UserInputReceiver");
 }

@@ -3,7 +3,7 @@
 #include <QObject>
 
 // Shows the remote pointer of a received screen share. Created by QML.
-// Its behaviour arrives with the input subsystem; this form carries the type.
+// It carries the type for QML and does nothing yet.
 class UserInputReceiver : public QObject {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 
 #include "flog/flog.h"
 #include "models/chat_msg.h"
+#include "qml/qml_module.h"
 
 #include <QQmlEngine>
 
@@ -106,5 +107,6 @@ void ChatProxyModel::onRowsAboutToBeRemoved(const QModelIndex&, int first, int l
 
 void ChatProxyModel::registerType()
 {
-    qmlRegisterType<ChatProxyModel>("zediva", 1, 0, "ChatProxyModel");
+    qmlRegisterType<ChatProxyModel>(
+        qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "ChatProxyModel");
 }

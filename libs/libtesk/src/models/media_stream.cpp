@@ -2,6 +2,7 @@
 
 #include "flog/flog.h"
 #include "models/user.h"
+#include "qml/qml_module.h"
 
 #include <QtQml>
 
@@ -49,8 +50,8 @@ void MediaStream::ownerDestroyed()
 void MediaStream::registerType()
 {
     qRegisterMetaType<const MediaStream*>("const MediaStream*");
-    qmlRegisterUncreatableType<MediaStream>(
-        "zediva", 1, 0, "MediaStream", QStringLiteral("This class is created by c++ only"));
+    qmlRegisterUncreatableType<MediaStream>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor,
+        "MediaStream", QString::fromLatin1(qml_reason::createdByCppOnly));
 }
 
 std::ostream& operator<<(std::ostream& os, const MediaStream& stream)

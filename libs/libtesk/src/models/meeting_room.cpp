@@ -1,6 +1,7 @@
 #include "models/meeting_room.h"
 
 #include "flog/flog.h"
+#include "qml/qml_module.h"
 #include "types/shown_text.h"
 
 #include <QtQml>
@@ -42,7 +43,8 @@ void MeetingRoom::onHostnameChanged()
 
 void MeetingRoom::registerType()
 {
-    qmlRegisterUncreatableType<MeetingRoom>("zediva", 1, 0, "MeetingRoom", QStringLiteral("Provided by the C++ side"));
+    qmlRegisterUncreatableType<MeetingRoom>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor,
+        "MeetingRoom", QString::fromLatin1(qml_reason::providedByCppSide));
 }
 
 std::ostream& operator<<(std::ostream& os, const MeetingRoom& room)

@@ -1,5 +1,7 @@
 #include "models/notification_context.h"
 
+#include "qml/qml_module.h"
+
 #include <QtQml>
 
 NotificationContext::NotificationContext(QObject* parent)
@@ -25,5 +27,6 @@ void NotificationContext::setDisplay(bool display)
 
 void NotificationContext::registerType()
 {
-    qmlRegisterType<NotificationContext>("zediva", 1, 0, "NotificationContext");
+    qmlRegisterType<NotificationContext>(
+        qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "NotificationContext");
 }

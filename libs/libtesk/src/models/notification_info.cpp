@@ -1,5 +1,6 @@
 #include "models/notification_info.h"
 
+#include "qml/qml_module.h"
 #include "utils/qt_printers.h"
 
 #include <QUuid>
@@ -28,8 +29,8 @@ void NotificationInfo::contextDestroyed(QObject*)
 
 void NotificationInfo::registerType()
 {
-    qmlRegisterUncreatableType<NotificationInfo>(
-        "zediva", 1, 0, "NotificationInfo", QStringLiteral("Do not instantiate this in QML"));
+    qmlRegisterUncreatableType<NotificationInfo>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor,
+        "NotificationInfo", QString::fromLatin1(qml_reason::doNotInstantiate));
 }
 
 std::ostream& operator<<(std::ostream& os, const NotificationInfo& info)

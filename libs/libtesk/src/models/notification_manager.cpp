@@ -1,6 +1,7 @@
 #include "models/notification_manager.h"
 
 #include "flog/flog.h"
+#include "qml/qml_module.h"
 
 #include <QMap>
 #include <QQmlEngine>
@@ -101,6 +102,6 @@ void NotificationManager::notificationInfoDestroyed(QObject* notification)
 void NotificationManager::registerType()
 {
     qRegisterMetaType<QMap<QString, NotificationContext*>>("QMap<QString, NotificationContext*>");
-    qmlRegisterUncreatableType<NotificationManager>(
-        "zediva", 1, 0, "NotificationManager", QStringLiteral("Provided by the C++ side"));
+    qmlRegisterUncreatableType<NotificationManager>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor,
+        "NotificationManager", QString::fromLatin1(qml_reason::providedByCppSide));
 }

@@ -2,6 +2,7 @@
 
 #include "flog/flog.h"
 #include "models/media_stream.h"
+#include "qml/qml_module.h"
 #include "types/shown_text.h"
 #include "utils/constants.h"
 
@@ -271,7 +272,8 @@ void User::printDebugInfo() const
 
 void User::registerType()
 {
-    qmlRegisterUncreatableType<User>("zediva", 1, 0, "User", QStringLiteral("Provided by the C++ side"));
+    qmlRegisterUncreatableType<User>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "User",
+        QString::fromLatin1(qml_reason::providedByCppSide));
 }
 
 std::ostream& operator<<(std::ostream& os, const User& user)

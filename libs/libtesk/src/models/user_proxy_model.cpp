@@ -2,7 +2,8 @@
 
 #include "flog/flog.h"
 #include "models/user.h"
-#include "qml/meta_type_registration.h"
+#include "qml/qml_module.h"
+#include "types/meta_types.h"
 
 #include <QQmlEngine>
 
@@ -197,7 +198,8 @@ bool UserProxyModel::compareByType(const User* left, const User* right) const
 
 void UserProxyModel::registerType()
 {
-    qmlRegisterType<UserProxyModel>("zediva", 1, 0, "UserProxyModel");
+    qmlRegisterType<UserProxyModel>(
+        qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "UserProxyModel");
     qRegisterMetaType<UserProxyModel*>();
     // Signal signatures name the enum unqualified; QML handlers and spies look it up by that name.
     registerMetaTypeOnce<UserProxyModel::SortType>("SortType");

@@ -1,5 +1,7 @@
 #include "models/user_state.h"
 
+#include "qml/qml_module.h"
+
 #include <QtQml>
 
 const char* UserState::name(int state)
@@ -28,7 +30,8 @@ const char* UserState::name(int state)
 
 void UserState::registerType()
 {
-    qmlRegisterUncreatableType<UserState>("zediva", 1, 0, "UserState", QStringLiteral("Provided by the C++ side"));
+    qmlRegisterUncreatableType<UserState>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor,
+        "UserState", QString::fromLatin1(qml_reason::providedByCppSide));
 }
 
 std::ostream& operator<<(std::ostream& os, UserStateName s)

@@ -16,13 +16,14 @@
 #include "models/user.h"
 #include "models/user_proxy_model.h"
 #include "models/user_state.h"
-#include "qml/meta_type_registration.h"
+#include "qml/qml_module.h"
 #include "service/client_service.h"
 #include "service/service_error.h"
 #include "settings/dyn_settings.h"
 #include "settings/setting.h"
 #include "stream/marlix_stream.h"
 #include "types/chat_msg_info.h"
+#include "types/meta_types.h"
 #include "types/shutdown_reason.h"
 #include "types/subroom_info.h"
 #include "types/user_info.h"
@@ -48,7 +49,8 @@ namespace {
 // The update engine lives in the base library, which has no QML.
 void registerUpdater()
 {
-    qmlRegisterUncreatableType<Updater>("zediva", 1, 0, "UpdaterClass", QStringLiteral("Provided by C++"));
+    qmlRegisterUncreatableType<Updater>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor,
+        "UpdaterClass", QString::fromLatin1(qml_reason::providedByCpp));
     registerMetaTypeOnce<Updater::UpdateStatus>("UpdateStatus");
 }
 
@@ -90,8 +92,8 @@ void registerQmlTypes()
     ChatProxyModel::registerType();
     registerMetaTypeOnce<SubroomInfo>("SubroomInfo");
     VideoAutoGrid::registerType();
-    qmlRegisterType<DynSettings>("zediva", 1, 0, "DynSettings");
-    qmlRegisterType<Setting>("zediva", 1, 0, "Setting");
+    qmlRegisterType<DynSettings>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "DynSettings");
+    qmlRegisterType<Setting>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "Setting");
     UserState::registerType();
     registerMetaTypeOnce<UserPermissionType>("UserPermissionType");
     registerMetaTypeOnce<ShutdownReason>("ShutdownReason");

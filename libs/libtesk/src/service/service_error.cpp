@@ -1,5 +1,7 @@
 #include "service/service_error.h"
 
+#include "qml/qml_module.h"
+
 #include <QMetaType>
 #include <QtQml>
 
@@ -7,7 +9,7 @@ void ServiceError::registerType()
 {
     // Qt turns a name that is already known into an alias of our type.
     qRegisterMetaType<ServiceError::Code>("ServiceError::Code");
-    qmlRegisterType<ServiceError>("zediva", 1, 0, "ServiceError");
+    qmlRegisterType<ServiceError>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "ServiceError");
 }
 
 std::ostream& operator<<(std::ostream& os, ServiceError::Code code)

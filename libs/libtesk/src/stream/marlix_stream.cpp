@@ -2,6 +2,7 @@
 
 #include "flog/flog.h"
 #include "marlix/marlixMain.pb.h"
+#include "qml/qml_module.h"
 #include "utils/identifiers.h"
 #include "utils/time_text.h"
 #include "wire/frame_cursor.h"
@@ -103,8 +104,8 @@ void MarlixStream::registerType()
     UserInputMouseState::registerType();
     VideoFrameData::registerType();
     qRegisterMetaType<MarlixStream::StreamStatus>("MarlixStream::StreamStatus");
-    qmlRegisterUncreatableType<MarlixStream>(
-        "zediva", 1, 0, "MarlixStream", QStringLiteral("This class is created by c++ only"));
+    qmlRegisterUncreatableType<MarlixStream>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor,
+        "MarlixStream", QString::fromLatin1(qml_reason::createdByCppOnly));
 }
 
 void MarlixStream::setAccessToken(const QString& token)

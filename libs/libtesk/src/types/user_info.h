@@ -1,7 +1,5 @@
 #pragma once
 
-#include "models/user_state.h"
-
 #include <QMetaType>
 #include <QString>
 
@@ -23,7 +21,10 @@ struct UserInfo {
     QString subroomId;
     // A UserState::Enum; held as int so that a value from a newer service
     // stays representable and prints as "Unknown".
-    int state = UserState::Unknown;
+    int state = unknownState;
+
+    // UserState::Unknown, named here so that this value type needs no model.
+    static constexpr int unknownState = 8;
 
     bool operator==(const UserInfo& o) const;
     bool operator!=(const UserInfo& o) const { return !(*this == o); }

@@ -1,6 +1,7 @@
 #include "video/video_capture.h"
 
-#include "qml/meta_type_registration.h"
+#include "qml/qml_module.h"
+#include "types/meta_types.h"
 #include "utils/constants.h"
 
 #include <QQmlEngine>
@@ -25,6 +26,6 @@ void VideoCapture::setCaptureRegion(const QRect& region)
 
 void VideoCapture::registerType()
 {
-    qmlRegisterType<VideoCapture>("zediva", 1, 0, "VideoCapture");
+    qmlRegisterType<VideoCapture>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "VideoCapture");
     registerMetaTypeOnce<CaptureDeviceBase::Status>("Status");
 }

@@ -1,10 +1,13 @@
 #include "video/video_codec.h"
 
+#include "qml/qml_module.h"
+
 #include <QQmlEngine>
 
 void VideoCodec::registerType()
 {
-    qmlRegisterUncreatableType<VideoCodec>("zediva", 1, 0, "VideoCodec", QStringLiteral("only exposes an enum"));
+    qmlRegisterUncreatableType<VideoCodec>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor,
+        "VideoCodec", QString::fromLatin1(qml_reason::onlyEnum));
 }
 
 std::ostream& operator<<(std::ostream& os, VideoCodec::Type codec)

@@ -1,6 +1,7 @@
 #include "video/video_decoder.h"
 
 #include "flog/flog.h"
+#include "qml/qml_module.h"
 #include "stream/marlix_stream.h"
 #include "utils/qt_extra_printers.h"
 #include "utils/time_text.h"
@@ -34,7 +35,7 @@ VideoDecoder::~VideoDecoder()
 
 void VideoDecoder::registerType()
 {
-    qmlRegisterType<VideoDecoder>("zediva", 1, 0, "VideoDecoder");
+    qmlRegisterType<VideoDecoder>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "VideoDecoder");
 }
 
 void VideoDecoder::setClock(std::function<QDateTime()> clock)

@@ -1,5 +1,7 @@
 #include "video/video_device_filter_proxy_model.h"
 
+#include "qml/qml_module.h"
+
 #include <QQmlEngine>
 
 VideoDeviceFilterProxyModel::VideoDeviceFilterProxyModel(QObject* parent)
@@ -9,5 +11,6 @@ VideoDeviceFilterProxyModel::VideoDeviceFilterProxyModel(QObject* parent)
 
 void VideoDeviceFilterProxyModel::registerType()
 {
-    qmlRegisterType<VideoDeviceFilterProxyModel>("zediva", 1, 0, "VideoDeviceFilterProxyModel");
+    qmlRegisterType<VideoDeviceFilterProxyModel>(
+        qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "VideoDeviceFilterProxyModel");
 }

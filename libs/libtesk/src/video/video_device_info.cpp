@@ -1,6 +1,7 @@
 #include "video/video_device_info.h"
 
-#include "qml/meta_type_registration.h"
+#include "qml/qml_module.h"
+#include "types/meta_types.h"
 
 #include <QQmlEngine>
 
@@ -24,8 +25,8 @@ void VideoDeviceInfo::setId(int id)
 
 void VideoDeviceInfo::registerType()
 {
-    qmlRegisterUncreatableType<VideoDeviceInfo>(
-        "zediva", 1, 0, "VideoDeviceInfo", QStringLiteral("Do not instantiate this in QML"));
+    qmlRegisterUncreatableType<VideoDeviceInfo>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor,
+        "VideoDeviceInfo", QString::fromLatin1(qml_reason::doNotInstantiate));
     registerMetaTypeOnce<VideoDeviceInfo::Type>("Type");
 }
 

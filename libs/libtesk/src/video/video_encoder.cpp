@@ -1,6 +1,7 @@
 #include "video/video_encoder.h"
 
 #include "flog/flog.h"
+#include "qml/qml_module.h"
 #include "video/theora_encoder.h"
 #include "video/video_thread_manager.h"
 #include "video/vpx_encoder.h"
@@ -19,7 +20,7 @@ VideoEncoder::~VideoEncoder()
 
 void VideoEncoder::registerType()
 {
-    qmlRegisterType<VideoEncoder>("zediva", 1, 0, "VideoEncoder");
+    qmlRegisterType<VideoEncoder>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "VideoEncoder");
 }
 
 void VideoEncoder::setCodec(VideoCodec::Type codec)

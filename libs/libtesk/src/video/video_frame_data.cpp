@@ -1,7 +1,7 @@
 #include "video/video_frame_data.h"
 
 #include "flog/flog.h"
-#include "qml/meta_type_registration.h"
+#include "types/meta_types.h"
 
 #include "marlix/marlixVideoFrame.pb.h"
 

@@ -3,6 +3,7 @@
 #include "flog/flog.h"
 #include "models/media_stream.h"
 #include "models/user.h"
+#include "qml/qml_module.h"
 #include "voice/ts3_client.h"
 
 #include <QQmlEngine>
@@ -284,6 +285,6 @@ void AudioConnectionManager::onUserLost(QObject* user)
 
 void AudioConnectionManager::registerType()
 {
-    qmlRegisterUncreatableType<AudioConnectionManager>(
-        "zediva", 1, 0, "AudioConnectionManager", QStringLiteral("Provided by the C++ side"));
+    qmlRegisterUncreatableType<AudioConnectionManager>(qml_module::uri, qml_module::versionMajor,
+        qml_module::versionMinor, "AudioConnectionManager", QString::fromLatin1(qml_reason::providedByCppSide));
 }

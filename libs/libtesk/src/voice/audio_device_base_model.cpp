@@ -1,5 +1,6 @@
 #include "voice/audio_device_base_model.h"
 
+#include "qml/qml_module.h"
 #include "voice/audio_device_info.h"
 
 #include <QQmlEngine>
@@ -73,6 +74,6 @@ void AudioDeviceBaseModel::update(const QList<AudioDeviceInfo*>& devices)
 
 void AudioDeviceBaseModel::registerType()
 {
-    qmlRegisterUncreatableType<AudioDeviceBaseModel>(
-        "zediva", 1, 0, "AudioDeviceBaseModel", QStringLiteral("Provided by the C++ side"));
+    qmlRegisterUncreatableType<AudioDeviceBaseModel>(qml_module::uri, qml_module::versionMajor,
+        qml_module::versionMinor, "AudioDeviceBaseModel", QString::fromLatin1(qml_reason::providedByCppSide));
 }

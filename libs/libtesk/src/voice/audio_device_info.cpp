@@ -1,5 +1,7 @@
 #include "voice/audio_device_info.h"
 
+#include "qml/qml_module.h"
+
 #include <QQmlEngine>
 
 AudioDeviceInfo::AudioDeviceInfo(QString name, QString uniqueDeviceName, QObject* parent)
@@ -27,6 +29,6 @@ void AudioDeviceInfo::setOpen(bool open)
 
 void AudioDeviceInfo::registerType()
 {
-    qmlRegisterUncreatableType<AudioDeviceInfo>(
-        "zediva", 1, 0, "AudioDeviceInfo", QStringLiteral("Provided by the C++ side"));
+    qmlRegisterUncreatableType<AudioDeviceInfo>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor,
+        "AudioDeviceInfo", QString::fromLatin1(qml_reason::providedByCppSide));
 }

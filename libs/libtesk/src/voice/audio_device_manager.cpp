@@ -1,6 +1,7 @@
 #include "voice/audio_device_manager.h"
 
 #include "flog/flog.h"
+#include "qml/qml_module.h"
 #include "voice/audio_device_base_model.h"
 #include "voice/audio_device_info.h"
 #include "voice/ts3_client.h"
@@ -229,8 +230,8 @@ AudioDeviceInfo* AudioDeviceManager::getDeviceByUniqueName(const QString& unique
 
 void AudioDeviceManager::registerType()
 {
-    qmlRegisterUncreatableType<AudioDeviceManager>(
-        "zediva", 1, 0, "AudioDeviceManager", QStringLiteral("Provided by the C++ side"));
+    qmlRegisterUncreatableType<AudioDeviceManager>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor,
+        "AudioDeviceManager", QString::fromLatin1(qml_reason::providedByCppSide));
 }
 
 std::ostream& operator<<(std::ostream& os, const AudioDeviceManager& manager)

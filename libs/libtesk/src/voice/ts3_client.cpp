@@ -1,6 +1,7 @@
 #include "voice/ts3_client.h"
 
 #include "flog/flog.h"
+#include "qml/qml_module.h"
 #include "voice/ts3_device_handler.h"
 #include "voice_sdk.h"
 
@@ -386,7 +387,8 @@ void TS3Client::setMicMute(bool micMuted)
 
 void TS3Client::registerType()
 {
-    qmlRegisterUncreatableType<TS3Client>("zediva", 1, 0, "TS3Client", QStringLiteral("Provided by the C++ side"));
+    qmlRegisterUncreatableType<TS3Client>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor,
+        "TS3Client", QString::fromLatin1(qml_reason::providedByCppSide));
 }
 
 std::ostream& operator<<(std::ostream& os, const TS3Client&)

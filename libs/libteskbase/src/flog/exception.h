@@ -8,7 +8,7 @@
 
 namespace flog {
 
-// The usual failure of every subsystem: thrown with fields chained on at the
+// The usual failure of every part of the client: thrown with fields chained on at the
 // throw site, logged with all of them where it is caught.
 // file and function are not copied: pass literals (__FILE__, __PRETTY_FUNCTION__).
 class exception : public std::runtime_error {
