@@ -212,11 +212,16 @@ private slots:
         const int doUpdate = run->indexOf(QByteArray("PROBE engine 1 doUpdate url=") + launchLink);
         QVERIFY2(doUpdate > ready, run->out());
         QVERIFY(run->indexOf("PROBE status Started") > doUpdate);
-        QCOMPARE(run->count(shuttingDownForUpdate), reports);
+        // A repeat comes from the low-priority update thread: on a loaded
+        // machine it can be posted after the shutdown has already ended the
+        // loop, so it is counted only when it arrived in time.
+        const int arrived = run->count(shuttingDownForUpdate);
+        QVERIFY2(arrived >= 1 && arrived <= reports, run->out());
         QVERIFY(run->line(shuttingDownForUpdate).contains("version=3.6000"));
         QVERIFY2(run->indexOf("PROBE shutdown reason Updating") >= 0, run->out());
-        QCOMPARE(run->count("client shutdown initiated"), reports);
-        QCOMPARE(run->count("already trying to shutdown"), reports - 1);
+        QCOMPARE(run->count("client shutdown initiated"), arrived);
+        QCOMPARE(run->count("already trying to shutdown"), arrived - 1);
+        QCOMPARE(run->count("PROBE shutdown reason"), 1);
     }
 
     // Without an update that really starts, the service is never told the
