@@ -4,25 +4,14 @@
 // Port 0 takes an ephemeral port; the program prints "listening on <port>"
 // once it accepts connections. The test PKI comes from $OSTREL_PKI_DIR or this
 // build folder.
+#include "platform/termination_signals.h"
 #include "testrelay/test_relay.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
-
-namespace {
-int signalPipe[2] = { -1, -1 };
-void onSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(signalPipe[1], &c, 1);
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -47,12 +36,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "testrelay: cannot listen on port %d\n", port);
             return 1;
         }
-        if (::pipe(signalPipe) != 0)
-            return 1;
-        QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
+        TerminationSignals termination;
+        QObject::connect(&termination, &TerminationSignals::received, &app, &QCoreApplication::quit);
         std::printf("listening on %d\n", relay.port());
         std::fflush(stdout);
         return app.exec();

@@ -12,29 +12,18 @@
 // (given in hex) sent on every event connection right after its roster,
 // optionally followed by closing it.
 // The test PKI comes from $OSTREL_PKI_DIR or this build folder.
+#include "platform/termination_signals.h"
 #include "testsvc/demo_scenario.h"
 #include "testsvc/test_service.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
-
-namespace {
-int signalPipe[2] = { -1, -1 };
-void onSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(signalPipe[1], &c, 1);
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -122,12 +111,8 @@ int main(int argc, char** argv)
         if (printCloses)
             closeReporter.start(50);
 
-        if (::pipe(signalPipe) != 0)
-            return 1;
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
-        QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        TerminationSignals termination;
+        QObject::connect(&termination, &TerminationSignals::received, &app, &QCoreApplication::quit);
 
         // Base64 with its '+', '/' and '=' percent-encoded, as a web page would link it.
         const std::string token = QByteArray("alice-token").toBase64().toPercentEncoding().toStdString();

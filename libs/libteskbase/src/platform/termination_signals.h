@@ -5,8 +5,9 @@
 class QSocketNotifier;
 
 // Turns SIGTERM and SIGINT into a Qt signal on the main thread, so that a
-// desktop session ending or Ctrl+C in a terminal shuts the client down in
-// order (settings written, services closed) like closing the main window.
+// desktop session ending or Ctrl+C in a terminal ends a program in order
+// (for the client: settings written, services closed, like closing the main
+// window).
 // The handler only writes the signal number into a pipe; everything else
 // happens in the event loop. One instance per process.
 class TerminationSignals : public QObject {
