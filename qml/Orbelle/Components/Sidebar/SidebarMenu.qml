@@ -1,0 +1,139 @@
+import QtQuick 2.15
+import Orbelle.Base 1.0 as B
+import Orbelle.Theme 1.0
+import Orbelle.Icons.Material.Navigation 1.0 as Nav
+
+// The column of app icons: one app at a time is selected into the cover.
+B.CRectangle {
+    id: root
+
+    property string anchor: "right"
+    property var model: null
+    property int selectedModelIndex: -1
+    // Whether the current change is the user's; the owner animates only those.
+    property bool userTrigger: false
+    property string shortcutModifier: "Ctrl"
+    readonly property var _entries: model ? model.items : []
+    readonly property alias toggle: _toggle
+
+    function selectIndex(v) {
+        userTrigger = false;
+        selectedModelIndex = v;
+    }
+    function selectIndexUser(v) {
+        if (v !== -1 && (!_entries[v] || _entries[v].pinned))
+            return;
+        userTrigger = true;
+        selectedModelIndex = v;
+    }
+    function selectFirstAvailableIndex() {
+        for (var i = 0; i < _entries.length; ++i) {
+            if (!_entries[i].pinned && _entries[i].display) {
+                selectIndexUser(i);
+                return;
+            }
+        }
+    }
+    // The menu square of entry `index` (for owners that place things by it).
+    function entryItem(index) {
+        var bottom = _entries[index] && _entries[index].menuPosition === "bottom";
+        return (bottom ? _bottomEntries : _topEntries).itemAt(index);
+    }
+    function _activate(index) {
+        selectIndexUser(selectedModelIndex === index ? -1 : index);
+    }
+
+    width: units.dp(72 - 12 * B.OrbelleGlobals.listItemDefaultDensity)
+    height: parent ? parent.height : 0
+    themeColorInfo: Theme.color.bg_sidebarMenu
+
+    Column {
+        id: _top
+
+        anchors.top: parent.top
+        width: parent.width
+
+        move: Transition {
+            B.CNumberAnimation {
+                properties: "y"
+            }
+        }
+
+        Repeater {
+            id: _topEntries
+
+            model: root._entries
+            delegate: SidebarMenuEntry {
+                entry: modelData
+                index: model.index
+                anchor: root.anchor
+                shortcutModifier: root.shortcutModifier
+                selected: root.selectedModelIndex === model.index
+                // Each group holds every entry and shows only its own.
+                visible: entry.display && entry.menuPosition !== "bottom"
+                onActivated: root._activate(index)
+            }
+        }
+    }
+    Column {
+        anchors.bottom: _toggle.top
+        width: parent.width
+
+        Repeater {
+            id: _bottomEntries
+
+            model: root._entries
+            delegate: SidebarMenuEntry {
+                entry: modelData
+                index: model.index
+                anchor: root.anchor
+                shortcutModifier: root.shortcutModifier
+                selected: root.selectedModelIndex === model.index
+                visible: entry.display && entry.menuPosition === "bottom"
+                onActivated: root._activate(index)
+            }
+        }
+    }
+    MouseArea {
+        id: _toggle
+
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: width
+        hoverEnabled: true
+        onClicked: {
+            if (root.selectedModelIndex !== -1)
+                root.selectIndexUser(-1);
+            else
+                root.selectFirstAvailableIndex();
+        }
+
+        // Towards the stage opens, towards the window edge closes.
+        Loader {
+            anchors.centerIn: parent
+            sourceComponent: (root.selectedModelIndex === -1) === (root.anchor === "right") ? _left : _right
+        }
+        Component {
+            id: _left
+
+            Nav.ChevronLeft {
+                active: _toggle.containsMouse
+            }
+        }
+        Component {
+            id: _right
+
+            Nav.ChevronRight {
+                active: _toggle.containsMouse
+            }
+        }
+    }
+    Rectangle {
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: root.anchor === "right" ? parent.left : undefined
+        anchors.right: root.anchor === "right" ? undefined : parent.right
+        width: root.units.dp(1)
+        color: Theme.color.bg_stage.hex
+    }
+}
