@@ -1,0 +1,150 @@
+import QtQuick 2.15
+import QtQuick.Layouts 1.15
+import zediva 1.0
+import Orbelle.Base 1.0 as B
+import Orbelle.Theme 1.0
+import App.Ostrel.Components.Video 1.0
+import App.Ostrel.Components.Media.Core 1.0
+import App.Ostrel.Components.Media.Screenshare 1.0
+
+// The room: the participants' tiles in the automatic grid and, once someone
+// shares a screen, the media area beside them.
+B.Item {
+    id: root
+
+    readonly property alias stage: _stage
+    readonly property alias grid: _grid
+    readonly property alias mediaArea: _mediaArea
+    readonly property alias mediaReceiver: _receiver
+    readonly property alias displayManager: _display
+    readonly property alias regionSelect: _regionSelect
+    // A narrow stage has no room for a shared screen beside the tiles.
+    readonly property bool mediaShown: _receiver.mediaCount > 0 && _stage.width >= units.dp(400)
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        B.Item {
+            id: _stage
+
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            B.CText {
+                anchors.left: parent.left
+                anchors.bottom: parent.bottom
+                visible: app.config.stageDevInfoLabel
+                themeFontInfo: Theme.font.caption2
+                themeColorInfo: Theme.color.hintText
+                lineHeight: 1.3
+                text: "VGrid: " + Math.floor(_grid.width) + "x" + Math.floor(_grid.height)
+            }
+
+            RowLayout {
+                id: _row
+
+                anchors.fill: parent
+                anchors.margins: root.units.dp(16)
+                spacing: root.units.dp(16)
+
+                VideoAutoGrid {
+                    id: _grid
+
+                    readonly property real tileSpacing: userModel.size > 32 ? root.units.dp(4) : root.units.dp(8)
+
+                    Layout.fillWidth: !root.mediaShown
+                    Layout.fillHeight: true
+                    // Beside a shared screen the tiles take a fifth of the row.
+                    Layout.preferredWidth: root.mediaShown ? _row.width * 0.2 : -1
+                    Layout.maximumWidth: root.mediaShown ? _row.width * 0.2 : Number.POSITIVE_INFINITY
+                    // One person alone would otherwise fill the whole stage.
+                    Layout.maximumHeight: userModel.size <= 1 && !root.mediaShown ? _row.height / 1.5 : _row.height
+                    spacing: Qt.size(tileSpacing, tileSpacing)
+                    centerVertically: !root.mediaShown
+                    bigVips: userModel.size > 12 || root.mediaShown
+                    model: UserProxyModel {
+                        sourceModel: userModel
+                        sortType: UserProxyModel.SortName
+                        sortOrder: Qt.AscendingOrder
+                    }
+                    delegate: Rectangle {
+                        readonly property Item element: _element.item
+
+                        objectName: "tile"
+                        color: Theme.color.bg_videoElement.hex
+
+                        Loader {
+                            id: _element
+
+                            anchors.fill: parent
+                            asynchronous: true
+                            visible: status === Loader.Ready
+                            sourceComponent: VideoElement {
+                                user: model.user
+                                flip: model.user !== null && model.user.self
+                                      && app.settings.mirrorLocalVideoSetting.value === true
+                                debugMode: app.config.debugVideo
+                                avatarProvider: app.config.avatarProvider
+                            }
+                        }
+                    }
+                }
+
+                B.Item {
+                    id: _mediaArea
+
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    visible: root.mediaShown
+                    clip: true
+
+                    DisplayManager {
+                        id: _display
+
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.bottom: _receiver.top
+                        Component.onCompleted: _receiver.loadReceivers = true
+                    }
+                    MediaReceiver {
+                        id: _receiver
+
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        // Out of view below the area while one source alone is shown large.
+                        anchors.bottomMargin: mediaCount > 1 ? 0 : -height
+                        height: root.units.dp(140)
+                        receivers: MediaReceiverModel {
+                            MediaReceiverModelElement {
+                                name: app.dTr("media", "tr_screenshare")
+                                receiverSourceComponent: ScreenshareReceiver {}
+                                displaySourceComponent: ScreenshareDisplay {
+                                    antiMirror: app.config.screenshareAntiMirror
+                                    debugMode: app.config.debugVideo
+                                }
+                            }
+                        }
+                        onMediaActivationRequest: _display.loadMedia(displayComponent, data)
+
+                        Behavior on anchors.bottomMargin {
+                            NumberAnimation {
+                                duration: 375
+                                easing.type: Easing.OutExpo
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    RegionSelect {
+        id: _regionSelect
+
+        avManager: app.avManager
+        captureRegionSetting: app.settings.captureRegionSetting
+    }
+}

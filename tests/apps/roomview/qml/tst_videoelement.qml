@@ -1,0 +1,448 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtMultimedia 5.15
+import QtTest 1.15
+import zediva 1.0
+import Orbelle.Base 1.0
+import App.Ostrel.Components.Video 1.0
+
+// One participant tile and its debug overlay. Real participants where the
+// model can give them; where a decoder or a relay stream is needed, an object
+// with the same property names stands in, since those need a live relay.
+Item {
+    id: app
+
+    function dTr(context, id) {
+        return qsTranslate(context, id);
+    }
+
+    width: 800
+    height: 600
+
+    Component {
+        id: elementComponent
+
+        VideoElement {
+            width: 300
+            height: 200
+        }
+    }
+    Component {
+        id: fakeUser
+
+        QtObject {
+            property string id: "fake"
+            property string name: "fake person"
+            property string initials: "FP"
+            property int state: UserState.Connected
+            property bool talking: false
+            property bool vip: false
+            property bool self: false
+            property bool admin: false
+            property bool canPromote: false
+            property bool fake: false
+            property QtObject videoDecoder: null
+            property QtObject videoMarlixDownstream: null
+        }
+    }
+    Component {
+        id: fakeDecoder
+
+        QtObject {
+            property size frameSize: Qt.size(640, 360)
+            property int bitrate: 0
+            property int codec: VideoCodec.VP8
+            property int fps: 0
+        }
+    }
+    Component {
+        id: fakeStream
+
+        QtObject {
+            property int status: MarlixStream.Live
+            property url streamUrl: "marlix://relay.test/s1"
+            property int incomingBitrate: 0
+            property int latency: 0
+            property real totalBytesRecv: 0
+            property string marlixVersion: ""
+            property string marlixName: ""
+        }
+    }
+    Component {
+        id: devInfoComponent
+
+        VideoDevInfo {
+            width: 300
+            height: 300
+        }
+    }
+
+    TestCase {
+        name: "VideoElement"
+        when: windowShown
+
+        function init() {
+            OrbelleGlobals.dpMultiplier = 120 / (Screen.pixelDensity * 25.4);
+        }
+        function cleanup() {
+            roomFixture.clear();
+            OrbelleGlobals.dpMultiplier = 1.4;
+        }
+
+        function element(user, props) {
+            var p = props || {};
+            p.user = user;
+            var e = createTemporaryObject(elementComponent, app, p);
+            verify(e);
+            return e;
+        }
+
+        function test_fontSizeByWidth_data() {
+            return [{
+                    "tag": "80",
+                    "width": 80,
+                    "size": 0
+                }, {
+                    "tag": "85",
+                    "width": 85,
+                    "size": 0
+                }, {
+                    "tag": "100",
+                    "width": 100,
+                    "size": 9
+                }, {
+                    "tag": "130",
+                    "width": 130,
+                    "size": 12
+                }, {
+                    "tag": "300",
+                    "width": 300,
+                    "size": 14
+                }, {
+                    "tag": "400",
+                    "width": 400,
+                    "size": 14
+                }, {
+                    "tag": "500",
+                    "width": 500,
+                    "size": 15
+                }];
+        }
+        function test_fontSizeByWidth(data) {
+            roomFixture.addUser("a", "anna");
+            var e = element(userModel.getUserById("a"), {
+                                "width": data.width
+                            });
+            compare(e.defaultFontSize, data.size);
+            if (data.size === 0) {
+                wait(50);
+                compare(findChild(e, "nameLabel"), null, "no name label on a tiny tile");
+            } else {
+                tryVerify(function () {
+                    return findChild(e, "nameLabel") !== null;
+                });
+                compare(findChild(e, "nameLabel").font.pixelSize, e.units.sp(data.size));
+            }
+            // Also on a later change of width, not only at creation.
+            e.width = 1000;
+            compare(e.defaultFontSize, 15);
+        }
+
+        function test_stateDescription_data() {
+            return [{
+                    "tag": "TimedOut",
+                    "state": UserState.TimedOut,
+                    "text": "tr_timed_out",
+                    "icon": "warning"
+                }, {
+                    "tag": "UserError",
+                    "state": UserState.UserError,
+                    "text": "tr_timed_out",
+                    "icon": "warning"
+                }, {
+                    "tag": "SystemError",
+                    "state": UserState.SystemError,
+                    "text": "tr_timed_out",
+                    "icon": "warning"
+                }, {
+                    "tag": "LeftRoom",
+                    "state": UserState.LeftRoom,
+                    "text": "tr_left_room",
+                    "icon": "exit"
+                }, {
+                    "tag": "Quit",
+                    "state": UserState.Quit,
+                    "text": "tr_quit",
+                    "icon": "exit"
+                }, {
+                    "tag": "Kicked",
+                    "state": UserState.Kicked,
+                    "text": "tr_quit",
+                    "icon": "exit"
+                }, {
+                    "tag": "Unknown",
+                    "state": UserState.Unknown,
+                    "text": "tr_quit",
+                    "icon": "exit"
+                }, {
+                    "tag": "Updating",
+                    "state": UserState.Updating,
+                    "text": "tr_updating",
+                    "icon": "cached"
+                }];
+        }
+        function test_stateDescription(data) {
+            roomFixture.addUser("a", "anna");
+            var e = element(userModel.getUserById("a"), {
+                                "width": 330
+                            });
+            compare(e.userConnected, true);
+            wait(50);
+            compare(findChild(e, "stateText"), null, "a connected participant shows no state");
+
+            roomFixture.setState("a", data.state);
+            compare(e.userConnected, false);
+            tryVerify(function () {
+                return findChild(e, "stateText") !== null;
+            });
+            var text = findChild(e, "stateText");
+            compare(text.text, data.text);
+            compare(e.stateDescription(data.state).icon, data.icon);
+            // The icon shows only on tiles wider than 320 dp.
+            verify(text.anchors.topMargin > 0);
+            e.width = 320;
+            tryVerify(function () {
+                return text.anchors.topMargin < 0;
+            });
+        }
+
+        function test_nameIsPlainText() {
+            roomFixture.addUser("a", "<b>x</b>");
+            var e = element(userModel.getUserById("a"));
+            tryVerify(function () {
+                return findChild(e, "nameLabel") !== null;
+            });
+            var label = findChild(e, "nameLabel");
+            compare(label.text, "<b>x</b>");
+            compare(label.textFormat, Text.PlainText);
+        }
+
+        function test_talkBorderFollowsTalking() {
+            roomFixture.addUser("a", "anna");
+            var e = element(userModel.getUserById("a"));
+            var border = findChild(e, "talkBorder");
+            compare(border.visible, false);
+            roomFixture.setTalking("a", true);
+            tryCompare(border, "opacity", 1);
+            verify(border.visible);
+            roomFixture.setTalking("a", false);
+            tryCompare(border, "visible", false);
+        }
+
+        function test_videoShowsOnlyWithPicture() {
+            var user = createTemporaryObject(fakeUser, app);
+            var e = element(user);
+            compare(e.videoStreamVisible, false);
+            compare(findChild(e, "videoOutput"), null, "no output without a decoder");
+
+            var decoder = createTemporaryObject(fakeDecoder, app, {
+                                                    "frameSize": Qt.size(-1, -1)
+                                                });
+            user.videoDecoder = decoder;
+            compare(e.videoStreamVisible, false, "a decoder without a picture yet");
+            decoder.frameSize = Qt.size(640, 360);
+            compare(e.videoStreamVisible, true);
+            tryCompare(e, "videoStreamRendered", true);
+            verify(findChild(e, "videoOutput") !== null);
+
+            user.state = UserState.TimedOut;
+            compare(e.videoStreamVisible, false);
+            compare(e.videoStreamRendered, false);
+        }
+
+        function test_newSourceRefreshesFillMode() {
+            var user = createTemporaryObject(fakeUser, app);
+            user.videoDecoder = createTemporaryObject(fakeDecoder, app);
+            var e = element(user);
+            tryVerify(function () {
+                return findChild(e, "videoOutput") !== null;
+            });
+            var output = findChild(e, "videoOutput");
+            var modes = [];
+            output.fillModeChanged.connect(function () {
+                modes.push(output.fillMode);
+            });
+            user.videoDecoder = createTemporaryObject(fakeDecoder, app);
+            compare(output.source, user.videoDecoder);
+            compare(modes, [VideoOutput.PreserveAspectFit, VideoOutput.PreserveAspectCrop]);
+            compare(output.fillMode, VideoOutput.PreserveAspectCrop);
+        }
+
+        function test_flipMirrorsAboutTheVerticalAxis() {
+            var user = createTemporaryObject(fakeUser, app);
+            user.videoDecoder = createTemporaryObject(fakeDecoder, app);
+            var e = element(user, {
+                                "flip": true
+                            });
+            tryVerify(function () {
+                return findChild(e, "videoOutput") !== null;
+            });
+            var output = findChild(e, "videoOutput");
+            // A point on the left maps to the mirrored point on the right.
+            var p = output.mapToItem(e, 10, 50);
+            fuzzyCompare(p.x, e.width - 10, 0.5);
+            fuzzyCompare(p.y, 50, 0.5);
+            e.flip = false;
+            p = output.mapToItem(e, 10, 50);
+            fuzzyCompare(p.x, 10, 0.5);
+        }
+
+        function test_avatarAddress() {
+            roomFixture.addUser("id-1", "anna");
+            var e = element(userModel.getUserById("id-1"), {
+                                "avatarProvider": "https://avatars.test/"
+                            });
+            var avatar = null;
+            tryVerify(function () {
+                avatar = findChild(e, "avatar");
+                return avatar !== null;
+            });
+            compare(String(avatar.imageSource), "https://avatars.test/" + Qt.md5("id-1"));
+            e.avatarProvider = "";
+            compare(String(avatar.imageSource), "");
+            compare(avatar.initials, "AN");
+        }
+
+        function test_devInfoLines_data() {
+            return [{
+                    "tag": "no stream, no decoder",
+                    "stream": null,
+                    "decoder": null,
+                    "expect": ["status: unknown", "codec: --", "frame size: -1 x -1", "latency: unknown",
+                        "total recv: unknown", "marlix version: unknown", "marlix name: unknown"]
+                }, {
+                    "tag": "999 bytes",
+                    "stream": {
+                        "totalBytesRecv": 999,
+                        "status": MarlixStream.Starting
+                    },
+                    "decoder": {
+                        "codec": VideoCodec.Theora
+                    },
+                    "expect": ["total recv: 999.0 B", "status: Starting", "codec: Theora"]
+                }, {
+                    "tag": "1,001 bytes",
+                    "stream": {
+                        "totalBytesRecv": 1001,
+                        "status": MarlixStream.Closed
+                    },
+                    "decoder": {
+                        "codec": VideoCodec.VP9
+                    },
+                    "expect": ["total recv: 1.0 kB", "status: Closed", "codec: VP9"]
+                }, {
+                    "tag": "1,000,001 bytes",
+                    "stream": {
+                        "totalBytesRecv": 1000001,
+                        "status": MarlixStream.Error,
+                        "latency": 42,
+                        "marlixVersion": "2.1",
+                        "marlixName": "relay-a"
+                    },
+                    "decoder": {
+                        "codec": VideoCodec.VP10,
+                        "frameSize": Qt.size(1280, 720)
+                    },
+                    "expect": ["total recv: 1.0 MB", "status: Error", "codec: VP10", "latency: 42 ms",
+                        "marlix version: 2.1", "marlix name: relay-a", "frame size: 1280x720"]
+                }, {
+                    "tag": "other values",
+                    "stream": {
+                        "totalBytesRecv": 2500000,
+                        "status": 17
+                    },
+                    "decoder": {
+                        "codec": VideoCodec.Unknown
+                    },
+                    "expect": ["total recv: 2.5 MB", "status: Unknown", "codec: Unknown"]
+                }, {
+                    "tag": "live",
+                    "stream": {
+                        "status": MarlixStream.Live,
+                        "incomingBitrate": 1200000
+                    },
+                    "decoder": {
+                        "codec": VideoCodec.VP8,
+                        "bitrate": 40000
+                    },
+                    "expect": ["status: Live", "codec: VP8",
+                        "frame bitrate: " + Number(5).toLocaleString(Qt.locale(), "f", 1)
+                        + " kB/frame (40000 bits/frame)",
+                        "bitrate/s: " + Number(150).toLocaleString(Qt.locale(), "f", 1) + " kB/s (1200000 bits/s)"]
+                }, {
+                    "tag": "disconnected",
+                    "stream": {
+                        "status": MarlixStream.Disconnected
+                    },
+                    "decoder": {},
+                    "expect": ["status: Disconnected"]
+                }];
+        }
+        function test_devInfoLines(data) {
+            var info = createTemporaryObject(devInfoComponent, app, {
+                                                 "stream": data.stream ? createTemporaryObject(fakeStream, app,
+                                                                                               data.stream) : null,
+                                                 "decoder": data.decoder ? createTemporaryObject(fakeDecoder, app,
+                                                                                                 data.decoder) : null
+                                             });
+            for (var i = 0; i < data.expect.length; ++i)
+                verify(info.lines.indexOf(data.expect[i]) >= 0, data.expect[i] + " in " + info.lines.join(" | "));
+        }
+
+        function test_devInfoUserFlags_data() {
+            return [{
+                    "tag": "none",
+                    "flags": {},
+                    "expect": "-----"
+                }, {
+                    "tag": "admin",
+                    "flags": {
+                        "admin": true
+                    },
+                    "expect": "a----"
+                }, {
+                    "tag": "promote vip",
+                    "flags": {
+                        "canPromote": true,
+                        "vip": true
+                    },
+                    "expect": "-pv--"
+                }, {
+                    "tag": "self fake",
+                    "flags": {
+                        "self": true,
+                        "fake": true
+                    },
+                    "expect": "---sf"
+                }];
+        }
+        function test_devInfoUserFlags(data) {
+            roomFixture.addUser("a", "anna", data.flags);
+            var info = createTemporaryObject(devInfoComponent, app, {
+                                                 "user": userModel.getUserById("a")
+                                             });
+            verify(info.lines.indexOf("user flags: " + data.expect) >= 0, info.lines.join(" | "));
+            verify(info.lines.indexOf("state: 0") >= 0);
+        }
+
+        function test_devInfoToggledByDoubleClick() {
+            var info = createTemporaryObject(devInfoComponent, app);
+            compare(info.show, false);
+            mouseDoubleClickSequence(info, 50, 50, Qt.RightButton);
+            compare(info.show, true);
+            verify(findChild(info, "devInfoLines") !== null);
+            mouseDoubleClickSequence(info, 50, 50, Qt.LeftButton);
+            compare(info.show, false);
+        }
+    }
+}

@@ -1,0 +1,48 @@
+#include "room_fixture.h"
+
+#include "models/user_state.h"
+
+RoomFixture::RoomFixture(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void RoomFixture::addUser(const QString& id, const QString& name, const QVariantMap& flags)
+{
+    UserInfo info;
+    info.name = name;
+    info.self = flags.value(QStringLiteral("self")).toBool();
+    info.vip = flags.value(QStringLiteral("vip")).toBool();
+    info.admin = flags.value(QStringLiteral("admin")).toBool();
+    info.canPromote = flags.value(QStringLiteral("canPromote")).toBool();
+    info.fake = flags.value(QStringLiteral("fake")).toBool();
+    info.city = flags.value(QStringLiteral("city")).toString();
+    info.initials = flags.value(QStringLiteral("initials"), name.left(2).toUpper()).toString();
+    info.state = flags.value(QStringLiteral("state"), int(UserState::Connected)).toInt();
+    infos_.insert(id, info);
+    users_.userUpdate(id, info, {});
+}
+
+void RoomFixture::setState(const QString& id, int state)
+{
+    UserInfo& info = infos_[id];
+    info.state = state;
+    users_.userUpdate(id, info, {});
+}
+
+void RoomFixture::setTalking(const QString& id, bool talking)
+{
+    users_.userTalking(id, talking);
+}
+
+void RoomFixture::removeUser(const QString& id)
+{
+    infos_.remove(id);
+    users_.userLeft(id);
+}
+
+void RoomFixture::clear()
+{
+    infos_.clear();
+    users_.clearUsers();
+}

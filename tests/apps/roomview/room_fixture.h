@@ -1,0 +1,31 @@
+#pragma once
+
+#include "models/user_model.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+// Feeds a real participant model the way the event stream does, for QML
+// tests that cannot build UserInfo values themselves.
+class RoomFixture : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(UserModel* userModel READ userModel CONSTANT)
+
+public:
+    explicit RoomFixture(QObject* parent = nullptr);
+
+    UserModel* userModel() { return &users_; }
+
+    // Keys of `flags`: self, vip, admin, canPromote, fake (bool), city,
+    // initials (string), state (UserState number, Connected when absent).
+    Q_INVOKABLE void addUser(const QString& id, const QString& name, const QVariantMap& flags = {});
+    Q_INVOKABLE void setState(const QString& id, int state);
+    Q_INVOKABLE void setTalking(const QString& id, bool talking);
+    Q_INVOKABLE void removeUser(const QString& id);
+    Q_INVOKABLE void clear();
+
+private:
+    UserModel users_;
+    QMap<QString, UserInfo> infos_;
+};
