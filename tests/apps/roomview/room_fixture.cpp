@@ -1,6 +1,9 @@
 #include "room_fixture.h"
 
+#include "models/user.h"
 #include "models/user_state.h"
+
+#include <QMetaObject>
 
 RoomFixture::RoomFixture(QObject* parent)
     : QObject(parent)
@@ -45,4 +48,15 @@ void RoomFixture::clear()
 {
     infos_.clear();
     users_.clearUsers();
+}
+
+bool RoomFixture::setScreenDownstream(const QString& id, QObject* downstream)
+{
+    User* user = users_.getUserById(id);
+    if (!user || User::staticMetaObject.indexOfProperty("screenMarlixDownstream") >= 0)
+        return false;
+    user->setProperty("screenMarlixDownstream", QVariant::fromValue(downstream));
+    // The model turns any of the participant's listed change signals into a
+    // row change, on which the views re-filter; the city's has no other effect.
+    return QMetaObject::invokeMethod(user, "cityChanged");
 }

@@ -24,6 +24,10 @@ public:
     Q_INVOKABLE void setTalking(const QString& id, bool talking);
     Q_INVOKABLE void removeUser(const QString& id);
     Q_INVOKABLE void clear();
+    // Marks a participant as sharing its screen through `downstream` (null:
+    // not sharing). Returns false where the participant's relay downstream is
+    // a real property that only a live relay stream can set.
+    Q_INVOKABLE bool setScreenDownstream(const QString& id, QObject* downstream);
 
 private:
     UserModel users_;

@@ -8,34 +8,8 @@ import App.Ostrel.Components.Media.Core 1.0
 
 // The room view over a real participant model: tiles, grid settings and the
 // media area. Stands in for the main window, whose id the view reads.
-Item {
+FakeApp {
     id: app
-
-    property QtObject config: QtObject {
-        property bool debugVideo: false
-        property bool stageDevInfoLabel: true
-        property bool screenshareAntiMirror: false
-        property string avatarProvider: ""
-    }
-    property QtObject settings: QtObject {
-        property QtObject mirrorLocalVideoSetting: QtObject {
-            property var value: false
-        }
-        property QtObject captureRegionSetting: QtObject {
-            property var value
-        }
-    }
-    property QtObject avManager: QtObject {
-        property bool videoScreenInputEnabled: false
-        property QtObject screenCapture: null
-    }
-
-    function dTr(context, id) {
-        return qsTranslate(context, id);
-    }
-
-    width: 1280
-    height: 800
 
     Component {
         id: contentComponent

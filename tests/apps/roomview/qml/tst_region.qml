@@ -7,26 +7,10 @@ import App.Ostrel.Components.Experiments 1.0
 
 // The region selection window with a stand-in for the audio/video manager's
 // share intent and screen capture, and its drawing layer.
-Item {
+FakeApp {
     id: app
 
-    property QtObject avManager: QtObject {
-        property bool videoScreenInputEnabled: false
-        property QtObject screenCapture: QtObject {
-            property rect captureRegion
-            property bool pause: false
-        }
-    }
-    property QtObject captureRegionSetting: QtObject {
-        property var value
-    }
-
-    function dTr(context, id) {
-        return qsTranslate(context, id);
-    }
-
-    width: 400
-    height: 300
+    readonly property QtObject captureRegionSetting: settings.captureRegionSetting
 
     RegionSelect {
         id: region
