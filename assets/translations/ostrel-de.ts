@@ -28,4 +28,63 @@
         <translation>ostrel</translation>
     </message>
 </context>
+<context>
+    <name>notification</name>
+    <message>
+        <source>tr_eco_mode_disabled_msg</source>
+        <translation>Sparmodus deaktiviert</translation>
+    </message>
+    <message>
+        <source>tr_eco_mode_disabled_title</source>
+        <translation>Sparmodus</translation>
+    </message>
+    <message>
+        <source>tr_eco_mode_enabled_msg</source>
+        <translation>Sparmodus aktiviert</translation>
+    </message>
+    <message>
+        <source>tr_eco_mode_enabled_title</source>
+        <translation>Sparmodus</translation>
+    </message>
+    <message>
+        <source>tr_hq_video_auto_disabled_message</source>
+        <translation>Unzureichende Bandbreite</translation>
+    </message>
+    <message>
+        <source>tr_hq_video_auto_disabled_title</source>
+        <translation>Verbessertes Video deaktiviert</translation>
+    </message>
+    <message>
+        <source>tr_srv_audio_connected_message</source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>tr_srv_audio_connected_title</source>
+        <translation>Audiodienst verbunden</translation>
+    </message>
+    <message>
+        <source>tr_srv_audio_disconnected_message</source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>tr_srv_audio_disconnected_title</source>
+        <translation>Audiodienst getrennt</translation>
+    </message>
+    <message>
+        <source>tr_video_device_changed</source>
+        <translation>Videogerät gewechselt</translation>
+    </message>
+    <message>
+        <source>tr_video_device_detected</source>
+        <translation>Kamera erkannt</translation>
+    </message>
+    <message>
+        <source>tr_video_device_disabled</source>
+        <translation>Kamera deaktiviert</translation>
+    </message>
+    <message>
+        <source>tr_video_device_removed</source>
+        <translation>Videogerät getrennt</translation>
+    </message>
+</context>
 </TS>

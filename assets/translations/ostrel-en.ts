@@ -28,4 +28,63 @@
         <translation>ostrel</translation>
     </message>
 </context>
+<context>
+    <name>notification</name>
+    <message>
+        <source>tr_eco_mode_disabled_msg</source>
+        <translation>Eco mode disabled</translation>
+    </message>
+    <message>
+        <source>tr_eco_mode_disabled_title</source>
+        <translation>Eco mode</translation>
+    </message>
+    <message>
+        <source>tr_eco_mode_enabled_msg</source>
+        <translation>Eco mode enabled</translation>
+    </message>
+    <message>
+        <source>tr_eco_mode_enabled_title</source>
+        <translation>Eco mode</translation>
+    </message>
+    <message>
+        <source>tr_hq_video_auto_disabled_message</source>
+        <translation>Insufficient bandwidth</translation>
+    </message>
+    <message>
+        <source>tr_hq_video_auto_disabled_title</source>
+        <translation>Improved video disabled</translation>
+    </message>
+    <message>
+        <source>tr_srv_audio_connected_message</source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>tr_srv_audio_connected_title</source>
+        <translation>Audio service connected</translation>
+    </message>
+    <message>
+        <source>tr_srv_audio_disconnected_message</source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>tr_srv_audio_disconnected_title</source>
+        <translation>Audio service disconnected</translation>
+    </message>
+    <message>
+        <source>tr_video_device_changed</source>
+        <translation>Video device changed</translation>
+    </message>
+    <message>
+        <source>tr_video_device_detected</source>
+        <translation>Camera detected</translation>
+    </message>
+    <message>
+        <source>tr_video_device_disabled</source>
+        <translation>Camera disabled</translation>
+    </message>
+    <message>
+        <source>tr_video_device_removed</source>
+        <translation>Video device disconnected</translation>
+    </message>
+</context>
 </TS>

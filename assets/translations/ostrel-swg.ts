@@ -28,4 +28,63 @@
         <translation>ostrel</translation>
     </message>
 </context>
+<context>
+    <name>notification</name>
+    <message>
+        <source>tr_eco_mode_disabled_msg</source>
+        <translation>Schbarmodus isch aus</translation>
+    </message>
+    <message>
+        <source>tr_eco_mode_disabled_title</source>
+        <translation>Schbarmodus</translation>
+    </message>
+    <message>
+        <source>tr_eco_mode_enabled_msg</source>
+        <translation>Schbarmodus isch a</translation>
+    </message>
+    <message>
+        <source>tr_eco_mode_enabled_title</source>
+        <translation>Schbarmodus</translation>
+    </message>
+    <message>
+        <source>tr_hq_video_auto_disabled_message</source>
+        <translation>D Leidung isch z dünn</translation>
+    </message>
+    <message>
+        <source>tr_hq_video_auto_disabled_title</source>
+        <translation>Bessers Video isch aus</translation>
+    </message>
+    <message>
+        <source>tr_srv_audio_connected_message</source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>tr_srv_audio_connected_title</source>
+        <translation>Dr Tondienschd isch do</translation>
+    </message>
+    <message>
+        <source>tr_srv_audio_disconnected_message</source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>tr_srv_audio_disconnected_title</source>
+        <translation>Dr Tondienschd isch weg</translation>
+    </message>
+    <message>
+        <source>tr_video_device_changed</source>
+        <translation>Anders Videogerät</translation>
+    </message>
+    <message>
+        <source>tr_video_device_detected</source>
+        <translation>A Kamera isch do</translation>
+    </message>
+    <message>
+        <source>tr_video_device_disabled</source>
+        <translation>Kamera isch aus</translation>
+    </message>
+    <message>
+        <source>tr_video_device_removed</source>
+        <translation>Videogerät isch weg</translation>
+    </message>
+</context>
 </TS>

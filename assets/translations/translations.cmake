@@ -22,11 +22,14 @@ set_target_properties(ostrel_catalogs PROPERTIES AUTORCC ON)
 target_link_libraries(ostrel_catalogs PRIVATE Qt5::Core)
 
 # The files a client program reads from its own folder: the EULA texts (one
-# HTML file per language in "eula") and the defaults of the core settings.
+# HTML file per language in "eula"), the defaults of the core settings and
+# those of the interface's settings.
 function(ostrel_copy_beside_program target)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets/eula $<TARGET_FILE_DIR:${target}>/eula
         COMMAND ${CMAKE_COMMAND} -E copy_if_different
                 ${CMAKE_SOURCE_DIR}/libs/libtesk/src/settings/core_settings_defaults.ini $<TARGET_FILE_DIR:${target}>
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different
+                ${CMAKE_SOURCE_DIR}/apps/ostrel/defaults/app_settings_defaults.ini $<TARGET_FILE_DIR:${target}>
         VERBATIM)
 endfunction()
