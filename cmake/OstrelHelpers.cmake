@@ -35,6 +35,22 @@ function(ostrel_add_test)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;OSTREL_BUILD_DIR=${CMAKE_BINARY_DIR};OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
 endfunction()
 
+# ostrel_add_quick_tests(RUNNER target PREFIX p [ENV k=v ...])
+# One CTest entry per qml/tst_*.qml file beside the calling CMakeLists.txt, run
+# by the Qt Quick Test runner `target` and named with `p` in place of "tst_",
+# so the files run in parallel and fail apart.
+function(ostrel_add_quick_tests)
+    cmake_parse_arguments(Q "" "RUNNER;PREFIX" "ENV" ${ARGN})
+    file(GLOB _files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qml/tst_*.qml)
+    foreach(_t ${_files})
+        get_filename_component(_n ${_t} NAME_WE)
+        string(REPLACE "tst_" "${Q_PREFIX}" _n ${_n})
+        add_test(NAME ${_n} COMMAND ${OSTREL_TEST_WRAPPER} $<TARGET_FILE:${Q_RUNNER}> -input ${_t})
+        set_tests_properties(${_n} PROPERTIES LABELS "unit;qml" TIMEOUT 120
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;${Q_ENV}")
+    endforeach()
+endfunction()
+
 # Every direct subfolder of `dir` that has a CMakeLists.txt, so that areas add
 # their own tests, tools and benchmarks without touching a shared list.
 function(ostrel_add_subdirectories dir)
