@@ -20,7 +20,10 @@ void RoomFixture::addUser(const QString& id, const QString& name, const QVariant
     info.canPromote = flags.value(QStringLiteral("canPromote")).toBool();
     info.fake = flags.value(QStringLiteral("fake")).toBool();
     info.city = flags.value(QStringLiteral("city")).toString();
-    info.initials = flags.value(QStringLiteral("initials"), name.left(2).toUpper()).toString();
+    QString initials;
+    for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        initials += word.left(1).toUpper();
+    info.initials = flags.value(QStringLiteral("initials"), initials.left(2)).toString();
     info.state = flags.value(QStringLiteral("state"), int(UserState::Connected)).toInt();
     infos_.insert(id, info);
     users_.userUpdate(id, info, {});

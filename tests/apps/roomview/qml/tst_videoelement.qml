@@ -310,7 +310,7 @@ Item {
             compare(String(avatar.imageSource), "https://avatars.test/" + Qt.md5("id-1"));
             e.avatarProvider = "";
             compare(String(avatar.imageSource), "");
-            compare(avatar.initials, "AN");
+            compare(avatar.initials, "A");
         }
 
         function test_devInfoLines_data() {
