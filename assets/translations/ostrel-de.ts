@@ -87,4 +87,80 @@
         <translation>Videogerät getrennt</translation>
     </message>
 </context>
+<context>
+    <name>media</name>
+    <message>
+        <source>tr_screenshare</source>
+        <translation>Bildschirmfreigabe</translation>
+    </message>
+</context>
+<context>
+    <name>region</name>
+    <message>
+        <source>tr_clear</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>tr_close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>tr_draw</source>
+        <translation>Zeichnen</translation>
+    </message>
+    <message>
+        <source>tr_freeze</source>
+        <translation>Einfrieren</translation>
+    </message>
+    <message>
+        <source>tr_frozen</source>
+        <translation>Eingefroren</translation>
+    </message>
+    <message>
+        <source>tr_live</source>
+        <translation>Live</translation>
+    </message>
+    <message>
+        <source>tr_start</source>
+        <translation>Starten</translation>
+    </message>
+    <message>
+        <source>tr_stop</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>tr_stopped</source>
+        <translation>Beendet</translation>
+    </message>
+    <message>
+        <source>tr_unfreeze</source>
+        <translation>Fortsetzen</translation>
+    </message>
+</context>
+<context>
+    <name>screenshare</name>
+    <message>
+        <source>tr_screenshare_live</source>
+        <translation>Bildschirmfreigabe ist aktiv</translation>
+    </message>
+</context>
+<context>
+    <name>user</name>
+    <message>
+        <source>tr_left_room</source>
+        <translation>Hat den Raum gewechselt</translation>
+    </message>
+    <message>
+        <source>tr_quit</source>
+        <translation>Hat ostrel® beendet</translation>
+    </message>
+    <message>
+        <source>tr_timed_out</source>
+        <translation>Verbindung verloren</translation>
+    </message>
+    <message>
+        <source>tr_updating</source>
+        <translation>Aktualisiert ostrel®</translation>
+    </message>
+</context>
 </TS>

@@ -87,4 +87,80 @@
         <translation>Video device disconnected</translation>
     </message>
 </context>
+<context>
+    <name>media</name>
+    <message>
+        <source>tr_screenshare</source>
+        <translation>Screenshare</translation>
+    </message>
+</context>
+<context>
+    <name>region</name>
+    <message>
+        <source>tr_clear</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>tr_close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>tr_draw</source>
+        <translation>Draw</translation>
+    </message>
+    <message>
+        <source>tr_freeze</source>
+        <translation>Freeze</translation>
+    </message>
+    <message>
+        <source>tr_frozen</source>
+        <translation>Frozen</translation>
+    </message>
+    <message>
+        <source>tr_live</source>
+        <translation>Live</translation>
+    </message>
+    <message>
+        <source>tr_start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>tr_stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>tr_stopped</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>tr_unfreeze</source>
+        <translation>Unfreeze</translation>
+    </message>
+</context>
+<context>
+    <name>screenshare</name>
+    <message>
+        <source>tr_screenshare_live</source>
+        <translation>Screenshare is active</translation>
+    </message>
+</context>
+<context>
+    <name>user</name>
+    <message>
+        <source>tr_left_room</source>
+        <translation>Switched the room</translation>
+    </message>
+    <message>
+        <source>tr_quit</source>
+        <translation>Quit ostrel®</translation>
+    </message>
+    <message>
+        <source>tr_timed_out</source>
+        <translation>Lost connection</translation>
+    </message>
+    <message>
+        <source>tr_updating</source>
+        <translation>Is updating ostrel®</translation>
+    </message>
+</context>
 </TS>

@@ -87,4 +87,80 @@
         <translation>Videogerät isch weg</translation>
     </message>
 </context>
+<context>
+    <name>media</name>
+    <message>
+        <source>tr_screenshare</source>
+        <translation>Bildschirmfreigab</translation>
+    </message>
+</context>
+<context>
+    <name>region</name>
+    <message>
+        <source>tr_clear</source>
+        <translation>Wegmache</translation>
+    </message>
+    <message>
+        <source>tr_close</source>
+        <translation>Zumache</translation>
+    </message>
+    <message>
+        <source>tr_draw</source>
+        <translation>Mole</translation>
+    </message>
+    <message>
+        <source>tr_freeze</source>
+        <translation>Eifriere</translation>
+    </message>
+    <message>
+        <source>tr_frozen</source>
+        <translation>Eigfrore</translation>
+    </message>
+    <message>
+        <source>tr_live</source>
+        <translation>Live</translation>
+    </message>
+    <message>
+        <source>tr_start</source>
+        <translation>Aafange</translation>
+    </message>
+    <message>
+        <source>tr_stop</source>
+        <translation>Aufhöre</translation>
+    </message>
+    <message>
+        <source>tr_stopped</source>
+        <translation>Aufghört</translation>
+    </message>
+    <message>
+        <source>tr_unfreeze</source>
+        <translation>Weitermache</translation>
+    </message>
+</context>
+<context>
+    <name>screenshare</name>
+    <message>
+        <source>tr_screenshare_live</source>
+        <translation>D'Bildschirmfreigab lauft</translation>
+    </message>
+</context>
+<context>
+    <name>user</name>
+    <message>
+        <source>tr_left_room</source>
+        <translation>Hot de Raum gwechslet</translation>
+    </message>
+    <message>
+        <source>tr_quit</source>
+        <translation>Hot ostrel® zugmacht</translation>
+    </message>
+    <message>
+        <source>tr_timed_out</source>
+        <translation>Verbindung verlore</translation>
+    </message>
+    <message>
+        <source>tr_updating</source>
+        <translation>Macht ostrel® neu</translation>
+    </message>
+</context>
 </TS>

@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+#include <QTranslator>
 #include <QVideoFrame>
 #include <QVideoSurfaceFormat>
 
@@ -177,6 +178,10 @@ int main(int argc, char** argv)
     qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
     registerOrbelleResources();
     QApplication app(argc, argv);
+    // The texts as a person reads them in the saved picture.
+    QTranslator catalog;
+    if (catalog.load(QStringLiteral(":/ostrel-en")))
+        QCoreApplication::installTranslator(&catalog);
     TestRoomPixels test;
     return QTest::qExec(&test, argc, argv);
 }

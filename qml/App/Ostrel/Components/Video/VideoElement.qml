@@ -71,10 +71,6 @@ B.Item {
         }
     }
 
-    function _tr(id) {
-        return typeof app !== "undefined" && app.dTr ? app.dTr("user", id) : qsTranslate("user", id);
-    }
-
     Component.onCompleted: defaultFontSize = fontSizeFor(_widthDp)
     on_WidthDpChanged: defaultFontSize = fontSizeFor(_widthDp)
 
@@ -126,7 +122,7 @@ B.Item {
                 wrapMode: Text.Wrap
                 lineHeight: 1.1
                 font.pixelSize: root.units.sp(Math.max(root.defaultFontSize, 1))
-                text: root._tr(parent.description.text)
+                text: app.dTr("user", parent.description.text)
             }
         }
     }

@@ -22,10 +22,6 @@ FramelessPopoutWindow {
     signal stopClicked
     signal captureClicked
 
-    function _tr(id) {
-        return typeof app !== "undefined" && app.dTr ? app.dTr("region", id) : qsTranslate("region", id);
-    }
-
     title: "capture"
     titlebarHeight: units.dp(27)
     color: "transparent"
@@ -98,7 +94,7 @@ FramelessPopoutWindow {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: _left.width > root.units.dp(150)
                 themeColorInfo: Theme.color.white
-                text: root._tr(!root.captureStarted ? "tr_stopped" : root.capturePaused ? "tr_frozen" : "tr_live")
+                text: app.dTr("region", !root.captureStarted ? "tr_stopped" : root.capturePaused ? "tr_frozen" : "tr_live")
             }
             B.CText {
                 objectName: "sizeText"
@@ -149,21 +145,21 @@ FramelessPopoutWindow {
             CButton {
                 objectName: "drawButton"
                 anchors.verticalCenter: parent.verticalCenter
-                text: root._tr(root.editMode ? "tr_clear" : "tr_draw")
+                text: app.dTr("region", root.editMode ? "tr_clear" : "tr_draw")
                 onClicked: root.editMode = !root.editMode
             }
             CButton {
                 objectName: "freezeButton"
                 anchors.verticalCenter: parent.verticalCenter
                 themeButtonInfo: root.capturePaused ? Theme.button.flatPrimaryFilledWarning : Theme.button.flatDefault
-                text: root._tr(root.captureLive ? "tr_freeze" : "tr_unfreeze")
+                text: app.dTr("region", root.captureLive ? "tr_freeze" : "tr_unfreeze")
                 onClicked: root.pauseClicked()
             }
             CButton {
                 objectName: "stopButton"
                 anchors.verticalCenter: parent.verticalCenter
                 themeButtonInfo: Theme.button.flatPrimaryFilledDanger
-                text: root._tr("tr_stop")
+                text: app.dTr("region", "tr_stop")
                 onClicked: root.stopClicked()
             }
         }
@@ -214,7 +210,7 @@ FramelessPopoutWindow {
                 width: root.units.dp(130)
                 height: root.units.dp(45)
                 themeButtonInfo: Theme.button.flatPrimaryFilledInfo
-                text: root._tr("tr_start")
+                text: app.dTr("region", "tr_start")
                 onClicked: root.captureClicked()
             }
             CButton {
@@ -222,7 +218,7 @@ FramelessPopoutWindow {
                 width: root.units.dp(130)
                 height: root.units.dp(45)
                 themeButtonInfo: Theme.button.flatPrimaryFilledDanger
-                text: root._tr("tr_close")
+                text: app.dTr("region", "tr_close")
                 onClicked: root.close()
             }
         }

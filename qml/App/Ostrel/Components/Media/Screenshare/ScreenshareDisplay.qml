@@ -20,10 +20,6 @@ B.Item {
 
     signal requestDeactivate
 
-    function _tr(id) {
-        return typeof app !== "undefined" && app.dTr ? app.dTr("media", id) : qsTranslate("media", id);
-    }
-
     onItemDataChanged: if (!itemData)
                            requestDeactivate()
 
@@ -80,7 +76,7 @@ B.Item {
             B.CText {
                 themeFontInfo: Theme.font.headline
                 themeColorInfo: Theme.color.white
-                text: root._tr("tr_screenshare_live")
+                text: app.dTr("screenshare", "tr_screenshare_live")
             }
         }
     }
