@@ -169,13 +169,10 @@ private slots:
 int main(int argc, char** argv)
 {
     XvfbServer xvfb;
-    if (!xvfb.start("1280x1024x24")) {
+    if (!xvfb.startForQuickScenes("1280x1024x24")) {
         qWarning("Xvfb could not be started");
         return 1;
     }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("QT_QUICK_BACKEND");
-    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
     registerOrbelleResources();
     QApplication app(argc, argv);
     // The texts as a person reads them in the saved picture.

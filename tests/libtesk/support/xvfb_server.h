@@ -55,6 +55,19 @@ public:
         return true;
     }
 
+    // For scenes judged by pixels: the xcb platform on this server, drawn by
+    // Mesa's GL (the software scene graph draws no shaders and no video).
+    // Before the application object exists.
+    bool startForQuickScenes(const char* screen = "1280x1024x24")
+    {
+        if (!start(screen))
+            return false;
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        unsetenv("QT_QUICK_BACKEND");
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        return true;
+    }
+
 private:
     pid_t pid_ = -1;
 };
