@@ -1,7 +1,7 @@
 // The meeting-service client against our test meeting service on loopback:
 // launch links, joining, chat, permissions, room and host changes, fatal
 // errors, shutdown — and no access token in any log record of all of it.
-#include "log_capture.h"
+#include "../support/log_capture.h"
 
 #include "clientService/clientService.pb.h"
 #include "common/chat.pb.h"
@@ -595,9 +595,9 @@ private slots:
                 continue;
             found = true;
             QCOMPARE(r.level, level);
-            QCOMPARE(r.field("grpc_file"), std::string("probe_file.cc"));
-            QCOMPARE(r.field("grpc_line"), std::string("42"));
-            QCOMPARE(r.field("obj"), std::string("<missing>"));
+            QCOMPARE(r.field("grpc_file"), QStringLiteral("probe_file.cc"));
+            QCOMPARE(r.field("grpc_line"), QStringLiteral("42"));
+            QCOMPARE(r.field("obj"), QStringLiteral("<missing>"));
         }
         QVERIFY(found);
     }

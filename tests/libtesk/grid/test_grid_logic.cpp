@@ -1,4 +1,4 @@
-#include "../models/log_capture.h"
+#include "../support/log_capture.h"
 #include "grid/grid_logic.h"
 
 #include <QRect>
@@ -306,7 +306,7 @@ private slots:
         QCOMPARE(logic.tileSize(), tile);
         QCOMPARE(logic.offset(), offset);
         QCOMPARE(rects(logic), cells);
-        QVERIFY(log->all().empty());
+        QVERIFY(log->records().empty());
     }
 
     // Tile rectangles of any layout stay inside the canvas and never overlap.
@@ -377,7 +377,7 @@ private slots:
 
         logic.setCanvasSize(QSize(0, 720));
         QCOMPARE(rects(logic), before);
-        QVERIFY(log->all().empty());
+        QVERIFY(log->records().empty());
 
         logic.setCanvasSize(QSize(1280, 720));
         QCOMPARE(grid.count(), 1);

@@ -1,4 +1,4 @@
-#include "../models/log_capture.h"
+#include "../support/log_capture.h"
 #include "input/global_key_listener.h"
 #include "platform/keyboard_hook_fake.h"
 #include "platform/keyboard_hook_x11.h"

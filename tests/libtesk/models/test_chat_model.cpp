@@ -1,4 +1,4 @@
-#include "log_capture.h"
+#include "../support/log_capture.h"
 #include "models/chat_link_finder.h"
 #include "models/chat_model.h"
 #include "models/chat_msg.h"

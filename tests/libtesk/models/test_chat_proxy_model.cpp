@@ -1,4 +1,4 @@
-#include "log_capture.h"
+#include "../support/log_capture.h"
 #include "models/chat_model.h"
 #include "models/chat_msg.h"
 #include "models/chat_proxy_model.h"
@@ -91,7 +91,7 @@ private slots:
             chat.addChatMsg(info);
         QCOMPARE(flagsByArrival(proxy), flags);
         QCOMPARE(proxy.size(), arrivals.count(QLatin1Char(',')) + 1);
-        QVERIFY(log->all().empty());
+        QVERIFY(log->records().empty());
     }
 
     void newestFirst()
@@ -169,7 +169,7 @@ private slots:
         const int left = int(log->withMessage("leftChat is not ChatMsg or null").size());
         const int right = int(log->withMessage("rightChat is not ChatMsg or null").size());
         QVERIFY(left + right >= 1);
-        QCOMPARE(log->all().front().fieldNames(), QStringList { "obj" });
+        QCOMPARE(log->records().front().fieldNames(), QStringList { "obj" });
     }
 };
 

@@ -1,4 +1,4 @@
-#include "log_capture.h"
+#include "../support/log_capture.h"
 #include "models/meeting_room.h"
 #include "models/meeting_room_model.h"
 #include "types/meta_types.h"

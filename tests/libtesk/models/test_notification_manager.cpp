@@ -1,4 +1,4 @@
-#include "log_capture.h"
+#include "../support/log_capture.h"
 #include "models/notification_context.h"
 #include "models/notification_info.h"
 #include "models/notification_manager.h"

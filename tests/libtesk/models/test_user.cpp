@@ -1,4 +1,4 @@
-#include "log_capture.h"
+#include "../support/log_capture.h"
 #include "models/media_stream.h"
 #include "models/user.h"
 #include "stream_script.h"
@@ -158,7 +158,7 @@ private slots:
             user.printDebugInfo();
         }
         flushDeferredDeletes();
-        const auto records = log.all();
+        const auto records = log.records();
         QVERIFY(records.size() >= 5); // created, active changed, URI changed, debug info, destroyed
         for (const auto& r : records) {
             for (const auto& f : r.fields)

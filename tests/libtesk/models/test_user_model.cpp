@@ -1,4 +1,4 @@
-#include "log_capture.h"
+#include "../support/log_capture.h"
 #include "models/item_list.h"
 #include "models/media_stream.h"
 #include "models/user.h"
@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(user->name().size(), kMaxShownTextLength);
 
         QCOMPARE(log.count("created user"), 1);
-        for (const auto& rec : log.all()) {
+        for (const auto& rec : log.records()) {
             for (const auto& f : rec.fields)
                 QVERIFY2(f.valueRef().size() < 2 * kMaxShownTextLength, rec.message.c_str());
         }

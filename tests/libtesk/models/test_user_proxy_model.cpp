@@ -1,4 +1,4 @@
-#include "log_capture.h"
+#include "../support/log_capture.h"
 #include "models/user.h"
 #include "models/user_model.h"
 #include "models/user_proxy_model.h"
@@ -128,7 +128,7 @@ private slots:
         incremental.setSourceModel(&later);
         fill(later);
         QCOMPARE(ids(incremental), expected);
-        QVERIFY(log->all().empty());
+        QVERIFY(log->records().empty());
     }
 
     // The collation is the user's locale: under C.UTF-8 capitals sort apart

@@ -1,6 +1,6 @@
 // The trust lists: file order, how files are read and joined, and failures.
 
-#include "log_capture.h"
+#include "../support/log_capture.h"
 #include "service/certificates.h"
 #include "service/grpc_helpers.h"
 #include "testsvc/test_service.h"
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(got.size(), 1); // untouched
         CapturedRecord rec;
         QVERIFY(LogCapture::instance().find(loadLog.toStdString(), &rec));
-        QCOMPARE(QString::fromStdString(rec.field("file")), bad);
+        QCOMPARE(rec.field("file"), bad);
 
         if (second == 0) {
             try {

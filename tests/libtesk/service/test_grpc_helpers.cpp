@@ -1,7 +1,7 @@
 // The remote-call wrappers against our test meeting service over real TLS:
 // what each request carries, and how every kind of failure arrives.
 
-#include "log_capture.h"
+#include "../support/log_capture.h"
 #include "service/grpc_helpers.h"
 #include "service_test_support.h"
 #include "utils/identifiers.h"
@@ -214,10 +214,10 @@ private slots:
             // The id the service returned (it echoes ours).
             QCOMPARE(e.requestId(), service->state().requests("RoomList").back().requestId);
             const auto rec = logged([&](flog::record& r) { r << e; });
-            QCOMPARE(rec.field("exceptionType"), std::string("ReplyInfoException"));
-            QCOMPARE(QString::fromStdString(rec.field("code")), got.mid(6));
-            QCOMPARE(rec.field("statusMsg"), std::string("told so"));
-            QCOMPARE(rec.field("callName"), std::string("RoomList"));
+            QCOMPARE(rec.field("exceptionType"), QStringLiteral("ReplyInfoException"));
+            QCOMPARE(rec.field("code"), got.mid(6));
+            QCOMPARE(rec.field("statusMsg"), QStringLiteral("told so"));
+            QCOMPARE(rec.field("callName"), QStringLiteral("RoomList"));
         } catch (const GRPCException& e) {
             got = "grpc " + QString::fromStdString(grpcStatusCodeName(e.code()));
             QCOMPARE(std::string(e.what()), std::string("grpc call exception"));
@@ -242,10 +242,10 @@ private slots:
             QVERIFY(took >= 1900ms);
             QVERIFY(took < 2500ms);
             const auto rec = logged([&](flog::record& r) { r << e; });
-            QCOMPARE(rec.field("timeout"), std::string("2000 ms"));
-            QCOMPARE(rec.field("code"), std::string("DEADLINE_EXCEEDED"));
-            QCOMPARE(rec.field("exceptionType"), std::string("GRPCException"));
-            QCOMPARE(rec.field("reqId"), e.requestId());
+            QCOMPARE(rec.field("timeout"), QStringLiteral("2000 ms"));
+            QCOMPARE(rec.field("code"), QStringLiteral("DEADLINE_EXCEEDED"));
+            QCOMPARE(rec.field("exceptionType"), QStringLiteral("GRPCException"));
+            QCOMPARE(rec.field("reqId"), QString::fromStdString(e.requestId()));
         }
     }
 

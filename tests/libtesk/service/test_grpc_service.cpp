@@ -1,7 +1,7 @@
 // GrpcService on its own thread against our test meeting service: when it
 // polls and pings, what it reports, and that no failure escapes a slot.
 
-#include "log_capture.h"
+#include "../support/log_capture.h"
 #include "service/grpc_service.h"
 #include "service/service_handler.h"
 #include "service_test_support.h"
@@ -163,8 +163,8 @@ private slots:
         CapturedRecord rec;
         QVERIFY(LogCapture::instance().find("exception on RoomList", &rec));
         QCOMPARE(rec.level, int(flog::level::warning));
-        QCOMPARE(rec.field("obj"), std::string("GrpcService"));
-        QCOMPARE(rec.field("code"), std::string("UNAVAILABLE"));
+        QCOMPARE(rec.field("obj"), QStringLiteral("GrpcService"));
+        QCOMPARE(rec.field("code"), QStringLiteral("UNAVAILABLE"));
     }
 
     // Exactly one status per message: true below 1000, false for a refusal or

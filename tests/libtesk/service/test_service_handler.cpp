@@ -1,7 +1,7 @@
 // ServiceHandler with real threads: one object at a time, a successor only
 // after its predecessor's thread has finished, failures contained.
 
-#include "log_capture.h"
+#include "../support/log_capture.h"
 #include "service/service_handler.h"
 
 #include <QSignalSpy>
@@ -174,9 +174,9 @@ private slots:
         CapturedRecord rec;
         QVERIFY(LogCapture::instance().find(logged.toStdString(), &rec));
         QCOMPARE(rec.level, int(flog::level::error));
-        QVERIFY(rec.field("obj").find("Service[broken") == 0);
+        QVERIFY(rec.field("obj").startsWith(QLatin1String("Service[broken")));
         if (how == 0)
-            QCOMPARE(rec.field("name"), std::string("broken"));
+            QCOMPARE(rec.field("name"), QStringLiteral("broken"));
     }
 
     // The same from the thread's end, where an escaping exception would abort.

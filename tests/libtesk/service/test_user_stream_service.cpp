@@ -2,7 +2,7 @@
 // service, over real TLS, with shortened intervals: login, roster, pings,
 // silence, reconnection, refusals, broken frames, certificates and shutdown.
 
-#include "log_capture.h"
+#include "../support/log_capture.h"
 #include "service/event_mapping.h"
 #include "service/grpc_helpers.h"
 #include "service/service_handler.h"
@@ -175,8 +175,8 @@ private slots:
         QVERIFY(QString::fromStdString(login.requestId).startsWith(QString::fromStdString(utils::launchId()) + "/"));
         CapturedRecord rec;
         QVERIFY(LogCapture::instance().find("received welcome msg from engine", &rec));
-        QCOMPARE(rec.field("engine_version"), std::string("testsvc 1.0"));
-        QCOMPARE(rec.field("request_id"), login.requestId);
+        QCOMPARE(rec.field("engine_version"), QStringLiteral("testsvc 1.0"));
+        QCOMPARE(rec.field("request_id"), QString::fromStdString(login.requestId));
 
         // Someone joins later: an update, and no second "connected".
         auto channel = clientChannel(service->grpcTarget());

@@ -1,4 +1,4 @@
-#include "log_capture.h"
+#include "../support/log_capture.h"
 
 #include "settings/core_settings.h"
 #include "settings/dyn_settings.h"
@@ -238,10 +238,11 @@ private slots:
         if (warning.isEmpty()) {
             QCOMPARE(LogCapture::instance().messages(), QStringList());
         } else {
-            const LoggedRecord* r = LogCapture::instance().find(warning);
-            QVERIFY2(r, qPrintable(LogCapture::instance().messages().join('|')));
-            QCOMPARE(r->level, int(flog::level::warning));
-            QCOMPARE(r->field("key"), QStringLiteral("k"));
+            const auto found = LogCapture::instance().withMessage(warning.toStdString());
+            QVERIFY2(!found.empty(), qPrintable(LogCapture::instance().messages().join('|')));
+            const CapturedRecord& r = found.front();
+            QCOMPARE(r.level, int(flog::level::warning));
+            QCOMPARE(r.field("key"), QStringLiteral("k"));
         }
     }
 
@@ -258,10 +259,11 @@ private slots:
         s.setValue(QVariant());
         QCOMPARE(spy.count(), 1);
         QCOMPARE(s.value(), QVariant(-12.5));
-        const auto records = LogCapture::instance().records();
+        const auto records = LogCapture::instance().records(flog::level::warning);
         QCOMPARE(int(records.size()), 2);
         for (const auto& r : records)
-            QCOMPARE(r.message, QStringLiteral("Attempted to set a Setting value with wrong type"));
+            QCOMPARE(
+                QString::fromStdString(r.message), QStringLiteral("Attempted to set a Setting value with wrong type"));
         QCOMPARE(records[0].field("passed value type"), QStringLiteral("QString"));
         QCOMPARE(records[1].field("passed value type"), QStringLiteral("nullptr"));
         QCOMPARE(records[0].field("Setting type"), QStringLiteral("SettingType[double]"));
@@ -349,8 +351,7 @@ private slots:
             DynSettings ds(localName, defaultsName);
             ds.addSetting(QStringLiteral("k"), Setting::Int, true);
             ds.setDefaultsSource(DynSettings::DefaultValue);
-            QVERIFY(
-                LogCapture::instance().find(QStringLiteral("Re-initialization of DynSettings storage is forbidden")));
+            QVERIFY(LogCapture::instance().count("Re-initialization of DynSettings storage is forbidden") >= 1);
             ds.setFilename(QStringLiteral("other.ini"));
             QCOMPARE(ds.filename(), localName);
             QCOMPARE(ds.setting(QStringLiteral("k"))->value(), QVariant(1));
@@ -361,10 +362,11 @@ private slots:
         DynSettings own;
         own.setDefaultsSource(DynSettings::DefaultValue);
         own.setDefaultsFilename(defaultsName);
-        const LoggedRecord* r = LogCapture::instance().find(
-            QStringLiteral("Attempted to set a defaults filename with defaultsLocation set to DefaultValue"));
-        QVERIFY(r);
-        QCOMPARE(r->level, int(flog::level::error));
+        const auto found = LogCapture::instance().withMessage(
+            "Attempted to set a defaults filename with defaultsLocation set to DefaultValue");
+        QVERIFY(!found.empty());
+        const CapturedRecord& r = found.front();
+        QCOMPARE(r.level, int(flog::level::error));
         auto* k = new Setting(QStringLiteral("k"), Setting::Int, true, &own);
         k->setDefaultValue(7);
         own.add(k);
@@ -377,10 +379,11 @@ private slots:
         const QString localName = caseName("local");
         writeText(localPath(localName), "[General]\nk=3\n");
         DynSettings ds(localName, caseName("absent"));
-        const LoggedRecord* r = LogCapture::instance().find(QStringLiteral("Default settings file not present"));
-        QVERIFY(r);
-        QCOMPARE(r->level, int(flog::level::error));
-        QCOMPARE(r->field("filename"), defaultsPath(caseName("absent")));
+        const auto found = LogCapture::instance().withMessage("Default settings file not present");
+        QVERIFY(!found.empty());
+        const CapturedRecord& r = found.front();
+        QCOMPARE(r.level, int(flog::level::error));
+        QCOMPARE(r.field("filename"), defaultsPath(caseName("absent")));
         ds.addSetting(QStringLiteral("k"), Setting::Int, false);
         ds.addSetting(QStringLiteral("m"), Setting::Int, false);
         QCOMPARE(ds.setting(QStringLiteral("k"))->value(), QVariant(3));
@@ -463,7 +466,7 @@ private slots:
             verbose->setDefaultValue(false);
             ds.add(verbose);
             QCOMPARE(verbose->value(), QVariant(false));
-            QVERIFY(LogCapture::instance().find(QStringLiteral("Local settings file unreadable, using the defaults")));
+            QVERIFY(LogCapture::instance().count("Local settings file unreadable, using the defaults") >= 1);
             LogCapture::instance().clear();
             verbose->setValue(true);
         }
@@ -473,9 +476,10 @@ private slots:
             QCOMPARE(reread.allKeys(), QStringList { QStringLiteral("VerboseLog") });
             QCOMPARE(reread.value(QStringLiteral("VerboseLog")).toString(), QStringLiteral("true"));
         } else {
-            const LoggedRecord* r = LogCapture::instance().find(saveError);
-            QVERIFY2(r, qPrintable(LogCapture::instance().messages().join('|')));
-            QCOMPARE(r->field("filename"), localPath(localName));
+            const auto found = LogCapture::instance().withMessage(saveError.toStdString());
+            QVERIFY2(!found.empty(), qPrintable(LogCapture::instance().messages().join('|')));
+            const CapturedRecord& r = found.front();
+            QCOMPARE(r.field("filename"), localPath(localName));
         }
     }
 
@@ -486,7 +490,7 @@ private slots:
         DynSettings ds(caseName("local"), defaultsName);
         ds.addSetting(QStringLiteral("k"), Setting::Int, false);
         QCOMPARE(ds.setting(QStringLiteral("k"))->value(), QVariant(0));
-        QVERIFY(LogCapture::instance().find(QStringLiteral("Default settings file unreadable, using empty defaults")));
+        QVERIFY(LogCapture::instance().count("Default settings file unreadable, using empty defaults") >= 1);
     }
 
     void noFilenameSavesNothing()

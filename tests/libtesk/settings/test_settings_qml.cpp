@@ -1,4 +1,4 @@
-#include "log_capture.h"
+#include "../support/log_capture.h"
 
 #include "settings/dyn_settings.h"
 #include "utils/paths.h"
@@ -108,7 +108,7 @@ private slots:
         ds->setProperty("defaultsSource",
             QVariant::fromValue(
                 DynSettings::File == ds->defaultsSource() ? DynSettings::DefaultValue : DynSettings::File));
-        QVERIFY(LogCapture::instance().find(QStringLiteral("Re-initialization of DynSettings storage is forbidden")));
+        QVERIFY(LogCapture::instance().count("Re-initialization of DynSettings storage is forbidden") >= 1);
         QCOMPARE(ds->setting(QStringLiteral("Level"))->value(), QVariant(0.5));
     }
 
@@ -138,7 +138,7 @@ private slots:
         // The type rule holds from QML too: a number is no bool.
         QMetaObject::invokeMethod(ds.get(), "mute", Q_ARG(QVariant, 1));
         QCOMPARE(ds->setting(QStringLiteral("Muted"))->value(), QVariant(false));
-        QVERIFY(LogCapture::instance().find(QStringLiteral("Attempted to set a Setting value with wrong type")));
+        QVERIFY(LogCapture::instance().count("Attempted to set a Setting value with wrong type") >= 1);
         QMetaObject::invokeMethod(ds.get(), "mute", Q_ARG(QVariant, true));
         QCOMPARE(ds->setting(QStringLiteral("Muted"))->value(), QVariant(true));
 

@@ -1,7 +1,7 @@
 #include "video/theora_decoder.h"
 #include "video/theora_encoder.h"
 
-#include "../wire/log_capture.h"
+#include "../support/log_capture.h"
 #include "codec_test_support.h"
 
 #include "marlix/marlixVideoFrame.pb.h"
@@ -154,7 +154,7 @@ private slots:
         QVERIFY(!dec.decodeFrame(frame).isValid());
         CapturedRecord rec;
         QVERIFY(LogCapture::instance().find(message.toStdString(), &rec));
-        QVERIFY(rec.field("obj").rfind("TheoraDec[", 0) == 0);
+        QVERIFY(rec.field("obj").startsWith(QLatin1String("TheoraDec[")));
     }
 
     void emptyPacketIsARepeatedPicture()

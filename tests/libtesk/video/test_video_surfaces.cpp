@@ -7,7 +7,7 @@
 #include "video/video_thread_manager.h"
 #include "video/vpx_encoder.h"
 
-#include "../wire/log_capture.h"
+#include "../support/log_capture.h"
 #include "codec_test_support.h"
 
 #include <QAbstractVideoSurface>
@@ -174,7 +174,7 @@ private slots:
         QVERIFY(!encoder.encoder());
         CapturedRecord rec;
         QVERIFY(LogCapture::instance().find("unsupported video codec", &rec));
-        QCOMPARE(rec.field("codec"), std::string("VP10"));
+        QCOMPARE(rec.field("codec"), QStringLiteral("VP10"));
         QVERIFY(!manager.hasRunningThreads());
         encoder.setCodec(VideoCodec::VP8); // started: the next codec runs
         QVERIFY(encoder.encoder());

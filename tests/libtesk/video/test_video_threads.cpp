@@ -3,7 +3,7 @@
 #include "video/encoder_base.h"
 #include "video/video_thread_manager.h"
 
-#include "../wire/log_capture.h"
+#include "../support/log_capture.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "video/vpx_decoder.h"
 #include "video/vpx_encoder.h"
 
-#include "../wire/log_capture.h"
+#include "../support/log_capture.h"
 #include "codec_test_support.h"
 
 #include <QtEndian>
@@ -224,8 +224,8 @@ private slots:
         QVERIFY(odd.data.isEmpty());
         CapturedRecord rec;
         QVERIFY(LogCapture::instance().find("invalid frame size given to encode", &rec));
-        QVERIFY(rec.field("obj").rfind("VpxEnc[", 0) == 0);
-        QCOMPARE(rec.field("frameSize"), std::string("QSize[321x240]"));
+        QVERIFY(rec.field("obj").startsWith(QLatin1String("VpxEnc[")));
+        QCOMPARE(rec.field("frameSize"), QStringLiteral("QSize[321x240]"));
         const Encoded again = encode(enc, QSize(448, 336), 1, 30);
         QVERIFY(again.frames.first().keyframe);
         QCOMPARE(VpxCodecCtx::encoderInitCount(), inits + 2);
@@ -273,10 +273,10 @@ private slots:
         QVERIFY(!dec.decodeFrame(garbage).isValid());
         CapturedRecord rec;
         QVERIFY(LogCapture::instance().find("vpx_codec_decode failed", &rec));
-        QCOMPARE(rec.field("dataSize"), std::string("500"));
-        QCOMPARE(rec.field("codec"), std::string("VP8"));
-        QVERIFY(rec.field("code").rfind("VPX_CODEC_", 0) == 0);
-        QVERIFY(rec.field("obj").rfind("VpxDec[", 0) == 0);
+        QCOMPARE(rec.field("dataSize"), QStringLiteral("500"));
+        QCOMPARE(rec.field("codec"), QStringLiteral("VP8"));
+        QVERIFY(rec.field("code").startsWith(QLatin1String("VPX_CODEC_")));
+        QVERIFY(rec.field("obj").startsWith(QLatin1String("VpxDec[")));
         for (int i = 3; i < 128; ++i)
             QVERIFY(!dec.decodeFrame(e.frames[i]).isValid());
         QVERIFY(dec.decodeFrame(e.frames[128]).isValid());
@@ -300,7 +300,7 @@ private slots:
         QVERIFY(!dec.decodeFrame(e.frames[0]).isValid());
         CapturedRecord rec;
         QVERIFY(LogCapture::instance().find("max allowed frame size exceeded on vpx decoder", &rec));
-        QCOMPARE(rec.field("frameSize"), std::string("QSize[4096x2304]"));
+        QCOMPARE(rec.field("frameSize"), QStringLiteral("QSize[4096x2304]"));
     }
 };
 

@@ -1,4 +1,4 @@
-#include "../models/log_capture.h"
+#include "../support/log_capture.h"
 #include "models/media_stream.h"
 #include "models/user.h"
 #include "models/user_model.h"
@@ -323,7 +323,7 @@ private slots:
         QTRY_VERIFY(manager->connected());
         manager->setAudioMediaUpstream(nullptr);
         fixture::settle();
-        const auto records = log->all();
+        const auto records = log->records();
         QVERIFY(records.size() > 10);
         QVERIFY(log->count("set audio media upstream") >= 2);
         for (const auto& r : records) {

@@ -1,4 +1,4 @@
-#include "../models/log_capture.h"
+#include "../support/log_capture.h"
 #include "voice/audio_device_base_model.h"
 #include "voice/audio_device_info.h"
 #include "voice/audio_device_manager.h"

@@ -1,4 +1,4 @@
-#include "../models/log_capture.h"
+#include "../support/log_capture.h"
 #include "voice/audio_device_info.h"
 #include "voice/ts3_client.h"
 #include "voice/ts3_device_handler.h"

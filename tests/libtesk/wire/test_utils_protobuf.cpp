@@ -1,7 +1,7 @@
 // The two length framings: exact frames, extraction from a stream that arrives
 // in arbitrary pieces, and the refusals that make a connection drop.
 
-#include "log_capture.h"
+#include "../support/log_capture.h"
 #include "wire/frame_cursor.h"
 #include "wire/protobuf_log.h"
 #include "wire/utils_protobuf.h"
@@ -212,13 +212,13 @@ private slots:
         CapturedRecord rec;
         QVERIFY(LogCapture::instance().find("protobuf msg too large to serialize", &rec));
         QCOMPARE(rec.level, int(flog::level::error));
-        QCOMPARE(rec.field("length"), std::string("2097152"));
-        QCOMPARE(rec.field("max"), std::string("2097151"));
+        QCOMPARE(rec.field("length"), QStringLiteral("2097152"));
+        QCOMPARE(rec.field("max"), QStringLiteral("2097151"));
 
         QVERIFY(!utils::serializeMsg(out, frameOfBodySize(utils::kMaxEventFrameBytes + 1)));
         QCOMPARE(out, QByteArray("untouched"));
         QVERIFY(LogCapture::instance().find("serialize msg failed, msg too large", &rec));
-        QCOMPARE(rec.field("msgSize"), std::to_string(utils::kMaxEventFrameBytes + 1));
+        QCOMPARE(rec.field("msgSize"), QString::number(utils::kMaxEventFrameBytes + 1));
         // The largest body still goes out.
         QVERIFY(utils::serializeMsg(out, frameOfBodySize(utils::kMaxEventFrameBytes)));
         QCOMPARE(std::uint64_t(out.size()), utils::kMaxEventFrameBytes + 4);
@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(utils::serializeVarintMsgSize(dest, 1, 300), 0);
         CapturedRecord rec;
         QVERIFY(LogCapture::instance().find("failed to write Varint32 to protobuf stream", &rec));
-        QCOMPARE(rec.field("bufferSize"), std::string("1"));
+        QCOMPARE(rec.field("bufferSize"), QStringLiteral("1"));
         QCOMPARE(utils::serializeVarintMsgSize(dest, 2, 300), 2);
         QCOMPARE(QByteArray(reinterpret_cast<char*>(dest), 2), QByteArray::fromHex("ac02"));
     }
@@ -370,8 +370,8 @@ private slots:
         CapturedRecord rec;
         QVERIFY(LogCapture::instance().find("protobuf msg too large to unserialize", &rec));
         QCOMPARE(rec.level, int(flog::level::error));
-        QCOMPARE(rec.field("msgSize"), std::string("2097152"));
-        QCOMPARE(rec.field("max"), std::string("2097151"));
+        QCOMPARE(rec.field("msgSize"), QStringLiteral("2097152"));
+        QCOMPARE(rec.field("max"), QStringLiteral("2097151"));
     }
 
     // Random messages, written back to back, arrive in pieces of random sizes;

@@ -2,7 +2,7 @@
 // messages we send, the shape of every message, enum and method as the
 // descriptors see it, and how received bytes parse.
 
-#include "log_capture.h"
+#include "../support/log_capture.h"
 #include "wire/protobuf_log.h"
 
 #include "clientService/clientService.pb.h"
@@ -470,7 +470,7 @@ private slots:
         QVERIFY(LogCapture::instance().find("common.Room.host", &rec));
         QCOMPARE(rec.level, int(flog::level::error));
         QVERIFY(rec.message.find("invalid UTF-8") != std::string::npos);
-        QCOMPARE(rec.field("source"), std::string("protobuf"));
+        QCOMPARE(rec.field("source"), QStringLiteral("protobuf"));
     }
 };
 
