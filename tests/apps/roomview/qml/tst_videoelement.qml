@@ -300,14 +300,14 @@ Item {
         function test_avatarAddress() {
             roomFixture.addUser("id-1", "anna");
             var e = element(userModel.getUserById("id-1"), {
-                                "avatarProvider": "https://avatars.test/"
+                                "avatarProvider": "http://127.0.0.1:1/avatar/"
                             });
             var avatar = null;
             tryVerify(function () {
                 avatar = findChild(e, "avatar");
                 return avatar !== null;
             });
-            compare(String(avatar.imageSource), "https://avatars.test/" + Qt.md5("id-1"));
+            compare(String(avatar.imageSource), "http://127.0.0.1:1/avatar/" + Qt.md5("id-1"));
             e.avatarProvider = "";
             compare(String(avatar.imageSource), "");
             compare(avatar.initials, "A");
