@@ -3,9 +3,8 @@ import App.Ostrel 1.0 as Ostrel
 
 // The real main window, closed twice once it is shown: the first close starts
 // the shutdown, the second must find it already under way.
-Ostrel.App {
+Ostrel.MainWindow {
     id: window
-    application: App
 
     Timer {
         interval: 100
