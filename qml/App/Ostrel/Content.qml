@@ -3,6 +3,7 @@ import QtQuick.Layouts 1.15
 import zediva 1.0
 import Orbelle.Base 1.0 as B
 import Orbelle.Theme 1.0
+import App.Ostrel.Components 1.0
 import App.Ostrel.Components.Video 1.0
 import App.Ostrel.Components.Media.Core 1.0
 import App.Ostrel.Components.Media.Screenshare 1.0
@@ -12,18 +13,29 @@ import App.Ostrel.Components.Media.Screenshare 1.0
 B.Item {
     id: root
 
+    readonly property alias titlebar: _titlebar
     readonly property alias stage: _stage
     readonly property alias grid: _grid
     readonly property alias mediaArea: _mediaArea
     readonly property alias mediaReceiver: _receiver
     readonly property alias displayManager: _display
     readonly property alias regionSelect: _regionSelect
+    readonly property alias snackbar: _snackbar
     // A narrow stage has no room for a shared screen beside the tiles.
     readonly property bool mediaShown: _receiver.mediaCount > 0 && _stage.width >= units.dp(400)
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+
+        Titlebar {
+            id: _titlebar
+
+            Layout.fillWidth: true
+            Layout.minimumHeight: root.units.dp(40)
+            regionSelectionActive: _regionSelect.active
+            onRegionSelectionRequested: _regionSelect.active = open
+        }
 
         B.Item {
             id: _stage
@@ -137,6 +149,10 @@ B.Item {
                         }
                     }
                 }
+            }
+
+            Snackbar {
+                id: _snackbar
             }
         }
     }

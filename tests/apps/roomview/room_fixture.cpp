@@ -10,6 +10,14 @@ RoomFixture::RoomFixture(QObject* parent)
 {
 }
 
+void RoomFixture::publish(QQmlContext* context)
+{
+    context->setContextProperty(QStringLiteral("roomFixture"), this);
+    context->setContextProperty(QStringLiteral("userModel"), &users_);
+    context->setContextProperty(QStringLiteral("streamManager"), &streams_);
+    context->setContextProperty(QStringLiteral("notificationManager"), &notifications_);
+}
+
 void RoomFixture::addUser(const QString& id, const QString& name, const QVariantMap& flags)
 {
     UserInfo info;

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "models/notification_manager.h"
 #include "models/user_model.h"
+#include "stream/stream_manager.h"
 
 #include <QObject>
+#include <QQmlContext>
 #include <QString>
 #include <QVariantMap>
 
 // Feeds a real participant model the way the event stream does, for QML
-// tests that cannot build UserInfo values themselves.
+// tests that cannot build UserInfo values themselves; publishes it with the
+// other native objects the room view reads.
 class RoomFixture : public QObject {
     Q_OBJECT
     Q_PROPERTY(UserModel* userModel READ userModel CONSTANT)
@@ -16,6 +20,8 @@ public:
     explicit RoomFixture(QObject* parent = nullptr);
 
     UserModel* userModel() { return &users_; }
+    // "userModel", "streamManager", "notificationManager" and this as "roomFixture".
+    void publish(QQmlContext* context);
 
     // Keys of `flags`: self, vip, admin, canPromote, fake (bool), city,
     // initials (string), state (UserState number, Connected when absent).
@@ -31,5 +37,7 @@ public:
 
 private:
     UserModel users_;
+    StreamManager streams_;
+    NotificationManager notifications_ { false };
     QMap<QString, UserInfo> infos_;
 };

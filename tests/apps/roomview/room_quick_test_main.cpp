@@ -1,6 +1,6 @@
 // Runs the room view's Qt Quick Test files with every engine prepared as the
 // program prepares its own (kit, native types, the application's QML
-// resources) and a real participant model published as "userModel".
+// resources) and real native models published as the program does.
 
 #include "orbelle.h"
 #include "qml/qml_registration.h"
@@ -31,8 +31,7 @@ public slots:
         auto* orbelle = new Orbelle(engine);
         orbelle->initializeEngine(engine);
         auto* fixture = new RoomFixture(engine);
-        engine->rootContext()->setContextProperty(QStringLiteral("roomFixture"), fixture);
-        engine->rootContext()->setContextProperty(QStringLiteral("userModel"), fixture->userModel());
+        fixture->publish(engine->rootContext());
     }
 };
 

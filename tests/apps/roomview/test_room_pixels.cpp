@@ -121,7 +121,7 @@ private slots:
         QQuickView view;
         Orbelle orbelle;
         orbelle.initializeEngine(view.engine());
-        view.rootContext()->setContextProperty(QStringLiteral("userModel"), room.userModel());
+        room.publish(view.rootContext());
         view.rootContext()->setContextProperty(QStringLiteral("patternSource"), &pattern);
         room.addUser(QStringLiteral("a"), QStringLiteral("Anna Alder"));
         room.addUser(QStringLiteral("b"), QStringLiteral("Ben Brook"), { { QStringLiteral("vip"), true } });

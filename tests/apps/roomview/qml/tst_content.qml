@@ -232,8 +232,8 @@ FakeApp {
             compare(content.grid.spacing, Qt.size(data.spacing, data.spacing));
             compare(content.grid.bigVips, data.bigVips);
             compare(content.grid.centerVertically, data.centre);
-            var rowWidth = content.width - 32;
-            var rowHeight = content.height - 32;
+            var rowWidth = content.stage.width - 32;
+            var rowHeight = content.stage.height - 32;
             tryVerify(function () {
                 return Math.abs(content.grid.height - (data.twoThirds ? rowHeight / 1.5 : rowHeight)) <= 1;
             }, 5000, "grid height " + content.grid.height);
@@ -302,6 +302,29 @@ FakeApp {
                 return display.activeComponent === fakeDisplay;
             });
             compare(fake.activations, 2);
+        }
+
+        function test_shareButtonOpensAndClosesTheRegionWindow() {
+            var share = content.titlebar.shareButton;
+            compare(content.regionSelect.active, false);
+            mouseClick(share);
+            tryCompare(content.regionSelect, "active", true);
+            compare(share.remoteChecked, true);
+            verify(content.regionSelect.item.visible);
+            mouseClick(findChild(content.regionSelect.item.contentItem, "startButton"));
+            compare(app.avManager.videoScreenInputEnabled, true);
+
+            mouseClick(share);
+            compare(content.regionSelect.active, false);
+            compare(share.remoteChecked, false);
+            compare(app.avManager.videoScreenInputEnabled, false, "closing the window ends the share");
+
+            // Sharing no longer allowed closes the window too.
+            mouseClick(share);
+            tryCompare(content.regionSelect, "active", true);
+            app.avManager.screenInputPossible = false;
+            compare(content.regionSelect.active, false);
+            app.avManager.screenInputPossible = true;
         }
 
         function test_stageLabelShowsGridSize() {
