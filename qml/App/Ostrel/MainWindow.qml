@@ -40,10 +40,6 @@ KW.CApplicationWindow {
     readonly property QtObject deployChannel: coreSettings.setting("DeployChannel")
     readonly property QtObject graylogOutputSetting: coreSettings.setting("GraylogOutput")
     readonly property QtObject verboseLoggingSetting: coreSettings.setting("VerboseLog")
-    // Inside the room pane these names would mean its own properties.
-    readonly property QtObject _userModel: userModel
-    readonly property QtObject _chatModel: chatModel
-    readonly property QtObject _roomModel: roomModel
     readonly property alias contentLoader: _contentLoader
     readonly property alias eulaLoader: _eulaLoader
     readonly property alias loadingPaneLoader: _loadingPaneLoader
@@ -273,13 +269,7 @@ KW.CApplicationWindow {
             active: app.isCompleted && App.clientService.connected && (!app.avManager || app.avManager.isReady)
             opacity: status === Loader.Ready ? 1 : 0
             visible: opacity > 0
-            sourceComponent: RoomPane {
-                anchors.margins: _area.units.dp(16)
-                clientService: App.clientService
-                userModel: app._userModel
-                chatModel: app._chatModel
-                roomModel: app._roomModel
-            }
+            sourceComponent: Content {}
 
             Behavior on opacity {
                 B.CNumberAnimation {}
