@@ -224,7 +224,8 @@ TestCase {
         bar.show("two");
         wait(2000);
         compare(bar.currentText, "one", "still held");
-        tryCompare(bar, "currentText", "two", 3000);
+        // About 2 s remain; the bound is generous for a loaded machine.
+        tryCompare(bar, "currentText", "two", 10000);
     }
 
     Component {

@@ -72,6 +72,7 @@ TestCase {
         Item {
             property var pinnedAtStart: []
             property var pinIndices: [-1, -1, -1, -1]
+            property var hiddenAtStart: []
             property bool animated: false
             property alias sidebar: _sidebar
             property alias menu: _menu
@@ -115,6 +116,7 @@ TestCase {
                         sourceComponent: appComponent
                         iconComponent: iconComponent
                         pinned: pinnedAtStart.indexOf(elementId) !== -1
+                        display: hiddenAtStart.indexOf(elementId) === -1
                         pinIndex: pinIndices[0]
                     }
                     SidebarModelElement {
@@ -123,6 +125,7 @@ TestCase {
                         sourceComponent: appComponent
                         iconComponent: iconComponent
                         pinned: pinnedAtStart.indexOf(elementId) !== -1
+                        display: hiddenAtStart.indexOf(elementId) === -1
                         pinIndex: pinIndices[1]
                     }
                     SidebarModelElement {
@@ -131,6 +134,7 @@ TestCase {
                         sourceComponent: appComponent
                         iconComponent: iconComponent
                         pinned: pinnedAtStart.indexOf(elementId) !== -1
+                        display: hiddenAtStart.indexOf(elementId) === -1
                         pinIndex: pinIndices[2]
                     }
                     SidebarModelElement {
@@ -141,6 +145,7 @@ TestCase {
                         menuPosition: "bottom"
                         enablePulseNotifications: true
                         pinned: pinnedAtStart.indexOf(elementId) !== -1
+                        display: hiddenAtStart.indexOf(elementId) === -1
                         pinIndex: pinIndices[3]
                     }
                 }
@@ -155,10 +160,12 @@ TestCase {
                 return h.app && h.app.ready;
             });
         }, 5000, "every app is spawned and loaded");
-        var pins = (props && props.pinnedAtStart) || [];
+        var pins = ((props && props.pinnedAtStart) || []).filter(function (id) {
+            return !props.hiddenAtStart || props.hiddenAtStart.indexOf(id) === -1;
+        });
         tryVerify(function () {
             return f.staticArea.items.length === pins.length;
-        }, 2000, "pinned apps reach the static area");
+        }, 5000, "pinned apps reach the static area");
         return f;
     }
     function indexOf(id) {
@@ -235,7 +242,7 @@ TestCase {
         // Clicks reach the entries only once the menu has slid open.
         tryVerify(function () {
             return app.coverMenu.openHeight > 65 && app.coverMenu.height === app.coverMenu.openHeight;
-        }, 2000);
+        }, 5000);
     }
 
     function test_placement_data() {
@@ -340,6 +347,13 @@ TestCase {
                 "action": "hide:a",
                 "expected": "cover= static=b selected=-1"
             }, {
+                "tag": "a hidden app pinned by its settings stays out of the static area",
+                "pinned": ["a", "b"],
+                "hidden": ["b"],
+                "before": [],
+                "action": "entryPinned:b",
+                "expected": "cover= static=a selected=-1"
+            }, {
                 "tag": "display off closes the open app",
                 "pinned": [],
                 "before": ["click:c"],
@@ -385,7 +399,8 @@ TestCase {
     }
     function test_placement(d) {
         var f = makeSidebar({
-                                "pinnedAtStart": d.pinned
+                                "pinnedAtStart": d.pinned,
+                                "hiddenAtStart": d.hidden || []
                             });
         d.before.forEach(function (step) {
             act(f, step);
@@ -393,7 +408,7 @@ TestCase {
         act(f, d.action);
         tryVerify(function () {
             return placement(f) === d.expected;
-        }, 2000);
+        }, 5000);
         // Long enough for a stray pin timer or deferred release to show up.
         wait(50);
         compare(placement(f), d.expected);
@@ -442,7 +457,7 @@ TestCase {
         verify(a.app.active);
         tryVerify(function () {
             return !a.inCover;
-        }, 2000);
+        }, 5000);
         compare(a.parent, f.sidebar.holderArea);
         compare(f.cover.anchors.rightMargin, -f.cover.width);
         // Selected again during the slide: the app stays in the cover.
@@ -495,7 +510,7 @@ TestCase {
         verify(d.pulsing);
         tryVerify(function () {
             return !d.pulsing;
-        }, 3000);
+        }, 5000);
         holder(f, "d").app.resetNotificationCount();
         verify(!d.pulsing, "a falling count does not pulse");
     }

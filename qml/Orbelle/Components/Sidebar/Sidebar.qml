@@ -24,8 +24,9 @@ B.Item {
             console.warn("Sidebar: no app at index", senderIndex);
             return;
         }
-        holder.entry.pinned = pin;
-        if (pin) {
+        // A hidden app is never pinned, also when its pin comes from its settings.
+        holder.entry.pinned = pin && holder.entry.display;
+        if (holder.entry.pinned) {
             if (holder.inStatic)
                 return;
             if (menuElement.selectedModelIndex === senderIndex)
