@@ -7,9 +7,11 @@
 // one-frame-at-a-time extraction is shown beside the cursor for case (a),
 // since removing each frame from the front is quadratic in the frame count.
 // In case (b) both sides parse each body right after its last read was
-// appended, from the same buffer, so both find it in cache. Framed and bare
-// runs alternate which goes first; figures are medians of the rounds and the
-// ratio the median of the rounds' ratios.
+// appended, from the same buffer, so both find it in cache. Both sides take a
+// message per frame as their reader does (the relay reuses one). Framed and
+// bare runs alternate which goes first; a round of case (a) is 20 passes over
+// the frames; figures are medians of the rounds and the ratio the median of
+// the rounds' ratios.
 #include "wire/frame_cursor.h"
 #include "wire/utils_protobuf.h"
 
@@ -89,45 +91,66 @@ double seconds(Clock::time_point a, Clock::time_point b)
 // fresh one per frame; framed and bare runs do the same as their reader.
 template <typename Msg> constexpr bool reusesMessage = std::is_same<Msg, marlix::MarlixMsgFromServer>::value;
 
-template <typename Msg> double bare(const Corpus& c)
+// Calls `use` with the message the reader would take for the next frame.
+template <typename Msg, typename Use> bool withMessage(Msg& reused, Use&& use)
 {
-    Msg reused;
-    const auto t0 = Clock::now();
-    for (const auto& [off, size] : c.bodies) {
+    if constexpr (reusesMessage<Msg>) {
+        return use(reused);
+    } else {
         Msg fresh;
-        Msg& m = reusesMessage<Msg> ? reused : fresh;
-        if (!m.ParseFromArray(c.stream.constData() + off, size))
-            std::abort();
+        return use(fresh);
     }
-    return seconds(t0, Clock::now());
 }
 
-// Case (a): the whole stream in the buffer at once.
-template <typename Msg> double framedOneRead(const Corpus& c, bool varint, bool cursor)
+// A round of case (a) makes passes over the corpus so that it lasts tens of
+// milliseconds: one pass is about a millisecond, within the reach of a single
+// preemption on a shared machine. The quadratic one-frame-at-a-time reader is
+// slow enough with one pass.
+constexpr int cursorPasses = 20;
+
+template <typename Msg> double bare(const Corpus& c, int passes)
 {
-    QByteArray buffer(c.stream.constData(), c.stream.size());
-    std::size_t n = 0;
-    const auto t0 = Clock::now();
-    if (cursor) {
-        utils::FrameCursor cur(buffer);
-        for (;;) {
-            Msg m;
-            if (!(varint ? cur.extractProtobufMsg(m) : cur.extractMsg(m)))
-                break;
-            ++n;
+    double total = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        Msg reused;
+        const auto t0 = Clock::now();
+        for (const auto& [off, size] : c.bodies) {
+            if (!withMessage(reused, [&](Msg& m) { return m.ParseFromArray(c.stream.constData() + off, size); }))
+                std::abort();
         }
-    } else {
-        for (;;) {
-            Msg m;
-            if (!(varint ? utils::extractProtobufMsg(buffer, m) : utils::extractMsg(buffer, m)))
-                break;
-            ++n;
-        }
+        total += seconds(t0, Clock::now());
     }
-    const double s = seconds(t0, Clock::now());
-    if (n != c.bodies.size())
-        std::abort();
-    return s;
+    return total;
+}
+
+// Case (a): the whole stream in the buffer at once. Each pass starts from its
+// own copy of the stream (not timed), as the reader would find a fresh read.
+template <typename Msg> double framedOneRead(const Corpus& c, bool varint, bool cursor, int passes)
+{
+    double total = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        QByteArray buffer(c.stream.constData(), c.stream.size());
+        // The reader's buffer shares the socket's read, which the socket side
+        // releases: the cursor only drops its reference, as here. (Removing
+        // frames one by one copies a shared buffer, so that reader owns it.)
+        const QByteArray read = cursor ? buffer : QByteArray();
+        std::size_t n = 0;
+        Msg reused;
+        const auto t0 = Clock::now();
+        if (cursor) {
+            utils::FrameCursor cur(buffer);
+            while (withMessage(reused, [&](Msg& m) { return varint ? cur.extractProtobufMsg(m) : cur.extractMsg(m); }))
+                ++n;
+        } else {
+            while (withMessage(reused,
+                [&](Msg& m) { return varint ? utils::extractProtobufMsg(buffer, m) : utils::extractMsg(buffer, m); }))
+                ++n;
+        }
+        total += seconds(t0, Clock::now());
+        if (n != c.bodies.size())
+            std::abort();
+    }
+    return total;
 }
 
 // Case (b): the stream arrives in `chunk`-byte reads. Only the reader's work is
@@ -144,13 +167,8 @@ template <typename Msg> std::pair<double, double> framedChunked(const Corpus& c,
         const auto t0 = Clock::now();
         {
             utils::FrameCursor cur(buffer);
-            for (;;) {
-                Msg fresh;
-                Msg& m = reusesMessage<Msg> ? reused : fresh;
-                if (!(varint ? cur.extractProtobufMsg(m) : cur.extractMsg(m)))
-                    break;
+            while (withMessage(reused, [&](Msg& m) { return varint ? cur.extractProtobufMsg(m) : cur.extractMsg(m); }))
                 ++n;
-            }
         }
         const auto t1 = Clock::now();
         arrival += seconds(a0, t0);
@@ -176,10 +194,9 @@ template <typename Msg> double bareChunked(const Corpus& c, int chunk)
             const auto [off, size] = c.bodies[next];
             if (off + size > consumed + buffer.size())
                 break;
-            Msg fresh;
-            Msg& m = reusesMessage<Msg> ? reused : fresh;
             const auto t0 = Clock::now();
-            if (!m.ParseFromArray(buffer.constData() + (off - consumed), size))
+            if (!withMessage(
+                    reused, [&](Msg& m) { return m.ParseFromArray(buffer.constData() + (off - consumed), size); }))
                 std::abort();
             parse += seconds(t0, Clock::now());
             const int end = off + size - consumed;
@@ -203,7 +220,7 @@ void row(const char* name, std::uint64_t bytes, const Pair& p, const char* note 
 
 int main()
 {
-    const int rounds = 7;
+    const int rounds = 11;
 
     // (a) small frames: event-stream replies and relay pings of about 50 bytes.
     std::vector<clientService::TCPServerEvent> events(10000);
@@ -227,19 +244,21 @@ int main()
         double(ev4.bodyBytes) / events.size());
     using Ev = clientService::TCPServerEvent;
     using Relay = marlix::MarlixMsgFromServer;
-    row("4-byte, cursor", ev4.bodyBytes,
+    row("4-byte, cursor", ev4.bodyBytes * cursorPasses,
         sideBySide(
-            rounds, [&] { return framedOneRead<Ev>(ev4, false, true); }, [&] { return bare<Ev>(ev4); }));
+            rounds, [&] { return framedOneRead<Ev>(ev4, false, true, cursorPasses); },
+            [&] { return bare<Ev>(ev4, cursorPasses); }));
     row("4-byte, one frame at a time", ev4.bodyBytes,
         sideBySide(
-            3, [&] { return framedOneRead<Ev>(ev4, false, false); }, [&] { return bare<Ev>(ev4); }),
+            3, [&] { return framedOneRead<Ev>(ev4, false, false, 1); }, [&] { return bare<Ev>(ev4, 1); }),
         "(removes each frame from the front)");
-    row("varint, cursor", pingV.bodyBytes,
+    row("varint, cursor", pingV.bodyBytes * cursorPasses,
         sideBySide(
-            rounds, [&] { return framedOneRead<Relay>(pingV, true, true); }, [&] { return bare<Relay>(pingV); }));
+            rounds, [&] { return framedOneRead<Relay>(pingV, true, true, cursorPasses); },
+            [&] { return bare<Relay>(pingV, cursorPasses); }));
     row("varint, one frame at a time", pingV.bodyBytes,
         sideBySide(
-            3, [&] { return framedOneRead<Relay>(pingV, true, false); }, [&] { return bare<Relay>(pingV); }),
+            3, [&] { return framedOneRead<Relay>(pingV, true, false, 1); }, [&] { return bare<Relay>(pingV, 1); }),
         "(removes each frame from the front)");
 
     // (b) large frames: the biggest body the varint framing allows.

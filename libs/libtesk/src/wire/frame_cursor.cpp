@@ -2,6 +2,8 @@
 
 #include "wire/utils_protobuf.h"
 
+#include <google/protobuf/message.h>
+
 namespace utils {
 
 FrameCursor::~FrameCursor()
@@ -25,7 +27,19 @@ bool FrameCursor::extractMsg(google::protobuf::Message& msg)
 
 bool FrameCursor::extractProtobufMsg(google::protobuf::Message& msg)
 {
-    const std::int64_t n = detail::unserializeProtobufMsg(buffer_.constData() + offset_, buffer_.size() - offset_, msg);
+    const char* data = buffer_.constData() + offset_;
+    const std::int64_t size = buffer_.size() - offset_;
+    // A burst of small relay frames spends as much in the calls around the
+    // parse as in the framing itself; a complete frame that parses is taken
+    // here. Everything else, a failed parse included, goes through the full
+    // reader, so its limits, records and exceptions stay the reader's.
+    std::uint32_t length = 0;
+    const std::int32_t header = detail::readShortVarint(data, size, length);
+    if (header > 0 && length > 0 && size - header >= length && msg.ParseFromArray(data + header, int(length))) {
+        offset_ += header + int(length);
+        return true;
+    }
+    const std::int64_t n = detail::unserializeProtobufMsg(data, size, msg);
     if (n == 0)
         return false;
     offset_ += static_cast<int>(n);

@@ -38,17 +38,18 @@ std::uint64_t unserializeMsg(const char* data, std::int64_t size, google::protob
 {
     if (size < 4)
         return 0;
-    msg.Clear();
     // 64-bit on purpose: `length + 4` must not wrap for a header near 4 GiB.
     const std::uint64_t length = readBigEndian32(data);
-    if (length > kMaxEventFrameBytes) {
-        throw FLOG_EXCEPTION("protobuf msg too large")
-            << flog::make_field("msgLen", length) << flog::make_field("max", kMaxEventFrameBytes);
+    // A complete header clears the message. A parse clears it itself, and a
+    // second clear costs a few percent on the small frames of a burst.
+    if (length == 0 || length > kMaxEventFrameBytes || static_cast<std::uint64_t>(size) - 4 < length) {
+        msg.Clear();
+        if (length > kMaxEventFrameBytes) {
+            throw FLOG_EXCEPTION("protobuf msg too large")
+                << flog::make_field("msgLen", length) << flog::make_field("max", kMaxEventFrameBytes);
+        }
+        return length == 0 ? 4 : 0;
     }
-    if (length == 0)
-        return 4;
-    if (static_cast<std::uint64_t>(size) - 4 < length)
-        return 0;
     if (!msg.ParseFromArray(data + 4, static_cast<int>(length))) {
         throw FLOG_EXCEPTION("failed to parse protobuf message (protobuf failure)")
             << flog::make_field("msgLen", length);
@@ -60,19 +61,9 @@ std::int32_t unserializeVarintMsgSize(const char* data, std::int64_t size, std::
 {
     if (size <= 0)
         return 0;
-    // Every length we accept fits 3 bytes: read those here. A coded stream per
-    // frame cost more than parsing a small body; longer or odd headers still
-    // go through the library's reader below, whose limits and errors rule.
-    const auto* b = reinterpret_cast<const unsigned char*>(data);
-    std::uint32_t shortValue = 0;
-    const int available = static_cast<int>(std::min<std::int64_t>(size, kMaxVarintHeaderSize));
-    for (int i = 0; i < available; ++i) {
-        shortValue |= std::uint32_t(b[i] & 0x7F) << (7 * i);
-        if ((b[i] & 0x80) == 0) {
-            length = shortValue;
-            return i + 1;
-        }
-    }
+    const std::int32_t shortHeader = detail::readShortVarint(data, size, length);
+    if (shortHeader > 0)
+        return shortHeader;
     if (size < kMaxVarintHeaderSize)
         return 0;
     // Only the first few bytes matter: a varint32 is never longer than 10 bytes
@@ -99,7 +90,9 @@ std::int32_t unserializeVarintMsgSize(const char* data, std::int64_t size, std::
 std::int64_t unserializeProtobufMsg(const char* data, std::int64_t size, google::protobuf::Message& msg)
 {
     std::uint32_t length = 0;
-    const std::int32_t headerSize = detail::unserializeVarintMsgSize(data, size, length);
+    std::int32_t headerSize = detail::readShortVarint(data, size, length);
+    if (headerSize == 0)
+        headerSize = detail::unserializeVarintMsgSize(data, size, length);
     // A longer header can still decode (non-canonical varints such as
     // 80 80 80 80 00), but our peers never write one: it is corruption.
     if (headerSize == 0 || headerSize > kMaxVarintHeaderSize) {

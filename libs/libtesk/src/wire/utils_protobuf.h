@@ -58,6 +58,29 @@ bool extractProtobufMsg(QByteArray& buffer, google::protobuf::Message& msg);
 // The readers over raw bytes, so that a cursor can walk a buffer without
 // removing each frame from its front (see FrameCursor).
 namespace detail {
+// Every length we accept has a canonical varint header of 1 to 3 bytes: these
+// are read here, unrolled, since a coded stream per frame cost more than
+// parsing a small body. 0 when the bytes present hold no such header; longer
+// or odd headers then go through unserializeVarintMsgSize, whose limits and
+// errors rule.
+inline std::int32_t readShortVarint(const char* data, std::int64_t size, std::uint32_t& length)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    if (size >= 1 && b[0] < 0x80) {
+        length = b[0];
+        return 1;
+    }
+    if (size >= 2 && b[1] < 0x80) {
+        length = (b[0] & 0x7Fu) | (std::uint32_t(b[1]) << 7);
+        return 2;
+    }
+    if (size >= 3 && b[2] < 0x80) {
+        length = (b[0] & 0x7Fu) | (std::uint32_t(b[1] & 0x7Fu) << 7) | (std::uint32_t(b[2]) << 14);
+        return 3;
+    }
+    return 0;
+}
+
 std::uint64_t unserializeMsg(const char* data, std::int64_t size, google::protobuf::Message& msg);
 std::int32_t unserializeVarintMsgSize(const char* data, std::int64_t size, std::uint32_t& length);
 std::int64_t unserializeProtobufMsg(const char* data, std::int64_t size, google::protobuf::Message& msg);
