@@ -1,0 +1,22 @@
+import QtQuick 2.15
+import Orbelle.Components.Messenger 1.0 as M
+
+// A chat row: the row's chat object (the list's `delegateItem` holds the row)
+// picks the message type; -1 without one shows nothing.
+M.Message {
+    id: root
+
+    readonly property QtObject chat: typeof delegateItem !== "undefined" && delegateItem && delegateItem.itemModel
+                                     ? delegateItem.itemModel.chat : null
+
+    itemModel: chat
+    componentMap: [_default]
+
+    Component {
+        id: _default
+
+        MessageDefaultType {
+            chat: root.chat
+        }
+    }
+}

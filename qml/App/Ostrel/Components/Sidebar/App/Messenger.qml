@@ -1,0 +1,101 @@
+import QtQuick 2.15
+import Orbelle.Base 1.0 as B
+import Orbelle.Theme 1.0
+import Orbelle.Components.ListView.Items 1.0
+import Orbelle.Components.ListView.Items.Prefabs 1.0
+import Orbelle.Components.Sidebar.App.Prefabs 1.0
+import Orbelle.Icons.Material.Communication 1.0 as Communication
+import zediva 1.0
+import App.Ostrel.Components.ListView 1.0
+
+// The room's chat: newest at the bottom, a field to write into. A message
+// stays in the field until the service confirms it, so nothing typed is lost
+// to a failed send.
+ListSidebarApp {
+    id: root
+
+    property QtObject clientService: App.clientService
+    property QtObject chats: chatModel
+    property bool sending: false
+    readonly property alias input: _input
+    readonly property alias proxyModel: _proxy
+    property int clearDelay: 150
+
+    function send(text) {
+        if (text.trim() === "") {
+            _input.text = "";
+            return;
+        }
+        if (clientService.sendChat(text))
+            sending = true;
+    }
+
+    bottomToTop: true
+    listView.asynchronousLoader: false
+    // Rendered rows stay, so scrolling back never rebuilds them.
+    listView.cacheBuffer: 2000000000
+    scrollbar.visible: false
+    model: ChatProxyModel {
+        id: _proxy
+
+        sourceModel: root.chats
+    }
+    delegateComponent: MessageItem {}
+
+    Connections {
+        target: _proxy
+
+        function onSizeChanged() {
+            root.incrementNotificationCount();
+        }
+    }
+    Connections {
+        target: root.clientService
+
+        function onSendChatStatus(success) {
+            root.sending = false;
+            if (success)
+                _clearTimer.restart();
+        }
+        function onConnectedChanged() {
+            if (root.clientService.connected) {
+                _input.text = "";
+                root.sending = false;
+            }
+        }
+    }
+    Timer {
+        id: _clearTimer
+
+        interval: root.clearDelay
+        onTriggered: _input.text = ""
+    }
+
+    Communication.ChatBubbleOutline {
+        objectName: "emptyChatIcon"
+        parent: root.contentElement
+        anchors.centerIn: parent
+        sizeDP: 120
+        opacity: 0.15
+        visible: _proxy.size === 0
+    }
+
+    footer: B.Item {
+        width: root.width
+        height: _input.height + _inputDivider.height
+
+        ListDivider {
+            id: _inputDivider
+        }
+        MultilineTextInputItem {
+            id: _input
+
+            anchors.top: _inputDivider.bottom
+
+            placeholder: dTr("chat", "tr_input_placeholder")
+            onAccepted: function (event) {
+                root.send(_input.text);
+            }
+        }
+    }
+}

@@ -1,0 +1,559 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtTest 1.2
+import Orbelle.Base 1.0
+import Orbelle.Theme 1.0
+import zediva 1.0
+import App.Ostrel 1.0
+import App.Ostrel.Components.Sidebar 1.0
+import App.Ostrel.Components.Sidebar.App 1.0
+import App.Ostrel.Components.ListView 1.0
+
+// The room's sidebar and its apps against the real participant, chat and
+// notification models, the real interface settings and configuration, and
+// the fake service client. The test case stands in for the main window
+// (id `app`), as the apps reach it.
+TestCase {
+    id: app
+
+    name: "SidebarApps"
+    visible: true
+    width: 1000
+    height: 700
+    when: windowShown
+
+    readonly property string usersId: "2765bf9d-35b1-4389-b63b-d980c4048d7f"
+    readonly property string settingsId: "2765bf9d-5d61-4d04-a60b-ec453779f79c"
+    readonly property string experimentsId: "2765bf9d-aad9-4cbd-bf97-4a5d7fa8e25a"
+    property alias settings: _settings
+    property alias config: _config
+    property QtObject avManager: fakeAv
+    readonly property QtObject languageSetting: coreSettings.setting("Language")
+    readonly property QtObject vadLevelSetting: coreSettings.setting("VoiceActivationLevel")
+    readonly property QtObject deployChannel: coreSettings.setting("DeployChannel")
+    readonly property QtObject graylogOutputSetting: coreSettings.setting("GraylogOutput")
+    readonly property QtObject verboseLoggingSetting: coreSettings.setting("VerboseLog")
+    property int resetSettingsCalls: 0
+
+    function dTr(context, id) {
+        return qsTranslate(context, id) + App.languageChangeMarker;
+    }
+    function resetSettings() {
+        ++resetSettingsCalls;
+    }
+
+    AppSettings {
+        id: _settings
+    }
+    AppConfig {
+        id: _config
+
+        application: App
+        settings: _settings
+        avManager: fakeAv
+    }
+    QtObject {
+        id: fakeAv
+
+        property bool isComplete: false
+        property bool audioInputOpen: false
+        property bool audioOutputOpen: true
+        property bool audioOutputEnabled: true
+        property var selectedVideoCameraCaptureDevice: null
+        property QtObject cameraDeviceModel: null
+        property QtObject screenQuality: QtObject {
+            property bool limitFps: false
+        }
+    }
+
+    function init() {
+        OrbelleGlobals.dpMultiplier = 120 / (Screen.pixelDensity * 25.4);
+        // Settings files of earlier sidebars are written when they go.
+        wait(10);
+        App.resetForTest();
+        shellTest.clearUsers();
+        shellTest.clearChats();
+        [usersId, settingsId, experimentsId].forEach(function (id) {
+            shellTest.removeSettingsFile(id + ".ini");
+        });
+        _settings.experimentalSetting.value = false;
+        _config.easterEggsEnabled = false;
+    }
+
+    Component {
+        id: sidebarComponent
+
+        Item {
+            property alias sidebar: _sidebar
+
+            anchors.fill: parent
+
+            AppSidebar {
+                id: _sidebar
+            }
+        }
+    }
+    function makeSidebar() {
+        var holder = createTemporaryObject(sidebarComponent, app);
+        var s = holder.sidebar;
+        tryVerify(function () {
+            return s.sidebar.holders.length === 6 && s.sidebar.holders.every(function (h) {
+                return h.app && h.app.ready;
+            });
+        }, 5000, "every app is spawned and loaded");
+        return s;
+    }
+    function appOf(s, index) {
+        return s.sidebar.holders[index].app;
+    }
+
+    function test_entriesShownBySwitches_data() {
+        return [{
+                "tag": "plain",
+                "dev": false,
+                "exp": false,
+                "shown": [true, true, false, false, false, true]
+            }, {
+                "tag": "developer",
+                "dev": true,
+                "exp": false,
+                "shown": [true, true, true, true, false, true]
+            }, {
+                "tag": "experimental",
+                "dev": false,
+                "exp": true,
+                "shown": [true, true, false, false, true, true]
+            }];
+    }
+    function test_entriesShownBySwitches(d) {
+        App.devMode = d.dev;
+        _settings.experimentalSetting.value = d.exp;
+        var s = makeSidebar();
+        var shown = [];
+        for (var i = 0; i < s.model.count; ++i)
+            shown.push(s.model.items[i].display);
+        compare(shown, d.shown);
+        compare(s.model.items[0].elementName, "Participants");
+        compare(s.model.items[5].elementName, "Settings");
+        compare(s.model.items[5].enableCountNotifications, false);
+    }
+
+    function test_settingsPulseOnceTheManagerIsComplete() {
+        var s = makeSidebar();
+        compare(s.model.items[5].enablePulseNotifications, false);
+        fakeAv.isComplete = true;
+        compare(s.model.items[5].enablePulseNotifications, true);
+        fakeAv.isComplete = false;
+    }
+
+    function test_pinIsRememberedInTheAppsOwnFile() {
+        var s = makeSidebar();
+        appOf(s, 5).pin();
+        tryCompare(s.sidebarStatic.items, "length", 1);
+        compare(s.model.items[5].pinned, true);
+        s.parent.destroy();
+        wait(10);
+        compare(shellTest.readSetting(settingsId + ".ini", "Pin"), true);
+        compare(shellTest.readSetting(usersId + ".ini", "Pin"), undefined, "other apps keep their own files");
+
+        var again = makeSidebar();
+        tryCompare(again.sidebarStatic.items, "length", 1);
+        compare(again.model.items[5].pinned, true);
+        verify(appOf(again, 5).active);
+    }
+
+    function test_hidingExperimentsUnpinsThem() {
+        _settings.experimentalSetting.value = true;
+        var s = makeSidebar();
+        appOf(s, 4).pin();
+        tryCompare(s.sidebarStatic.items, "length", 1);
+        _settings.experimentalSetting.value = false;
+        tryCompare(s.sidebarStatic.items, "length", 0);
+        compare(s.model.items[4].pinned, false);
+        compare(s.model.items[4].settings.pinSetting.value, false);
+    }
+
+    function test_anchorMirrorsTheSidebar() {
+        var s = makeSidebar();
+        compare(s.sidebarMenu.x, 0);
+        s.anchor = "right";
+        s.anchors.right = s.parent.right;
+        tryVerify(function () {
+            return s.sidebarMenu.x + s.sidebarMenu.width === s.width;
+        }, 2000);
+    }
+
+    function addPeople(selfCanPromote) {
+        shellTest.addUser("me", {
+                "self": true,
+                "name": "Zoe Self",
+                "city": "Ulm",
+                "canPromote": selfCanPromote
+            });
+        shellTest.addUser("a", {
+                "name": "Anna",
+                "city": "Bremen"
+            });
+        shellTest.addUser("b", {
+                "name": "Bert",
+                "city": "Aachen"
+            });
+        shellTest.addUser("x", {
+                "name": "<b>x</b>",
+                "city": "Köln"
+            });
+    }
+    // The list once every row has loaded, so rows no longer shift under a click.
+    function userListOf(s) {
+        var list = appOf(s, 0);
+        tryCompare(list.listView, "count", list.proxyModel.size);
+        tryVerify(function () {
+            return rowTexts(list) !== null;
+        }, 3000);
+        return list;
+    }
+    // The rows' names once every row has loaded; the list loads them
+    // asynchronously.
+    function rowTexts(list) {
+        var out = [];
+        for (var i = 0; i < list.listView.count; ++i) {
+            var w = list.listView.itemAtIndex(i);
+            if (!w || !w.item)
+                return null;
+            out.push(w.item.primaryText);
+        }
+        return out;
+    }
+    function compareRows(list, expected) {
+        tryVerify(function () {
+            return JSON.stringify(rowTexts(list)) === JSON.stringify(expected);
+        }, 3000, JSON.stringify(rowTexts(list)));
+    }
+    function rowOf(list, userId) {
+        for (var i = 0; i < list.listView.count; ++i) {
+            var w = list.listView.itemAtIndex(i);
+            if (w && w.item && w.item.user && w.item.user.id === userId)
+                return w.item;
+        }
+        return null;
+    }
+    function rowAt(list, i) {
+        var row = null;
+        tryVerify(function () {
+            var w = list.listView.itemAtIndex(i);
+            row = w && w.item ? w.item : null;
+            return row !== null;
+        }, 3000);
+        return row;
+    }
+
+    function test_userListSearchesAndSorts() {
+        addPeople(false);
+        var s = makeSidebar();
+        var list = userListOf(s);
+        compareRows(list, ["<b>x</b>", "Anna", "Bert", "Zoe Self"]);
+        list.searchField.text = "an";
+        tryCompare(list.listView, "count", 1);
+        compareRows(list, ["Anna"]);
+        list.searchField.text = "";
+        tryCompare(list.listView, "count", 4);
+        list.menuItems.items[1].clicked();
+        compare(s.usersSortSetting.value, UserProxyModel.SortCity);
+        compare(list.menuItems.items[1].label, "City");
+        compareRows(list, ["Bert", "Anna", "<b>x</b>", "Zoe Self"]);
+        list.menuItems.items[0].clicked();
+        compare(s.usersSlimSetting.value, true);
+        tryCompare(rowAt(list, 0), "density", 3);
+    }
+
+    function test_namesAreShownAsTheyAre() {
+        addPeople(false);
+        var s = makeSidebar();
+        var list = userListOf(s);
+        var row = rowAt(list, 0);
+        compare(row.primaryTextElement.textFormat, Text.PlainText);
+        compare(row.primaryText, "<b>x</b>");
+    }
+
+    function test_submenuOnlyForWhoMayPromote() {
+        addPeople(false);
+        var s = makeSidebar();
+        s.sidebarMenu.selectIndex(0);
+        var list = userListOf(s);
+        for (var i = 0; i < 4; ++i) {
+            var row = rowAt(list, i);
+            compare(row.submenuAvailable, false);
+            mouseClick(row);
+            compare(row.submenuOpen, false);
+            verify(!row.submenu.visible);
+        }
+    }
+
+    SignalSpy {
+        id: permissionSpy
+
+        target: userModel
+        signalName: "modifyUserPermissionFlag"
+    }
+
+    function test_submenuAsksTheServiceAndOneIsOpen() {
+        addPeople(true);
+        var s = makeSidebar();
+        s.sidebarMenu.selectIndex(0);
+        var list = userListOf(s);
+        var anna = rowAt(list, 1);
+        var bert = rowAt(list, 2);
+        mouseClick(anna);
+        verify(anna.submenuOpen);
+        mouseClick(bert);
+        verify(bert.submenuOpen);
+        verify(!anna.submenuOpen, "one submenu at a time");
+        tryVerify(function () {
+            return bert.submenu.x + bert.submenu.width <= bert.width + 1 && bert.submenu.visible;
+        }, 2000);
+        permissionSpy.clear();
+        mouseClick(bert.vipButton);
+        compare(permissionSpy.count, 1);
+        compare(permissionSpy.signalArguments[0][0], "b");
+        compare(permissionSpy.signalArguments[0][2], true);
+        verify(bert.vipButton.working);
+        compare(bert.vipButton.remoteChecked, false, "shown only once the service says so");
+        shellTest.addUser("b", {
+                "name": "Bert",
+                "city": "Aachen",
+                "vip": true
+            });
+        // The update may re-sort the list; find the row again.
+        tryVerify(function () {
+            bert = rowOf(list, "b");
+            return bert && bert.vipButton.remoteChecked;
+        }, 3000);
+        verify(!bert.vipButton.working);
+        s.sidebarMenu.selectIndex(-1);
+        tryVerify(function () {
+            return !bert.submenuOpen;
+        }, 2000, "the list going out of view closes it");
+    }
+
+    function messengerOf(s) {
+        s.sidebarMenu.selectIndex(1);
+        var m = appOf(s, 1);
+        tryVerify(function () {
+            return m.active;
+        });
+        return m;
+    }
+    function typeAndEnter(m, text) {
+        m.input.text = text;
+        m.input.input.textEditItem.forceActiveFocus();
+        keyClick(Qt.Key_Return);
+    }
+
+    function test_blankMessagesAreNotSent() {
+        var m = messengerOf(makeSidebar());
+        typeAndEnter(m, "   ");
+        compare(App.clientService.sentChats.length, 0);
+        compare(m.input.text, "");
+    }
+
+    function test_messageStaysUntilTheServiceConfirms() {
+        App.clientService.connected = true;
+        var m = messengerOf(makeSidebar());
+        typeAndEnter(m, "hello room");
+        compare(App.clientService.sentChats, ["hello room"]);
+        verify(m.sending);
+        compare(m.input.text, "hello room");
+        App.clientService.answerSendChat(false);
+        verify(!m.sending);
+        compare(m.input.text, "hello room", "a failed send keeps the text");
+        typeAndEnter(m, "hello again");
+        App.clientService.answerSendChat(true);
+        tryCompare(m.input, "text", "", 2000);
+    }
+
+    function test_aMessageTypedWhileDisconnectedGoesOnReconnect() {
+        App.clientService.connected = false;
+        App.clientService.sendChatResult = false;
+        var m = messengerOf(makeSidebar());
+        typeAndEnter(m, "lost words");
+        verify(!m.sending);
+        compare(m.input.text, "lost words");
+        App.clientService.connected = true;
+        compare(m.input.text, "");
+    }
+
+    function test_chatRowsShowTextAsTextAndLinksAsLinks_data() {
+        return [{
+                "tag": "img",
+                "text": "<img src=x>",
+                "shown": "<img src=x>",
+                "anchor": ""
+            }, {
+                "tag": "script",
+                "text": "<script>alert(1)</script>",
+                "shown": "<script>alert(1)</script>",
+                "anchor": ""
+            }, {
+                "tag": "link",
+                "text": "see www.x.org now",
+                "shown": "see www.x.org now",
+                "anchor": "http://www.x.org"
+            }];
+    }
+    function test_chatRowsShowTextAsTextAndLinksAsLinks(d) {
+        shellTest.addUser("a", {
+                "name": "Anna"
+            });
+        var m = messengerOf(makeSidebar());
+        shellTest.addChat("c1", "a", d.text);
+        tryCompare(m.listView, "count", 1);
+        var content;
+        tryVerify(function () {
+            content = findContent(m.listView.itemAtIndex(0));
+            return content !== null;
+        }, 3000, "the message text is shown");
+        compare(content.contentData, d.shown);
+        if (d.anchor !== "")
+            verify(content.text.indexOf('<a href="' + d.anchor + '">') >= 0, content.text);
+        else
+            verify(content.text.indexOf("<img") < 0 && content.text.indexOf("<script") < 0, content.text);
+    }
+    // The rich text element of a row, wherever the message type put it.
+    function findContent(item) {
+        if (!item)
+            return null;
+        if (item.hasOwnProperty("contentData") && item.hasOwnProperty("html"))
+            return item;
+        for (var i = 0; i < item.children.length; ++i) {
+            var c = findContent(item.children[i]);
+            if (c)
+                return c;
+        }
+        return null;
+    }
+
+    function test_chatCountsWhileClosedAndShowsTheEmptyIcon() {
+        shellTest.addUser("a", {
+                "name": "Anna"
+            });
+        var s = makeSidebar();
+        var m = appOf(s, 1);
+        var icon = findChild(m.contentElement, "emptyChatIcon");
+        verify(icon.visible);
+        shellTest.addChat("c1", "a", "one");
+        shellTest.addChat("c2", "a", "two");
+        tryCompare(s.model.items[1], "notificationCount", 2);
+        verify(!icon.visible);
+        s.sidebarMenu.selectIndex(1);
+        tryCompare(s.model.items[1], "notificationCount", 0);
+    }
+
+    NotificationContext {
+        id: logContext
+
+        name: "log"
+        display: false
+    }
+    function test_notificationRowsMarkTheUrgent_data() {
+        return [{
+                "tag": "low",
+                "priority": NotificationInfo.Priority_Low,
+                "bar": "transparent"
+            }, {
+                "tag": "default",
+                "priority": NotificationInfo.Priority_Default,
+                "bar": "transparent"
+            }, {
+                "tag": "high",
+                "priority": NotificationInfo.Priority_High,
+                "bar": "success"
+            }, {
+                "tag": "max",
+                "priority": NotificationInfo.Priority_Max,
+                "bar": "danger"
+            }];
+    }
+    function test_notificationRowsMarkTheUrgent(d) {
+        App.devMode = true;
+        var s = makeSidebar();
+        var log = appOf(s, 2);
+        var before = log.listView.count;
+        notificationManager.notify(logContext, d.priority, "Title " + d.tag, " ");
+        tryCompare(log.listView, "count", before + 1);
+        var last;
+        tryVerify(function () {
+            var w = log.listView.itemAtIndex(log.listView.count - 1);
+            last = w && w.item ? w.item : null;
+            return last !== null;
+        }, 3000);
+        compare(last.primaryText, "Title " + d.tag);
+        compare(last.secondaryText, "", "a single space says nothing");
+        compare(findChild(last, "priorityBar").themeColorInfo, Theme.color[d.bar]);
+    }
+
+    function settingsOf(s) {
+        s.sidebarMenu.selectIndex(5);
+        var st = appOf(s, 5);
+        tryVerify(function () {
+            return st.active;
+        });
+        return st;
+    }
+
+    // The settings outgrow the window: bring a row into view before clicking it.
+    function scrollTo(st, row) {
+        st.flickable.contentY = Math.max(0, row.mapToItem(st.flickable.contentItem, 0, 0).y - 100);
+    }
+
+    function test_switchFollowsTheSettingNotTheClick() {
+        _settings.sidebarAnchor.value = "left";
+        var st = settingsOf(makeSidebar());
+        var row = findChild(st, "leftSidebarSwitch");
+        verify(row.remoteChecked);
+        scrollTo(st, row);
+        mouseClick(row);
+        compare(_settings.sidebarAnchor.value, "right", "the toggle asks for the change");
+        compare(row.remoteChecked, false);
+        _settings.sidebarAnchor.value = "left";
+        compare(row.remoteChecked, true, "and shows what the setting says");
+
+        var mute = findChild(st, "muteSwitch");
+        verify(!mute.remoteChecked);
+        scrollTo(st, mute);
+        mouseClick(mute);
+        compare(fakeAv.audioOutputEnabled, false);
+        compare(mute.remoteChecked, false, "muted only once the speaker has closed");
+        fakeAv.audioOutputOpen = false;
+        compare(mute.remoteChecked, true);
+        fakeAv.audioOutputOpen = true;
+        fakeAv.audioOutputEnabled = true;
+    }
+
+    function test_fictionalLanguageOnlyWithEasterEggs() {
+        var st = settingsOf(makeSidebar());
+        var dropDown = st.languageDropDown;
+        compare(dropDown.subtitle, "English");
+        mouseClick(dropDown.header);
+        verify(dropDown.open);
+        var swabian = findChild(dropDown, "language_swg");
+        verify(!swabian.visible);
+        _config.easterEggsEnabled = true;
+        verify(swabian.visible);
+        // Rows are clickable where they are once the list has opened.
+        tryVerify(function () {
+            return dropDown.content.height > 0 && dropDown.content.height === dropDown.content.children[0].implicitHeight;
+        }, 3000);
+        mouseClick(findChild(dropDown, "language_de"));
+        compare(coreSettings.setting("Language").value, "de");
+        compare(dropDown.title, "Sprache", "the texts follow the new language");
+        dropDown.appActive = false;
+        verify(!dropDown.open, "closed when the app goes out of view");
+    }
+
+    function test_resetFromTheMenu() {
+        var st = settingsOf(makeSidebar());
+        resetSettingsCalls = 0;
+        st.menuItems.items[0].clicked();
+        compare(resetSettingsCalls, 1);
+    }
+}
