@@ -3,7 +3,6 @@
 #include "flog/flog.h"
 #include "video/video_device_info.h"
 
-#include <QCameraInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -22,6 +21,9 @@ VideoDeviceManager::VideoDeviceManager(QObject* parent)
     if (instance_)
         throw std::runtime_error("VideoDeviceManager only one instance allowed");
     instance_ = this;
+    cameras_ = availableCameraSources;
+    screens_ = [] { return QGuiApplication::screens(); };
+    pollTimer_.setInterval(normalPollMs);
     connect(&pollTimer_, &QTimer::timeout, this, &VideoDeviceManager::update);
 }
 
@@ -81,14 +83,18 @@ void VideoDeviceManager::enableDeviceSearch(bool enable)
 QList<VideoDeviceInfo*> VideoDeviceManager::currentSources()
 {
     QList<VideoDeviceInfo*> fresh;
-    const auto cameras = QCameraInfo::availableCameras();
+    const auto cameras = cameras_();
     for (int i = 0; i < cameras.size(); ++i)
-        fresh << new VideoDeviceInfo(
-            i, VideoDeviceInfo::Camera, cameras.at(i).description(), cameras.at(i).deviceName());
+        fresh << new VideoDeviceInfo(i, VideoDeviceInfo::Camera, cameras.at(i).description, cameras.at(i).uniqueName);
     if (screenDevicesEnabled_) {
-        const auto screens = QGuiApplication::screens();
-        for (int i = 0; i < screens.size(); ++i)
-            fresh << new VideoDeviceInfo(i, VideoDeviceInfo::Screen, QString(), screens.at(i)->name(), this);
+        const auto screens = screens_();
+        for (int i = 0; i < screens.size(); ++i) {
+            // Identity is the name: screens without one would fold into one row.
+            QString name = screens.at(i)->name();
+            if (name.isEmpty())
+                name = QStringLiteral("screen%1").arg(i);
+            fresh << new VideoDeviceInfo(i, VideoDeviceInfo::Screen, QString(), name, this);
+        }
         fresh << new VideoDeviceInfo(0, VideoDeviceInfo::Region, QString(), QStringLiteral("region"), this);
     }
     return fresh;

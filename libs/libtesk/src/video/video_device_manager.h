@@ -4,8 +4,12 @@
 #include <QList>
 #include <QTimer>
 
+#include "video/camera_source.h"
+
+#include <functional>
 #include <ostream>
 
+class QScreen;
 class VideoDeviceInfo;
 
 // The one list model of the video sources (cameras, and when enabled the
@@ -33,6 +37,12 @@ public:
     bool screenDevicesEnabled() const { return screenDevicesEnabled_; }
     void setScreenDevicesEnabled(bool enabled);
 
+    // Tests replace the system's cameras and screens.
+    void setCameraList(std::function<QList<CameraSourceInfo>()> cameras) { cameras_ = std::move(cameras); }
+    void setScreenList(std::function<QList<QScreen*>()> screens) { screens_ = std::move(screens); }
+    int pollInterval() const { return pollTimer_.interval(); }
+    bool polling() const { return pollTimer_.isActive(); }
+
     Q_INVOKABLE VideoDeviceInfo* getFirstAvailable() const;
     Q_INVOKABLE void enableDeviceSearch(bool enable);
 
@@ -55,6 +65,8 @@ private:
     bool screenDevicesEnabled_ = false;
     bool highPriorityUpdates_ = false;
     QList<VideoDeviceInfo*> devices_;
+    std::function<QList<CameraSourceInfo>()> cameras_;
+    std::function<QList<QScreen*>()> screens_;
 };
 
 std::ostream& operator<<(std::ostream& os, const VideoDeviceManager& manager);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace cv {
+class Mat;
+}
+
+// What the camera device reads from: a real camera, a video file, a GStreamer
+// pipeline or the generated pattern. Used on the capture thread only.
+class CameraSource {
+public:
+    virtual ~CameraSource() = default;
+    // True when the source is open afterwards.
+    virtual bool open() = 0;
+    virtual bool isOpened() const = 0;
+    // OpenCV property ids (cv::CAP_PROP_*); false when the source refuses.
+    virtual bool set(int property, double value) = 0;
+    // False when no frame came.
+    virtual bool read(cv::Mat& frame) = 0;
+};
+
+struct CameraSourceInfo {
+    QString description;
+    QString uniqueName;
+};
+
+// The variable that lists virtual cameras, separated by ';': a video file, a
+// GStreamer pipeline (anything with a '!') or "pattern" / "pattern:WxH".
+inline constexpr const char* virtualCamerasVariable = "ZEDIVA_VIRTUAL_CAMERAS";
+
+// The cameras of the system in the platform's order (Qt Multimedia, else the
+// capture nodes among /dev/video*), then the virtual cameras of the variable.
+// Main thread: Qt Multimedia's listing is not made for other threads.
+QList<CameraSourceInfo> availableCameraSources();
+QList<CameraSourceInfo> virtualCameraSources(const QString& variableValue);
+
+// The source behind a listed unique name: "file:PATH", "gst:PIPELINE",
+// "pattern:WxH", else a device path opened through V4L2.
+std::unique_ptr<CameraSource> makeCameraSource(const QString& uniqueName);
+// A V4L2 camera by its number, for a device created without a listing.
+std::unique_ptr<CameraSource> makeIndexedCameraSource(int index);

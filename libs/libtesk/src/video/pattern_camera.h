@@ -1,0 +1,33 @@
+#pragma once
+
+#include "video/camera_source.h"
+
+#include <QSize>
+#include <QVideoFrame>
+
+// A camera that draws its pictures: colour bars, a box moving with time and
+// the frame number as a row of 16 black or white blocks across the top band,
+// big enough to survive scaling and lossy coding. It refuses every property,
+// as a camera with a fixed mode does.
+class PatternCamera : public CameraSource {
+public:
+    explicit PatternCamera(QSize size);
+
+    bool open() override;
+    bool isOpened() const override { return opened_; }
+    bool set(int property, double value) override;
+    bool read(cv::Mat& frame) override;
+
+    QSize size() const { return size_; }
+    int nextFrameNumber() const { return frameNumber_; }
+
+    static constexpr int barcodeBits = 16;
+    // The frame number carried by a YUV420P picture of this camera (at any
+    // scale), or -1 when the picture cannot be read.
+    static int frameNumberIn(const QVideoFrame& frame);
+
+private:
+    QSize size_;
+    bool opened_ = false;
+    int frameNumber_ = 0;
+};

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "video/camera_source.h"
+#include "video/pattern_camera.h"
+
+#include "../wire/log_capture.h"
+
+#include <QAbstractVideoSurface>
+#include <QVideoSurfaceFormat>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+// The pattern camera with failures on cue: opening fails the first
+// failOpens times, and reading fails once at frame failReadAt.
+class ScriptedCamera : public PatternCamera {
+public:
+    struct Script {
+        std::atomic<int> failOpens { 0 };
+        std::atomic<int> failReadAt { -1 };
+        std::atomic<int> opens { 0 };
+        std::atomic<int> reads { 0 };
+    };
+
+    ScriptedCamera(QSize size, std::shared_ptr<Script> script)
+        : PatternCamera(size)
+        , script_(std::move(script))
+    {
+    }
+    bool open() override
+    {
+        ++script_->opens;
+        if (script_->failOpens > 0) {
+            --script_->failOpens;
+            return false;
+        }
+        return PatternCamera::open();
+    }
+    bool read(cv::Mat& frame) override
+    {
+        if (script_->reads++ == script_->failReadAt)
+            return false;
+        return PatternCamera::read(frame);
+    }
+
+private:
+    std::shared_ptr<Script> script_;
+};
+
+// Counts the records with this message since the capture was last cleared.
+inline int loggedCount(const std::string& message)
+{
+    int n = 0;
+    for (const auto& r : LogCapture::instance().records())
+        n += r.message == message;
+    return n;
+}
+
+// Keeps what a surface is asked to do, and the pattern numbers of what it is shown.
+class RecordingSurface : public QAbstractVideoSurface {
+public:
+    QList<QVideoFrame::PixelFormat> supportedPixelFormats(QAbstractVideoBuffer::HandleType) const override
+    {
+        return { QVideoFrame::Format_YUV420P };
+    }
+    bool start(const QVideoSurfaceFormat& format) override
+    {
+        events << QStringLiteral("start %1x%2").arg(format.frameWidth()).arg(format.frameHeight());
+        if (failStarts > 0) {
+            --failStarts;
+            return false;
+        }
+        return QAbstractVideoSurface::start(format);
+    }
+    void stop() override
+    {
+        if (isActive())
+            events << QStringLiteral("stop");
+        QAbstractVideoSurface::stop();
+    }
+    bool present(const QVideoFrame& frame) override
+    {
+        events << QStringLiteral("present %1x%2").arg(frame.width()).arg(frame.height());
+        frames << frame;
+        return true;
+    }
+    QStringList events;
+    QList<QVideoFrame> frames;
+    int failStarts = 0;
+};
+
+// Mean of a plane's values over a rectangle of a YUV420P frame, in that plane's pixels.
+inline double planeMean(const QVideoFrame& frame, int plane, const QRect& rect)
+{
+    QVideoFrame copy(frame);
+    if (!copy.map(QAbstractVideoBuffer::ReadOnly))
+        return -1;
+    const int w = copy.width();
+    const int h = copy.height();
+    const uchar* base = copy.bits();
+    int stride = w;
+    if (plane > 0) {
+        base += w * h + (plane - 1) * (w / 2) * (h / 2);
+        stride = w / 2;
+    }
+    double sum = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            sum += base[y * stride + x];
+    copy.unmap();
+    return sum / (rect.width() * rect.height());
+}
