@@ -3,7 +3,7 @@
 #include "video/camera_source.h"
 #include "video/pattern_camera.h"
 
-#include "../wire/log_capture.h"
+#include "../support/log_capture.h"
 
 #include <QAbstractVideoSurface>
 #include <QVideoSurfaceFormat>
@@ -47,15 +47,6 @@ public:
 private:
     std::shared_ptr<Script> script_;
 };
-
-// Counts the records with this message since the capture was last cleared.
-inline int loggedCount(const std::string& message)
-{
-    int n = 0;
-    for (const auto& r : LogCapture::instance().records())
-        n += r.message == message;
-    return n;
-}
 
 // Keeps what a surface is asked to do, and the pattern numbers of what it is shown.
 class RecordingSurface : public QAbstractVideoSurface {

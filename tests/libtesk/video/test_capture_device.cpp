@@ -128,11 +128,11 @@ private slots:
         QVERIFY(planeMean(frame, 0, QRect(w / 32, y, w / 32, 4)) > 230);
         QVERIFY(std::abs(planeMean(frame, 0, QRect(5 * w / 8 + w / 32, y, w / 32, 4)) - 82) < 4);
         QVERIFY(planeMean(frame, 2, QRect((5 * w / 8 + w / 32) / 2, y / 2, w / 64, 2)) > 235);
-        QCOMPARE(loggedCount("failed to set property on opencv"), 3);
+        QCOMPARE(LogCapture::instance().count("failed to set property on opencv"), 3);
         CapturedRecord refusal;
         QVERIFY(LogCapture::instance().find("failed to set property on opencv", &refusal));
-        QCOMPARE(refusal.field("prop"), std::string("CV_CAP_PROP_FPS"));
-        QCOMPARE(refusal.field("fps"), std::string("30"));
+        QCOMPARE(refusal.field("prop"), QStringLiteral("CV_CAP_PROP_FPS"));
+        QCOMPARE(refusal.field("fps"), QStringLiteral("30"));
     }
 
     // A scale of zero fails every tick in the conversion, and the capture goes on.
@@ -140,12 +140,12 @@ private slots:
     {
         auto device = patternDevice(QSize(320, 240), { -1, -1 }, 0.0);
         QSignalSpy frames(device.get(), &CaptureDeviceBase::capturedFrame);
-        QTRY_VERIFY_WITH_TIMEOUT(loggedCount("frame size component is zero") >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::instance().count("frame size component is zero") >= 3, 10000);
         QCOMPARE(frames.count(), 0);
         CapturedRecord record;
         QVERIFY(LogCapture::instance().find("frame size component is zero", &record));
         QCOMPARE(record.level, int(flog::level::error));
-        QCOMPARE(record.fields.at(1).name(), std::string("obj")); // after the function name
+        QCOMPARE(record.fieldNames().first(), QStringLiteral("obj"));
         device->setScaleFactor(1.0);
         QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 1, 10000);
     }
@@ -214,7 +214,7 @@ private slots:
         QSignalSpy fps(device.get(), &CaptureDeviceBase::fpsChanged);
         device->setFps(0);
         QCOMPARE(device->fps(), 30);
-        QCOMPARE(loggedCount("invalid fps setting"), 1);
+        QCOMPARE(LogCapture::instance().count("invalid fps setting"), 1);
         device->setFps(30);
         QCOMPARE(fps.count(), 0);
         device->setFps(20);
@@ -249,8 +249,8 @@ private slots:
         QVERIFY(clock.elapsed() >= OpenCVCapture::reopenBackoffMs - 100);
         QCOMPARE(errors.first().at(0).toString(), QStringLiteral("FAILED TO GET FRAME FROM CAPTURE DEVICE '99'"));
         QCOMPARE(frames.count(), 0);
-        QCOMPARE(loggedCount("opencv capture device not open"), errors.count());
-        QCOMPARE(loggedCount("cleaning up videoCapture obj due to exception"), errors.count());
+        QCOMPARE(LogCapture::instance().count("opencv capture device not open"), errors.count());
+        QCOMPARE(LogCapture::instance().count("cleaning up videoCapture obj due to exception"), errors.count());
     }
 
     void cameraComesBackAfterFailures()
@@ -264,9 +264,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 8, 10000);
         QCOMPARE(errors.count(), 3);
         QCOMPARE(script->opens.load(), 4);
-        QCOMPARE(loggedCount("opencv failed to read from device"), 1);
+        QCOMPARE(LogCapture::instance().count("opencv failed to read from device"), 1);
         // Each opening asks for the three properties again.
-        QCOMPARE(loggedCount("failed to set property on opencv"), 6);
+        QCOMPARE(LogCapture::instance().count("failed to set property on opencv"), 6);
         // The reopened camera starts its numbers again.
         QCOMPARE(numbersOf(frames).mid(0, 6), (QList<int> { 0, 1, 2, 3, 0, 1 }));
     }
@@ -299,7 +299,7 @@ private slots:
         QVERIFY(std::abs(planeMean(frame, 1, QRect(inBox.topLeft() / 2, inBox.size() / 2)) - 90) <= 2);
         QVERIFY(std::abs(planeMean(frame, 2, QRect(inBox.topLeft() / 2, inBox.size() / 2)) - 240) <= 2);
         QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 12, 20000);
-        QVERIFY(loggedCount("opencv failed to read from device") >= 1);
+        QVERIFY(LogCapture::instance().count("opencv failed to read from device") >= 1);
     }
 
     void pipelineCamera()

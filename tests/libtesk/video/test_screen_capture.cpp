@@ -166,7 +166,7 @@ private slots:
         device.setCaptureRegion(QRect(2000, 2000, 80, 100));
         QTRY_VERIFY_WITH_TIMEOUT(
             (frame = nextFrame(device)).isValid() && samePlanes(frame, QRect(0, 0, 80, 100), bars[7], 1), 10000);
-        QCOMPARE(loggedCount("captured image is null"), 0);
+        QCOMPARE(LogCapture::instance().count("captured image is null"), 0);
     }
 
     // The cursor is painted with its hot spot at the pointer; without
@@ -338,7 +338,7 @@ private slots:
         device.setScreenList([] { return QList<QScreen*>(); });
         QTRY_COMPARE_WITH_TIMEOUT(device.status(), CaptureDeviceBase::Stopped, 10000);
         QTest::qWait(200);
-        QCOMPARE(loggedCount("invalid screen index"), 1);
+        QCOMPARE(LogCapture::instance().count("invalid screen index"), 1);
     }
 
     void badScreenIndex()

@@ -140,7 +140,7 @@ private slots:
         capture.setVideoSurface(&twice);
         capture.setVideoSurface(nullptr);
         fanOut(capture, plainFrame(QSize(64, 48), 16));
-        QCOMPARE(loggedCount("surface start failed"), 1);
+        QCOMPARE(LogCapture::instance().count("surface start failed"), 1);
         QCOMPARE(failing.frames.size(), 0);
         QCOMPARE(twice.frames.size(), 2);
         fanOut(capture, plainFrame(QSize(64, 48), 17));
@@ -152,7 +152,7 @@ private slots:
         delete gone;
         CapturedRecord record;
         QVERIFY(LogCapture::instance().find("surface destroyed", &record));
-        QCOMPARE(record.field("found"), std::string("1"));
+        QCOMPARE(record.field("found"), QStringLiteral("1"));
         fanOut(capture, plainFrame(QSize(64, 48), 18));
         QCOMPARE(twice.frames.size(), 6);
     }
@@ -167,11 +167,11 @@ private slots:
         capture.setDevice(&window);
         capture.setDevice(&window);
         QCOMPARE(deviceChanged.count(), 1);
-        QCOMPARE(loggedCount("setDevice"), 1);
+        QCOMPARE(LogCapture::instance().count("setDevice"), 1);
         CapturedRecord record;
         QVERIFY(LogCapture::instance().find("could not create CaptureDevice", &record));
-        QCOMPARE(record.field("type"), std::string("Window"));
-        QCOMPARE(record.fields.at(1).name(), std::string("obj"));
+        QCOMPARE(record.field("type"), QStringLiteral("Window"));
+        QCOMPARE(record.fieldNames().first(), QStringLiteral("obj"));
         QCOMPARE(capture.device(), &window);
         QVERIFY(!capture.captureDevice());
         QTest::qWait(100);
@@ -192,7 +192,7 @@ private slots:
         QTRY_COMPARE(deviceFps, QList<int> { 10 });
         capture.setFps(0);
         QCOMPARE(capture.fps(), 0);
-        QTRY_VERIFY(loggedCount("invalid fps setting") == 1);
+        QTRY_VERIFY(LogCapture::instance().count("invalid fps setting") == 1);
         capture.setFps(50);
 
         capture.setFrameSize(QSize(32, 24));

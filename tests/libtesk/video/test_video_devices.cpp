@@ -2,7 +2,7 @@
 #include "video/video_device_info.h"
 #include "video/video_device_manager.h"
 
-#include "../wire/log_capture.h"
+#include "../support/log_capture.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -80,10 +80,7 @@ private slots:
         QCOMPARE(uniqueNames(manager), (QStringList { "/dev/video0", screen, "region" }));
         QCOMPARE(added.count(), 3);
         QCOMPARE(empty.count(), 3);
-        int addedRecords = 0;
-        for (const auto& r : LogCapture::instance().records())
-            addedRecords += r.message == "device added";
-        QCOMPARE(addedRecords, 3);
+        QCOMPARE(LogCapture::instance().count("device added"), 3);
         VideoDeviceInfo* first = deviceAt(manager, 0);
         QCOMPARE(first->type(), VideoDeviceInfo::Camera);
         QCOMPARE(first->name(), QStringLiteral("Camera /dev/video0"));
