@@ -3,6 +3,7 @@
 #include "flog/flog.h"
 #include "qml/qml_module.h"
 #include "stream/marlix_stream.h"
+#include "types/meta_types.h"
 #include "utils/constants.h"
 #include "utils/qt_extra_printers.h"
 #include "video/camera_source.h"
@@ -35,6 +36,9 @@ VideoCapture::~VideoCapture()
 void VideoCapture::registerType()
 {
     qmlRegisterType<VideoCapture>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "VideoCapture");
+    // QML hands the encoder to videoSurface; with the pointer type unknown the
+    // assignment fails ("unknown property type") and no picture reaches it.
+    registerMetaTypeOnce<QAbstractVideoSurface*>("QAbstractVideoSurface*");
     CaptureDeviceBase::registerType();
 }
 
