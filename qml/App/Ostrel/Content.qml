@@ -4,6 +4,7 @@ import zediva 1.0
 import Orbelle.Base 1.0 as B
 import Orbelle.Theme 1.0
 import App.Ostrel.Components 1.0
+import App.Ostrel.Components.Sidebar 1.0
 import App.Ostrel.Components.Video 1.0
 import App.Ostrel.Components.Media.Core 1.0
 import App.Ostrel.Components.Media.Screenshare 1.0
@@ -21,11 +22,17 @@ B.Item {
     readonly property alias displayManager: _display
     readonly property alias regionSelect: _regionSelect
     readonly property alias snackbar: _snackbar
+    readonly property alias sidebar: _sidebar
+    readonly property alias clickCatcher: _clickCatcher
     // A narrow stage has no room for a shared screen beside the tiles.
     readonly property bool mediaShown: _receiver.mediaCount > 0 && _stage.width >= units.dp(400)
 
     ColumnLayout {
+        // The menu and the pinned apps take their width at the sidebar's side;
+        // the cover slides over the stage.
         anchors.fill: parent
+        anchors.leftMargin: _sidebar.anchor === "left" ? _sidebar.width : 0
+        anchors.rightMargin: _sidebar.anchor === "right" ? _sidebar.width : 0
         spacing: 0
 
         Titlebar {
@@ -33,6 +40,9 @@ B.Item {
 
             Layout.fillWidth: true
             Layout.minimumHeight: root.units.dp(40)
+            indicatorAnimations: _sidebar.sidebarCover.animations
+            indicatorMargin: _sidebar.anchor === "right" && _sidebar.sidebarCover.expanded
+                             ? _sidebar.sidebarCover.width : 0
             regionSelectionActive: _regionSelect.active
             onRegionSelectionRequested: _regionSelect.active = open
         }
@@ -155,6 +165,29 @@ B.Item {
                 id: _snackbar
             }
         }
+    }
+
+    // A click beside an open app closes it; the click still reaches what lies below.
+    MouseArea {
+        id: _clickCatcher
+
+        anchors.fill: parent
+        anchors.leftMargin: _sidebar.anchor === "left" ? _sidebar.realWidth : 0
+        anchors.rightMargin: _sidebar.anchor === "right" ? _sidebar.realWidth : 0
+        enabled: _sidebar.sidebarMenu.selectedModelIndex !== -1
+        propagateComposedEvents: true
+        onPressed: function (mouse) {
+            _sidebar.sidebarMenu.selectIndexUser(-1);
+            mouse.accepted = false;
+        }
+    }
+
+    AppSidebar {
+        id: _sidebar
+
+        anchors.left: anchor === "left" ? parent.left : undefined
+        anchors.right: anchor === "right" ? parent.right : undefined
+        anchor: app.settings.sidebarAnchor.value === "right" ? "right" : "left"
     }
 
     RegionSelect {

@@ -2,12 +2,18 @@
 
 #include "models/user.h"
 #include "models/user_state.h"
+#include "settings/core_settings.h"
+#include "support/fake_app.h"
 
 #include <QMetaObject>
 
-RoomFixture::RoomFixture(QObject* parent)
+RoomFixture::RoomFixture(RoomNatives* natives, QObject* parent)
     : QObject(parent)
+    , natives_(natives)
+    , coreSettings_(core_settings::create())
+    , app_(new FakeApp(coreSettings_.get(), this))
 {
+    coreSettings_->setting(QStringLiteral("Language"))->setValue(QStringLiteral("en"));
 }
 
 void RoomFixture::publish(QQmlContext* context)
@@ -16,6 +22,14 @@ void RoomFixture::publish(QQmlContext* context)
     context->setContextProperty(QStringLiteral("userModel"), &users_);
     context->setContextProperty(QStringLiteral("streamManager"), &streams_);
     context->setContextProperty(QStringLiteral("notificationManager"), &notifications_);
+    context->setContextProperty(QStringLiteral("chatModel"), &chats_);
+    context->setContextProperty(QStringLiteral("roomModel"), &rooms_);
+    context->setContextProperty(QStringLiteral("coreSettings"), coreSettings_.get());
+    context->setContextProperty(QStringLiteral("App"), app_);
+    context->setContextProperty(QStringLiteral("appInfo"), new FakeAppInfo(this));
+    context->setContextProperty(QStringLiteral("audioConnectionManager"), &natives_->audioConnection);
+    context->setContextProperty(QStringLiteral("audioDeviceManager"), &natives_->audioDevices);
+    context->setContextProperty(QStringLiteral("videoDeviceManager"), &natives_->videoDevices);
 }
 
 void RoomFixture::addUser(const QString& id, const QString& name, const QVariantMap& flags)

@@ -1,13 +1,33 @@
 #pragma once
 
+#include "models/chat_model.h"
+#include "models/meeting_room_model.h"
 #include "models/notification_manager.h"
 #include "models/user_model.h"
+#include "settings/dyn_settings.h"
 #include "stream/stream_manager.h"
+#include "video/video_device_manager.h"
+#include "voice/audio_connection_manager.h"
+#include "voice/audio_device_manager.h"
+#include "voice/ts3_client.h"
 
 #include <QObject>
 #include <QQmlContext>
 #include <QString>
 #include <QVariantMap>
+
+#include <memory>
+
+class FakeApp;
+
+// One of each per process, as in the program: the voice objects and the
+// device list refuse a second instance.
+struct RoomNatives {
+    TS3Client ts3;
+    AudioConnectionManager audioConnection { AudioConnectionManager::Lib_TS3 };
+    AudioDeviceManager audioDevices;
+    VideoDeviceManager videoDevices;
+};
 
 // Feeds a real participant model the way the event stream does, for QML
 // tests that cannot build UserInfo values themselves; publishes it with the
@@ -17,10 +37,11 @@ class RoomFixture : public QObject {
     Q_PROPERTY(UserModel* userModel READ userModel CONSTANT)
 
 public:
-    explicit RoomFixture(QObject* parent = nullptr);
+    RoomFixture(RoomNatives* natives, QObject* parent = nullptr);
 
     UserModel* userModel() { return &users_; }
-    // "userModel", "streamManager", "notificationManager" and this as "roomFixture".
+    // Every context property the program publishes (the application object a
+    // fake, the rest real) and this as "roomFixture".
     void publish(QQmlContext* context);
 
     // Keys of `flags`: self, vip, admin, canPromote, fake (bool), city,
@@ -36,8 +57,13 @@ public:
     Q_INVOKABLE bool setScreenDownstream(const QString& id, QObject* downstream);
 
 private:
+    RoomNatives* natives_;
     UserModel users_;
+    ChatModel chats_ { &users_ };
+    MeetingRoomModel rooms_;
     StreamManager streams_;
     NotificationManager notifications_ { false };
+    std::unique_ptr<DynSettings> coreSettings_;
+    FakeApp* app_;
     QMap<QString, UserInfo> infos_;
 };

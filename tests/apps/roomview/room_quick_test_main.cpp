@@ -12,6 +12,8 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
+#include <memory>
+
 namespace {
 
 class RoomSetup : public QObject {
@@ -23,6 +25,7 @@ public slots:
         registerOrbelleResources();
         registerSharedMetaTypes();
         registerQmlTypes();
+        natives_ = std::make_unique<RoomNatives>();
     }
 
     void qmlEngineAvailable(QQmlEngine* engine)
@@ -30,9 +33,12 @@ public slots:
         // Each test file gets a fresh engine, and with it an empty room.
         auto* orbelle = new Orbelle(engine);
         orbelle->initializeEngine(engine);
-        auto* fixture = new RoomFixture(engine);
+        auto* fixture = new RoomFixture(natives_.get(), engine);
         fixture->publish(engine->rootContext());
     }
+
+private:
+    std::unique_ptr<RoomNatives> natives_;
 };
 
 } // namespace

@@ -116,7 +116,8 @@ private slots:
     void roomViewWithTilesAndVideo()
     {
         // Declared before the view, which must go first.
-        RoomFixture room;
+        RoomNatives natives;
+        RoomFixture room(&natives);
         PatternSource pattern;
         QQuickView view;
         Orbelle orbelle;

@@ -77,6 +77,8 @@ FakeApp {
 
         function init() {
             OrbelleGlobals.dpMultiplier = 120 / (Screen.pixelDensity * 25.4);
+            // The shipped default may put it on either side.
+            app.settings.sidebarAnchor.value = "left";
             content = createTemporaryObject(contentComponent, app);
             verify(content);
         }
@@ -257,7 +259,7 @@ FakeApp {
         }
         function test_narrowStageHidesMedia(data) {
             addPeople(2);
-            content.width = data.width;
+            content.width = data.width + content.sidebar.width;
             useFakeMedia(1);
             tryCompare(content, "mediaShown", data.shown);
             compare(content.mediaArea.visible, data.shown);
@@ -325,6 +327,53 @@ FakeApp {
             app.avManager.screenInputPossible = false;
             compare(content.regionSelect.active, false);
             app.avManager.screenInputPossible = true;
+        }
+
+        function test_clickBesideAnOpenAppClosesIt() {
+            var menu = content.sidebar.sidebarMenu;
+            compare(content.clickCatcher.enabled, false);
+            menu.selectIndex(0);
+            compare(content.clickCatcher.enabled, true);
+            tryCompare(content.sidebar.sidebarCover, "expanded", true);
+            // Inside the open app nothing closes it.
+            var cover = content.sidebar.sidebarCover;
+            mouseClick(cover, cover.width / 2, cover.height - 5);
+            compare(menu.selectedModelIndex, 0);
+            mouseClick(content.stage, content.stage.width - 20, content.stage.height / 2);
+            compare(menu.selectedModelIndex, -1);
+            compare(menu.userTrigger, true, "the user closed it, so it slides");
+            compare(content.clickCatcher.enabled, false);
+        }
+
+        function test_sidebarSide_data() {
+            return [{
+                    "tag": "left",
+                    "anchor": "left"
+                }, {
+                    "tag": "right",
+                    "anchor": "right"
+                }];
+        }
+        function test_sidebarSide(data) {
+            app.settings.sidebarAnchor.value = data.anchor;
+            var sidebar = content.sidebar;
+            compare(sidebar.anchor, data.anchor);
+            var stageLeft = content.stage.mapToItem(content, 0, 0).x;
+            if (data.anchor === "left") {
+                compare(sidebar.x, 0);
+                fuzzyCompare(stageLeft, sidebar.width, 1);
+            } else {
+                fuzzyCompare(sidebar.x + sidebar.width, content.width, 1);
+                fuzzyCompare(stageLeft, 0, 1);
+                fuzzyCompare(content.stage.width, content.width - sidebar.width, 1);
+            }
+            compare(content.titlebar.indicatorMargin, 0);
+            sidebar.sidebarMenu.selectIndex(0);
+            tryCompare(sidebar.sidebarCover, "expanded", true);
+            // The title bar's indicators move out from under an open app on the right.
+            compare(content.titlebar.indicatorMargin, data.anchor === "right" ? sidebar.sidebarCover.width : 0);
+            sidebar.sidebarMenu.selectIndex(-1);
+            app.settings.sidebarAnchor.value = "left";
         }
 
         function test_stageLabelShowsGridSize() {

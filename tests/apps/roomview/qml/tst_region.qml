@@ -10,7 +10,10 @@ import App.Ostrel.Components.Experiments 1.0
 FakeApp {
     id: app
 
-    readonly property QtObject captureRegionSetting: settings.captureRegionSetting
+    // A plain value here, so that a test can clear it.
+    property QtObject captureRegionSetting: QtObject {
+        property var value
+    }
 
     RegionSelect {
         id: region
@@ -139,14 +142,14 @@ FakeApp {
             startCapture(w);
             mouseClick(findChild(w.contentItem, "freezeButton"));
             compare(w.capturePaused, true);
-            compare(findChild(w.contentItem, "stateText").text, "tr_frozen");
+            compare(findChild(w.contentItem, "stateText").text, "Frozen");
             w.startDrag(Qt.point(w.width / 2, 10));
             w.stopDrag();
             compare(w.capturePaused, true, "the user's freeze outlasts the move");
             compare(app.avManager.screenCapture.pause, true);
             mouseClick(findChild(w.contentItem, "freezeButton"));
             compare(w.capturePaused, false);
-            compare(findChild(w.contentItem, "stateText").text, "tr_live");
+            compare(findChild(w.contentItem, "stateText").text, "Live");
         }
 
         function test_stopClosesAndEndsSharing() {

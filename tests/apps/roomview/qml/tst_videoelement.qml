@@ -153,41 +153,49 @@ Item {
                     "tag": "TimedOut",
                     "state": UserState.TimedOut,
                     "text": "tr_timed_out",
+                    "shown": "Lost connection",
                     "icon": "warning"
                 }, {
                     "tag": "UserError",
                     "state": UserState.UserError,
                     "text": "tr_timed_out",
+                    "shown": "Lost connection",
                     "icon": "warning"
                 }, {
                     "tag": "SystemError",
                     "state": UserState.SystemError,
                     "text": "tr_timed_out",
+                    "shown": "Lost connection",
                     "icon": "warning"
                 }, {
                     "tag": "LeftRoom",
                     "state": UserState.LeftRoom,
                     "text": "tr_left_room",
+                    "shown": "Switched the room",
                     "icon": "exit"
                 }, {
                     "tag": "Quit",
                     "state": UserState.Quit,
                     "text": "tr_quit",
+                    "shown": "Quit ostrel®",
                     "icon": "exit"
                 }, {
                     "tag": "Kicked",
                     "state": UserState.Kicked,
                     "text": "tr_quit",
+                    "shown": "Quit ostrel®",
                     "icon": "exit"
                 }, {
                     "tag": "Unknown",
                     "state": UserState.Unknown,
                     "text": "tr_quit",
+                    "shown": "Quit ostrel®",
                     "icon": "exit"
                 }, {
                     "tag": "Updating",
                     "state": UserState.Updating,
                     "text": "tr_updating",
+                    "shown": "Is updating ostrel®",
                     "icon": "cached"
                 }];
         }
@@ -206,7 +214,8 @@ Item {
                 return findChild(e, "stateText") !== null;
             });
             var text = findChild(e, "stateText");
-            compare(text.text, data.text);
+            compare(text.text, data.shown);
+            compare(e.stateDescription(data.state).text, data.text);
             compare(e.stateDescription(data.state).icon, data.icon);
             // The icon shows only on tiles wider than 320 dp.
             verify(text.anchors.topMargin > 0);
