@@ -31,13 +31,17 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSslSocket>
 #include <QtQml>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 const char* const App::currentEulaHash = "5c0f3e8a9b1d47e2a6f8c3b05d9e1a72";
 
@@ -465,6 +469,19 @@ void App::qmlObjectCreated(QObject* object, const QUrl& url)
                << flog::make_field("url", url.toString());
     if (!object)
         rootObjectMissing_ = true;
+    // The start-up benchmark times process start to the main window's first shown frame; frameSwapped comes
+    // from the render thread, hence the atomic one-shot and a direct write.
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (window && qEnvironmentVariableIsSet("OSTREL_LOG_FIRST_FRAME")) {
+        auto logged = std::make_shared<std::atomic_bool>(false);
+        connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [logged] {
+                if (!logged->exchange(true))
+                    std::fputs("ostrel: first frame of the main window\n", stderr);
+            },
+            Qt::DirectConnection);
+    }
 }
 
 // ---- small services for QML

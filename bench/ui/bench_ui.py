@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""Start-up, idle memory and idle CPU of the client in the demo room, beside a
+well-known Qt/QML chat client (nheko) started the same way on the same X server.
+
+Each round starts both programs one after the other, alternating which goes
+first, and the figures are medians over the rounds. Start-to-window runs from
+just before the process is spawned to the first frame of the main window; the
+client logs that frame when OSTREL_LOG_FIRST_FRAME is set. nheko has no such
+record, so for it the moment its window is mapped stands in, which comes before
+its first frame: the ratio leans in nheko's favour. For a like-for-like figure
+the client's own map time is printed too.
+
+Usage: bench_ui.py --ostrel PATH --testsvc PATH   (BENCH_UI_ROUNDS, default 5)
+"""
+import argparse
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SETTLE_S = 5.0  # idle memory is read this long after the window shows
+CPU_WINDOW_S = 10.0
+START_TIMEOUT_S = 60.0
+POLL_S = 0.01
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
+
+GOAL_START_RATIO = 0.6
+GOAL_RSS_MB = 150.0
+GOAL_CPU_PERCENT = 2.0
+
+
+def fail(message):
+    print("bench_ui: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def start_xvfb(workdir):
+    display = 99
+    while os.path.exists("/tmp/.X11-unix/X%d" % display) or os.path.exists("/tmp/.X%d-lock" % display):
+        display += 1
+    log = open(os.path.join(workdir, "xvfb.log"), "w")
+    xvfb = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                            stdout=log, stderr=subprocess.STDOUT)
+    env = dict(os.environ, DISPLAY=":%d" % display)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        if subprocess.run(["xdpyinfo"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+            return xvfb, env
+        time.sleep(0.1)
+    xvfb.kill()
+    fail("Xvfb did not start (see %s/xvfb.log)" % workdir)
+
+
+def ensure_nheko():
+    found = shutil.which("nheko")
+    if found:
+        return found
+    # The peer is only needed here, so it is installed here rather than by scripts/setup.
+    sudo = [] if os.geteuid() == 0 else ["sudo", "-n"]
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    print("bench_ui: installing nheko from Debian to measure beside it", flush=True)
+    subprocess.run(sudo + ["apt-get", "install", "-y", "-qq", "nheko"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    return shutil.which("nheko")
+
+
+def start_demo_service(testsvc, workdir):
+    log_path = os.path.join(workdir, "testsvc.log")
+    log = open(log_path, "w")
+    svc = subprocess.Popen([testsvc, "--demo"], stdout=log, stderr=subprocess.STDOUT)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and svc.poll() is None:
+        with open(log_path) as f:
+            for line in f:
+                if line.startswith("testsvc: launch link "):
+                    return svc, line[len("testsvc: launch link "):].strip()
+        time.sleep(0.05)
+    svc.kill()
+    fail("the test meeting service did not start; see " + log_path)
+
+
+def mapped_window(pid, env):
+    # Qt sets _NET_WM_PID on its windows; without a window manager a mapped
+    # window is viewable at once.
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    return bool(out.strip())
+
+
+def rss_mb(pid):
+    with open("/proc/%d/statm" % pid) as f:
+        return int(f.read().split()[1]) * PAGE_KB / 1024.0
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+
+def stop(proc):
+    if proc.poll() is None:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+def fresh_home(workdir, name):
+    home = tempfile.mkdtemp(prefix=name + "-", dir=workdir)
+    runtime = os.path.join(home, "run")
+    os.makedirs(runtime, mode=0o700)
+    return {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local/share"), "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_RUNTIME_DIR": runtime}
+
+
+def measure(argv, env, log_path, first_frame_marker=None, warm_up=False):
+    """Returns (first frame s or None, map s, idle RSS MB, idle CPU %); a warm-up stops at the window."""
+    log = open(log_path, "w")
+    frame_at = [None]
+    frame_seen = threading.Event()
+    t0 = time.monotonic()
+    proc = subprocess.Popen(argv, env=env, stdout=log, stderr=subprocess.PIPE if first_frame_marker else log,
+                            text=True)
+    if first_frame_marker:
+        def read_stderr():
+            for line in proc.stderr:
+                if frame_at[0] is None and first_frame_marker in line:
+                    frame_at[0] = time.monotonic() - t0
+                    frame_seen.set()
+                log.write(line)
+        threading.Thread(target=read_stderr, daemon=True).start()
+    try:
+        map_at = None
+        deadline = t0 + START_TIMEOUT_S
+        while map_at is None or (first_frame_marker and not frame_seen.is_set()):
+            if proc.poll() is not None:
+                fail("%s ended early; see %s" % (argv[0], log_path))
+            if time.monotonic() > deadline:
+                fail("no main window from %s; see %s" % (argv[0], log_path))
+            if map_at is None and mapped_window(proc.pid, env):
+                map_at = time.monotonic() - t0
+            time.sleep(POLL_S)
+        if warm_up:
+            return None
+        shown = t0 + (frame_at[0] if first_frame_marker else map_at)
+        time.sleep(max(0.0, shown + SETTLE_S - time.monotonic()))
+        rss = rss_mb(proc.pid)
+        cpu0 = cpu_seconds(proc.pid)
+        w0 = time.monotonic()
+        time.sleep(CPU_WINDOW_S)
+        cpu = 100.0 * (cpu_seconds(proc.pid) - cpu0) / (time.monotonic() - w0)
+        if proc.poll() is not None:
+            fail("%s ended while idle; see %s" % (argv[0], log_path))
+        return frame_at[0], map_at, rss, cpu
+    finally:
+        stop(proc)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--ostrel", required=True)
+    parser.add_argument("--testsvc", required=True)
+    args = parser.parse_args()
+    rounds = int(os.environ.get("BENCH_UI_ROUNDS", "5"))
+
+    workdir = tempfile.mkdtemp(prefix="bench_ui-")
+    nheko = ensure_nheko()
+    if not nheko:
+        print("bench_ui: nheko is not installed and could not be (apt-get install -y nheko); client figures only")
+    xvfb, xenv = start_xvfb(workdir)
+    # Same GL for both sides: Mesa's software rasteriser under Xvfb.
+    xenv.update(QT_QPA_PLATFORM="xcb", LIBGL_ALWAYS_SOFTWARE="1")
+    results = {"ostrel": [], "nheko": []}
+    # One home per side for the whole run, and a first start of each that is
+    # not counted: both are then measured as a user's usual start, with their
+    # QML disk cache and the page cache warm.
+    homes = {side: fresh_home(workdir, side) for side in results}
+    try:
+        for r in range(-1, rounds):
+            order = ["ostrel", "nheko"] if r % 2 == 0 else ["nheko", "ostrel"]
+            for side in order:
+                if side == "nheko" and not nheko:
+                    continue
+                env = dict(xenv, **homes[side])
+                log_path = os.path.join(workdir, "%s-%s.log" % (side, r + 1 if r >= 0 else "warm-up"))
+                if side == "ostrel":
+                    svc, link = start_demo_service(args.testsvc, workdir)
+                    try:
+                        env.update(OSTREL_LOG_FIRST_FRAME="1",
+                                   OSTREL_TEST_MSGBOX_FILE=os.path.join(env["HOME"], "message-boxes.txt"),
+                                   OSTREL_VOICESDK_ACCEPT_ANY="1", OSTREL_VOICESDK_PEERS="demo-carla,demo-dario",
+                                   ZEDIVA_VIRTUAL_CAMERAS=os.environ.get("ZEDIVA_VIRTUAL_CAMERAS", "pattern:640x480"))
+                        res = measure([args.ostrel, "--url", link, "--autoaccepteula", "1"], env, log_path,
+                                      first_frame_marker="ostrel: first frame of the main window", warm_up=r < 0)
+                    finally:
+                        stop(svc)
+                else:
+                    res = measure([nheko], env, log_path, warm_up=r < 0)
+                if res is None:
+                    continue
+                results[side].append(res)
+                print("round %d %-6s first frame %s  map %6.0f ms  RSS %6.1f MB  CPU %5.2f %%" % (
+                    r + 1, side, "%6.0f ms" % (res[0] * 1000) if res[0] is not None else "     -   ",
+                    res[1] * 1000, res[2], res[3]), flush=True)
+    finally:
+        stop(xvfb)
+
+    def med(side, i):
+        return statistics.median(x[i] for x in results[side]) if results[side] else None
+
+    o_frame, o_map, o_rss, o_cpu = (med("ostrel", i) for i in range(4))
+    n_map, n_rss, n_cpu = (med("nheko", i) for i in (1, 2, 3))
+    print()
+    print("medians over %d rounds, Xvfb + Mesa (logs in %s)" % (rounds, workdir))
+    print("%-34s %10s %10s %8s" % ("", "ostrel", "nheko", "ratio"))
+
+    def row(name, a, b, unit, scale=1.0):
+        ratio = "%8.2f" % (a / b) if b else "%8s" % "-"
+        nb = "%10.1f" % (b * scale) if b is not None else "%10s" % "-"
+        print("%-34s %10.1f %s %s  %s" % (name, a * scale, nb, ratio, unit))
+
+    row("start to first frame (vs map)", o_frame, n_map, "ms", 1000)
+    row("start to window map", o_map, n_map, "ms", 1000)
+    row("idle RSS 5 s after the window", o_rss, n_rss, "MB")
+    row("idle CPU over 10 s", o_cpu, n_cpu, "% of a core")
+    print()
+    if n_map:
+        print("goal start-to-window < %.1fx nheko: %s (%.2fx)" % (
+            GOAL_START_RATIO, "met" if o_frame / n_map < GOAL_START_RATIO else "NOT met", o_frame / n_map))
+    print("goal idle RSS < %.0f MB: %s (%.1f MB)" % (GOAL_RSS_MB, "met" if o_rss < GOAL_RSS_MB else "NOT met", o_rss))
+    print("goal idle CPU < %.0f %% of a core: %s (%.2f %%)" % (
+        GOAL_CPU_PERCENT, "met" if o_cpu < GOAL_CPU_PERCENT else "NOT met", o_cpu))
+
+
+if __name__ == "__main__":
+    main()
