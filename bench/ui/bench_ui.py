@@ -104,6 +104,28 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / CLK_TCK
 
 
+def thread_cpu_seconds(pid):
+    threads = {}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
+                head, tail = f.read().rsplit(")", 1)
+        except OSError:
+            continue  # the thread ended
+        fields = tail.split()
+        threads[tid] = (head.split("(", 1)[1], (int(fields[11]) + int(fields[12])) / CLK_TCK)
+    return threads
+
+
+def busiest_threads(before, after, seconds, count=3):
+    # Where an idle process spends its time says which part to look at first.
+    used = {}
+    for tid, (name, cpu) in after.items():
+        used[name] = used.get(name, 0.0) + cpu - before.get(tid, (name, 0.0))[1]
+    top = sorted(used.items(), key=lambda kv: -kv[1])[:count]
+    return ", ".join("%s %.1f %%" % (name, 100.0 * cpu / seconds) for name, cpu in top if cpu > 0)
+
+
 def stop(proc):
     if proc.poll() is None:
         proc.send_signal(signal.SIGTERM)
@@ -124,7 +146,8 @@ def fresh_home(workdir, name):
 
 
 def measure(argv, env, log_path, first_frame_marker=None, warm_up=False):
-    """Returns (first frame s or None, map s, idle RSS MB, idle CPU %); a warm-up stops at the window."""
+    """Returns (first frame s or None, map s, idle RSS MB, idle CPU %, busiest threads); a warm-up stops at the
+    window."""
     log = open(log_path, "w")
     frame_at = [None]
     frame_seen = threading.Event()
@@ -156,12 +179,16 @@ def measure(argv, env, log_path, first_frame_marker=None, warm_up=False):
         time.sleep(max(0.0, shown + SETTLE_S - time.monotonic()))
         rss = rss_mb(proc.pid)
         cpu0 = cpu_seconds(proc.pid)
+        threads0 = thread_cpu_seconds(proc.pid)
         w0 = time.monotonic()
         time.sleep(CPU_WINDOW_S)
-        cpu = 100.0 * (cpu_seconds(proc.pid) - cpu0) / (time.monotonic() - w0)
+        cpu1 = cpu_seconds(proc.pid)
+        threads1 = thread_cpu_seconds(proc.pid)
+        elapsed = time.monotonic() - w0
+        cpu = 100.0 * (cpu1 - cpu0) / elapsed
         if proc.poll() is not None:
             fail("%s ended while idle; see %s" % (argv[0], log_path))
-        return frame_at[0], map_at, rss, cpu
+        return frame_at[0], map_at, rss, cpu, busiest_threads(threads0, threads1, elapsed)
     finally:
         stop(proc)
 
@@ -209,9 +236,9 @@ def main():
                 if res is None:
                     continue
                 results[side].append(res)
-                print("round %d %-6s first frame %s  map %6.0f ms  RSS %6.1f MB  CPU %5.2f %%" % (
+                print("round %d %-6s first frame %s  map %6.0f ms  RSS %6.1f MB  CPU %5.2f %%  (%s)" % (
                     r + 1, side, "%6.0f ms" % (res[0] * 1000) if res[0] is not None else "     -   ",
-                    res[1] * 1000, res[2], res[3]), flush=True)
+                    res[1] * 1000, res[2], res[3], res[4] or "no thread busy"), flush=True)
     finally:
         stop(xvfb)
 
