@@ -18,8 +18,8 @@ KW.CApplicationWindow {
     id: app
 
     property alias config: _config
-    // The audio/video manager's place; its isReady gates the room.
-    property QtObject avManager: null
+    // Its isReady gates the room.
+    property alias avManager: _avManager
     property alias settings: _settings
     property alias nfCtxApp: _nfCtxApp
     property alias nfCtxDev: _nfCtxDev
@@ -131,6 +131,16 @@ KW.CApplicationWindow {
         settings: _settings
         avManager: app.avManager
     }
+    // Also wires the voice connection: the own participant, its audio
+    // upstream, wanted while the service is connected.
+    AVManager {
+        id: _avManager
+
+        application: App
+        config: _config
+        settings: _settings
+        enabled: app.isCompleted
+    }
     Shortcuts {
         application: App
         config: _config
@@ -200,27 +210,6 @@ KW.CApplicationWindow {
             if (!orbelleUtils.virtualScreenContainsGeometry(app.windowGeometry))
                 app.resetWindow();
         }
-    }
-
-    // The voice connection follows the service connection, as the own
-    // participant with its audio upstream.
-    Binding {
-        target: audioConnectionManager
-        property: "user"
-        value: App.clientService.self
-        restoreMode: Binding.RestoreNone
-    }
-    Binding {
-        target: audioConnectionManager
-        property: "audioMediaUpstream"
-        value: App.clientService.self ? App.clientService.self.audioMediaUpstream : null
-        restoreMode: Binding.RestoreNone
-    }
-    Binding {
-        target: audioConnectionManager
-        property: "wantConnect"
-        value: App.clientService.connected
-        restoreMode: Binding.RestoreNone
     }
 
     Timer {

@@ -1,6 +1,10 @@
 #include "test_bench.h"
 
+#include "input/global_key_listener.h"
 #include "utils/paths.h"
+#include "video/camera_source.h"
+#include "video/video_device_manager.h"
+#include "voice_sdk_hook.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,9 +19,14 @@ QList<MediaStreamInfo> upstreamInfos(const QStringList& upstreams)
         const StreamType type = name == QLatin1String("audio") ? StreamType::Audio
             : name == QLatin1String("video")                   ? StreamType::VideoFace
                                                                : StreamType::VideoScreen;
-        const QString scheme = type == StreamType::Audio ? QStringLiteral("ts3") : QStringLiteral("marlix");
-        infos.append(MediaStreamInfo(QStringLiteral("self-") + name,
-            QUrl(QStringLiteral("%1://127.0.0.1:9/self-%2").arg(scheme, name)), type, StreamDir::Upstream, true));
+        // The audio upstream leads to the simulated voice server; the path is
+        // its password.
+        const QUrl url = type == StreamType::Audio ? QUrl(QStringLiteral("voice://%1:%2/%3")
+                                                              .arg(QLatin1String(TestBench::voiceHost))
+                                                              .arg(TestBench::voicePort)
+                                                              .arg(QLatin1String(TestBench::voicePassword)))
+                                                   : QUrl(QStringLiteral("marlix://127.0.0.1:9/self-") + name);
+        infos.append(MediaStreamInfo(QStringLiteral("self-") + name, url, type, StreamDir::Upstream, true));
     }
     return infos;
 }
@@ -75,4 +84,49 @@ bool TestBench::resourceExists(const QString& path) const
 void TestBench::removeLocalSettings() const
 {
     QFile::remove(utils::appDataPath(QStringLiteral("settings")) + QStringLiteral("/app_settings_local.ini"));
+}
+
+void TestBench::setMicrophones(const QStringList& uniqueNames) const
+{
+    std::vector<voicesdk::Device> devices;
+    for (const QString& name : uniqueNames)
+        devices.push_back({ "Microphone " + name.toStdString(), name.toStdString() });
+    voicesdk::setDevices(voicesdk::Direction::Capture, devices,
+        uniqueNames.isEmpty() ? std::string() : uniqueNames.first().toStdString());
+}
+
+void TestBench::globalKey(int key, bool down) const
+{
+    GlobalKeyListener::instance()->onKeyEvent(static_cast<Qt::Key>(key), down);
+}
+
+void TestBench::dropVoiceConnections() const
+{
+    voicesdk::drop(voiceHost, voicePort, 0);
+}
+
+void TestBench::setCameras(const QVariantList& cameras) const
+{
+    QList<CameraSourceInfo> list;
+    for (const QVariant& camera : cameras) {
+        const QVariantList pair = camera.toList();
+        list.append({ pair.value(0).toString(), pair.value(1).toString() });
+    }
+    VideoDeviceManager* manager = VideoDeviceManager::instance();
+    manager->setCameraList([list] { return list; });
+    QMetaObject::invokeMethod(manager, "update");
+}
+
+void TestBench::setScreenDevices(bool enabled) const
+{
+    VideoDeviceManager* manager = VideoDeviceManager::instance();
+    manager->setScreenDevicesEnabled(enabled);
+    QMetaObject::invokeMethod(manager, "update");
+}
+
+QString TestBench::silentRelayUrl(const QString& path)
+{
+    if (!silentRelay_.isListening() && !silentRelay_.listen(QHostAddress::LocalHost))
+        qFatal("no loopback port for the silent relay: %s", qPrintable(silentRelay_.errorString()));
+    return QStringLiteral("marlix://127.0.0.1:%1/%2").arg(silentRelay_.serverPort()).arg(path);
 }

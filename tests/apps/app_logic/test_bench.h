@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTcpServer>
 #include <QVariantList>
 
 // What a QML test file needs beyond the context objects: making the own
@@ -15,6 +16,11 @@ class TestBench : public QObject {
     Q_PROPERTY(QVariantList permissionRequests READ permissionRequests NOTIFY permissionRequestsChanged)
 
 public:
+    // The voice server the own audio upstream points at.
+    static constexpr const char* voiceHost = "127.0.0.1";
+    static constexpr unsigned int voicePort = 9987;
+    static constexpr const char* voicePassword = "app-logic-voice";
+
     TestBench(FakeApplication* application, QObject* parent = nullptr);
 
     // The own participant with an upstream for each of "audio", "video",
@@ -29,6 +35,21 @@ public:
     // Forgets what earlier tests saved in the interface's settings file.
     Q_INVOKABLE void removeLocalSettings() const;
 
+    // The system's microphones, by unique name; the first is the default.
+    Q_INVOKABLE void setMicrophones(const QStringList& uniqueNames) const;
+    // A key going down or up anywhere on the desktop.
+    Q_INVOKABLE void globalKey(int key, bool down) const;
+    // The system's cameras as [name, unique name] pairs, in the platform's
+    // order; the device list takes them in at once instead of at its next poll.
+    Q_INVOKABLE void setCameras(const QVariantList& cameras) const;
+    // Screens and the screen region join the device list, or leave it.
+    Q_INVOKABLE void setScreenDevices(bool enabled) const;
+    // A relay address on loopback that accepts connections and never answers,
+    // so a stream to it stays in its handshake.
+    Q_INVOKABLE QString silentRelayUrl(const QString& path);
+    // The voice server ends every connection to it.
+    Q_INVOKABLE void dropVoiceConnections() const;
+
 signals:
     void permissionRequestsChanged();
 
@@ -36,4 +57,5 @@ private:
     FakeApplication* application_;
     User* self_ = nullptr;
     QVariantList permissionRequests_;
+    QTcpServer silentRelay_;
 };
