@@ -12,8 +12,8 @@ import App.Ostrel.Utils 1.0
 Item {
     id: root
 
-    // The native application object (clientService); inside App.Ostrel the
-    // name App means the window type, so the main window hands it in.
+    // The native application object (clientService), handed in like the
+    // other inputs so that nothing here depends on who includes it.
     property QtObject application: null
     property QtObject config: null
     property QtObject settings: null

@@ -76,9 +76,6 @@ public slots:
 
         QQmlContext* context = engine->rootContext();
         context->setContextProperty(QStringLiteral("App"), application);
-        // Files that import App.Ostrel see its App type under that name, so
-        // tests reach the stand-in under another.
-        context->setContextProperty(QStringLiteral("testApp"), application);
         context->setContextProperty(QStringLiteral("coreSettings"), coreSettings);
         context->setContextProperty(QStringLiteral("notificationManager"), new NotificationManager(false, engine));
         context->setContextProperty(QStringLiteral("streamManager"), new StreamManager(engine));

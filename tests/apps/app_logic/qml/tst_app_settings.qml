@@ -25,7 +25,7 @@ TestCase {
     }
     QtObject {
         id: avManager
-        property QtObject selfUser: testApp.clientService.self
+        property QtObject selfUser: App.clientService.self
         readonly property QtObject audioMediaUpstream: selfUser ? selfUser.audioMediaUpstream : null
         readonly property QtObject videoMediaUpstream: selfUser ? selfUser.videoMediaUpstream : null
         readonly property QtObject screenMediaUpstream: selfUser ? selfUser.screenMediaUpstream : null
@@ -33,7 +33,7 @@ TestCase {
 
     function init() {
         testBench.removeLocalSettings()
-        testApp.devMode = false
+        App.devMode = false
         testBench.removeSelf()
     }
 
@@ -120,7 +120,7 @@ TestCase {
     }
 
     function test_permissionsFollowGrantedUpstreams(data) {
-        var config = createTemporaryObject(configComponent, tc, { application: testApp, avManager: avManager })
+        var config = createTemporaryObject(configComponent, tc, { application: App, avManager: avManager })
         if (data.upstreams !== null)
             testBench.createSelf(data.upstreams)
         compare([config.audioUpstreamAllowed, config.videoUpstreamAllowed, config.screenSharingAllowed],
@@ -128,7 +128,7 @@ TestCase {
     }
 
     function test_permissionWithdrawnWhenStreamGoes() {
-        var config = createTemporaryObject(configComponent, tc, { application: testApp, avManager: avManager })
+        var config = createTemporaryObject(configComponent, tc, { application: App, avManager: avManager })
         testBench.createSelf(["audio", "video", "screen"])
         verify(config.screenSharingAllowed)
         testBench.setSelfUpstreams(["audio"])
@@ -146,15 +146,15 @@ TestCase {
     }
 
     function test_devModeNeedsNativeAndSwitch(data) {
-        var config = createTemporaryObject(configComponent, tc, { application: testApp })
-        testApp.devMode = data.native
+        var config = createTemporaryObject(configComponent, tc, { application: App })
+        App.devMode = data.native
         config.devModeEnabled = data.enabled
         compare(config.devMode, data.devMode)
     }
 
     function test_settingsDrivenSwitches() {
         var settings = createTemporaryObject(settingsComponent, tc)
-        var config = createTemporaryObject(configComponent, tc, { application: testApp, settings: settings })
+        var config = createTemporaryObject(configComponent, tc, { application: App, settings: settings })
         compare(config.avatarProvider, "")
         settings.robohashAvatars.value = true
         verify(config.avatarProvider.indexOf("https://") === 0, config.avatarProvider)

@@ -20,14 +20,14 @@ TestCase {
     }
     AppConfig {
         id: appConfig
-        application: testApp
+        application: App
         settings: appSettings
         avManager: tc.av
     }
     Component {
         id: managerComponent
         AVManager {
-            application: testApp
+            application: App
             config: appConfig
             settings: appSettings
             enabled: false
@@ -50,7 +50,7 @@ TestCase {
 
     function init() {
         appSettings.reset()
-        testApp.clientService.connected = false
+        App.clientService.connected = false
         // The voice objects outlive each test's manager and its bindings.
         audioConnectionManager.wantConnect = false
         tryVerify(function () { return !audioConnectionManager.connected }, 10000, "voice disconnected")
@@ -76,7 +76,7 @@ TestCase {
     }
 
     function connectService() {
-        testApp.clientService.connected = true
+        App.clientService.connected = true
         tryVerify(function () { return audioConnectionManager.connected }, 10000, "voice connected")
     }
 
@@ -189,7 +189,7 @@ TestCase {
         verify(audioConnectionManager.wantConnect)
         noticeSpy.clear()
 
-        testApp.clientService.connected = false
+        App.clientService.connected = false
         verify(!audioConnectionManager.wantConnect)
         verify(!av.videoCameraInputOpen)
         verify(!streamManager.upstreamEnabled)

@@ -40,7 +40,7 @@ TestCase {
     }
     AppConfig {
         id: config
-        application: testApp
+        application: App
         settings: settings
         avManager: avManager
     }
@@ -51,7 +51,7 @@ TestCase {
 
     SignalSpy {
         id: fakeUserSpy
-        target: testApp.clientService
+        target: App.clientService
         signalName: "addFakeUser"
     }
     SignalSpy {
@@ -63,14 +63,14 @@ TestCase {
     property QtObject shortcuts
 
     function init() {
-        testApp.devMode = false
-        testApp.clientService.roomId = "room-1"
+        App.devMode = false
+        App.clientService.roomId = "room-1"
         testBench.createSelf(["audio", "video"])
         settings.reset()
         config.devModeEnabled = true
         config.easterEggsEnabled = false
         shortcuts = createTemporaryObject(shortcutsComponent, tc, {
-            config: config, settings: settings, avManager: avManager, application: testApp, window: mainWindow,
+            config: config, settings: settings, avManager: avManager, application: App, window: mainWindow,
             devNotificationContext: devContext
         })
         verify(shortcuts)
@@ -158,7 +158,7 @@ TestCase {
     }
 
     function test_gates(data) {
-        testApp.devMode = data.nativeDev
+        App.devMode = data.nativeDev
         config.devModeEnabled = data.devEnabled
         shortcuts.enabled = data.active
         var before = snapshot()
@@ -167,7 +167,7 @@ TestCase {
     }
 
     function test_developerModeSuppressedAndRestored() {
-        testApp.devMode = true
+        App.devMode = true
         verify(config.devMode)
         keySequence("Ctrl+Alt+D")
         verify(!config.devMode)
@@ -180,7 +180,7 @@ TestCase {
     }
 
     function test_fakeUsersJoinTheOwnRoom() {
-        testApp.devMode = true
+        App.devMode = true
         keySequence("Ctrl+Alt+1")
         keySequence("Ctrl+Alt+2")
         var calls = fakeUserSpy.signalArguments.map(function (a) { return Array.prototype.slice.call(a) })
@@ -188,7 +188,7 @@ TestCase {
     }
 
     function test_testNotificationsHighThenMax() {
-        testApp.devMode = true
+        App.devMode = true
         keySequence("Ctrl+Alt+N")
         compare(noticeSpy.count, 2)
         var first = noticeSpy.signalArguments[0][0]
@@ -201,7 +201,7 @@ TestCase {
     }
 
     function test_ecoModeNoticeFollowsNewState() {
-        testApp.devMode = true
+        App.devMode = true
         keySequence("Ctrl+Alt+E")
         verify(streamManager.ecoMode)
         keySequence("Ctrl+Alt+E")
@@ -216,7 +216,7 @@ TestCase {
     }
 
     function test_localesAndTheme() {
-        testApp.devMode = true
+        App.devMode = true
         keySequence("Ctrl+Alt+U")
         compare(coreSettings.setting("Language").value, "en")
         keySequence("Ctrl+Alt+I")
@@ -227,7 +227,7 @@ TestCase {
     }
 
     function test_permissionRequestsToggleTheCurrentFlag() {
-        testApp.devMode = true
+        App.devMode = true
         keySequence("Ctrl+Alt+V")
         keySequence("Ctrl+Alt+S")
         compare(testBench.permissionRequests, [[vip, true], [screenshare, true]])
@@ -240,7 +240,7 @@ TestCase {
     }
 
     function test_withoutOwnParticipantNothingIsRequested() {
-        testApp.devMode = true
+        App.devMode = true
         testBench.removeSelf()
         keySequence("Ctrl+Alt+1")
         keySequence("Ctrl+Alt+V")
