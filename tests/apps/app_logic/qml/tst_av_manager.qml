@@ -321,27 +321,24 @@ TestCase {
         verify(!av.screenCapture.device)
         av.videoScreenInputEnabled = true
         compare(av.screenCapture.device, av.selectedVideoScreenCaptureDevice)
-        verify(streamManager.screenUpstreamEnabled)
 
         testBench.setSelfUpstreams(["audio", "video"])
         verify(!av.screenInputPossible)
         verify(!av.screenCapture.device)
-        verify(!streamManager.screenUpstreamEnabled)
         testBench.setScreenDevices(false)
     }
 
-    // Each upstream the stream manager makes gets its encoder; the camera
-    // upstream's quality reports reach the controller.
-    function test_upstreamsGetTheirEncoders() {
+    // The camera upstream the stream manager makes gets the camera encoder,
+    // which the pattern camera's pictures reach, and its quality reports
+    // reach the controller; it goes with the capture's device.
+    function test_cameraUpstreamGetsItsEncoder() {
         appSettings.autoActivateCam.value = true
         start()
         connectService()
         testBench.setCameras([["Cam A", camA]])
-        testBench.setScreenDevices(true)
         streamManager.setUpstreamId(testBench.silentRelayUrl("self-video"))
         tryVerify(function () { return !!streamManager.upstream && !!streamManager.upstream.source }, 5000)
         var camera = streamManager.upstream
-        // The pattern camera's pictures reach the encoder the upstream sends.
         frameSpy.target = camera.source
         frameSpy.clear()
         frameSpy.wait(10000)
@@ -350,16 +347,29 @@ TestCase {
         camera.avgQualityChanged(0)
         compare(av.cameraQuality.controller.avgArray.length, samples + 2)
 
+        av.videoCameraInputEnabled = false
+        verify(!streamManager.upstreamEnabled)
+        tryVerify(function () { return !streamManager.upstream }, 10000)
+    }
+
+    // The screen upstream follows the own screen stream and the screen
+    // capture's device, and sends what the screen encoder makes.
+    function test_screenUpstreamGetsTheScreenEncoder() {
+        start()
+        connectService()
+        testBench.setScreenDevices(true)
         compare(streamManager.screenUpstreamMedia, av.screenMediaUpstream)
+        verify(!streamManager.screenUpstreamEnabled)
         av.videoScreenInputEnabled = true
+        verify(streamManager.screenUpstreamEnabled)
         tryVerify(function () { return !!streamManager.screenMarlixUpstream }, 5000)
         var screen = streamManager.screenMarlixUpstream
-        verify(screen.source !== camera.source)
         compare([screen.source.codec, screen.source.bitrate], [VideoCodec.VP8, av.screenQuality.currentBPF])
 
-        av.videoScreenInputEnabled = false
-        av.videoCameraInputEnabled = false
-        tryVerify(function () { return !streamManager.upstream && !streamManager.screenMarlixUpstream }, 10000)
+        testBench.setSelfUpstreams(["audio", "video"])
+        verify(!streamManager.screenUpstreamEnabled)
+        compare(streamManager.screenUpstreamMedia, null)
+        tryVerify(function () { return !streamManager.screenMarlixUpstream }, 10000)
         testBench.setScreenDevices(false)
     }
 }
