@@ -61,11 +61,11 @@ MarlixStream::MarlixStream(
     , defaultPeerName_(std::move(defaultPeerName))
     , streamId_(streamUrl_.path(QUrl::FullyDecoded).mid(1))
     , socket_(new QSslSocket(this))
-    , bitrateWindowStart_(QDateTime::currentDateTime())
     , random_([] { return QRandomGenerator::global()->generate(); })
     , clock_(epochMs)
 {
     FLOG_DEBUG << "marlix stream created" << flog::make_field("obj", static_cast<const MarlixStream*>(this));
+    bitrateWindow_.start();
 
     QSslConfiguration tls = socket_->sslConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
@@ -332,12 +332,11 @@ void MarlixStream::countReceived(qint64 bytes)
     if (!downstream_)
         return;
     bitrateWindowBytes_ += bytes;
-    const QDateTime now = QDateTime::currentDateTime();
-    const float elapsed = static_cast<float>(bitrateWindowStart_.msecsTo(now));
+    const float elapsed = static_cast<float>(bitrateWindow_.elapsed());
     if (elapsed >= 1000.0f) {
         incomingBitrate_ = static_cast<qint64>(static_cast<float>(bitrateWindowBytes_ * 8) / (elapsed / 1000.0f));
         bitrateWindowBytes_ = 0;
-        bitrateWindowStart_ = now;
+        bitrateWindow_.start();
         emit incomingBitrateChanged();
     }
 }

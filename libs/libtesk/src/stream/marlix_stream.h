@@ -171,7 +171,9 @@ private:
     QSslSocket* socket_;
     bool destroying_ = false;
     ReconnectBackoff backoff_;
-    QDateTime bitrateWindowStart_;
+    // Monotonic: the window is timed on every read, and the local wall clock
+    // costs a time-zone check each time and can jump.
+    QElapsedTimer bitrateWindow_;
     qint64 bitrateWindowBytes_ = 0;
     qint64 incomingBitrate_ = 0;
     int latency_ = 0;
