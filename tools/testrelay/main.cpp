@@ -18,6 +18,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int port = 8888;
     testrelay::RelayOptions options;
+    // Nobody reads the records of a relay in its own process.
+    options.recordFrames = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--port") && i + 1 < argc) {
             port = std::atoi(argv[++i]);

@@ -3,6 +3,7 @@
 // process tests of a client need (fixed ports across a restart, the event
 // address RoomInfo names, a stalled handshake, raw bytes after the login).
 
+#include "../support/tool_program.h"
 #include "service/certificates.h"
 #include "service/grpc_helpers.h"
 #include "wire/utils_protobuf.h"
@@ -13,62 +14,24 @@
 #include <grpcpp/security/credentials.h>
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
 
 namespace {
 
-// One running testsvc program and what it printed.
-class Program {
+// The testsvc program and the ports it names.
+class Program : public ToolProgram {
 public:
     explicit Program(const QStringList& args)
+        : ToolProgram(QStringLiteral(TESTSVC_PROGRAM), args)
     {
-        process_.start(TESTSVC_PROGRAM, args);
-        process_.waitForStarted();
-    }
-    ~Program()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    // The captured number of the first line matching `pattern`, or -1 after 10 s.
-    int number(const QString& pattern)
-    {
-        const QRegularExpression re(pattern);
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 10000) {
-            out_ += process_.readAllStandardOutput();
-            const auto m = re.match(out_);
-            if (m.hasMatch())
-                return m.captured(1).toInt();
-            process_.waitForReadyRead(100);
-        }
-        return -1;
     }
     int grpcPort() { return number(QStringLiteral("gRPC listening on 127\\.0\\.0\\.1:(\\d+)")); }
     int eventPort() { return number(QStringLiteral("events listening on 127\\.0\\.0\\.1:(\\d+)")); }
-    QString out() const { return out_; }
-    // SIGTERM; true when it then ended with 0.
-    bool stop()
-    {
-        ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-        return process_.waitForFinished(5000) && process_.exitStatus() == QProcess::NormalExit
-            && process_.exitCode() == 0;
-    }
-    QProcess& process() { return process_; }
-
-private:
-    QProcess process_;
-    QString out_;
 };
 
 std::shared_ptr<grpc::Channel> channelTo(int port)

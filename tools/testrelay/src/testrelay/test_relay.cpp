@@ -274,7 +274,8 @@ void TestRelay::onMessage(int id, const QByteArray& body)
     case marlix::MarlixMsgFromClient::kVideoFrame: {
         if (!r.live)
             r.violations.push_back("video frame before the stream was created");
-        r.frames.push_back(msg.videoframe());
+        if (options_.recordFrames)
+            r.frames.push_back(msg.videoframe());
         emit frameReceived(id);
         marlix::MarlixMsgFromServer out;
         *out.mutable_videoframe() = msg.videoframe();
@@ -402,7 +403,8 @@ void TestRelay::forward(
                 continue;
             }
             r.wantsKeyframe = false;
-            r.framesOut.push_back(msg.videoframe());
+            if (options_.recordFrames)
+                r.framesOut.push_back(msg.videoframe());
         }
         r.bytesOut += bytes.size();
         conn->socket->write(bytes);

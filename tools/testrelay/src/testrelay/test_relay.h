@@ -76,6 +76,9 @@ struct RelayOptions {
     // A subscriber with more unsent bytes than this loses frames until the
     // next keyframe, so a stalled test client cannot grow the relay.
     qint64 subscriberCap = 4 * 1024 * 1024;
+    // Records keep the frames only when asked: a relay serving a demo for
+    // hours, or a benchmark, would otherwise hold every frame it ever saw.
+    bool recordFrames = true;
     // The relay clock in epoch ms and the skew added to the stamp of each pong.
     std::function<qint64()> clock;
     std::function<qint64()> skew;
@@ -100,9 +103,9 @@ struct ConnectionRecord {
     std::vector<qint64> pingStamps; // clientTimestamp of each ping
     std::vector<qint64> pingArrivalsMs; // the relay's elapsed clock at each ping
     std::vector<marlix::Ping> pongs; // client answers to the relay's pings
-    std::vector<marlix::VideoFrame> frames;
+    std::vector<marlix::VideoFrame> frames; // with RelayOptions::recordFrames
     std::vector<marlix::MouseState> mice;
-    std::vector<marlix::VideoFrame> framesOut; // forwarded to this connection
+    std::vector<marlix::VideoFrame> framesOut; // forwarded to this connection, with recordFrames
     int framesDropped = 0;
     std::vector<std::string> violations; // what a correct client never does
     qint64 bytesIn = 0;
