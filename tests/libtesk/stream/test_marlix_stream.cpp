@@ -61,6 +61,21 @@ VideoFrameData frameData(int number, bool keyframe, int bytes = 100)
         QByteArray(bytes, static_cast<char>('a' + number % 26)));
 }
 
+constexpr int kStallFrameBytes = 20000;
+
+// Offers 12 MB of video to an upstream whose relay has stopped reading, more
+// than the kernel's buffers hold; the most bytes that sat unsent in the socket.
+qint64 offerIntoStall(MarlixStream* s, QSslSocket* socket)
+{
+    qint64 worst = 0;
+    for (int i = 0; i < 600; ++i) {
+        s->videoDataIn(frameData(i, i % 50 == 0, kStallFrameBytes));
+        QCoreApplication::processEvents();
+        worst = std::max(worst, socket->bytesToWrite() + socket->encryptedBytesToWrite());
+    }
+    return worst;
+}
+
 void finish(QPointer<MarlixStream>& s)
 {
     if (s)
@@ -673,15 +688,9 @@ private slots:
         relay.pauseReading(0, true);
         QSslSocket* socket = s->findChild<QSslSocket*>();
         QVERIFY(socket);
-        const int frameBytes = 20000;
-        qint64 worst = 0;
-        for (int i = 0; i < 600; ++i) {
-            s->videoDataIn(frameData(i, i % 50 == 0, frameBytes));
-            QCoreApplication::processEvents();
-            worst = std::max(worst, socket->bytesToWrite() + socket->encryptedBytesToWrite());
-        }
+        const qint64 worst = offerIntoStall(s, socket);
         // 12 MB offered; the queue stays near the cap.
-        QVERIFY2(worst <= MarlixStream::kSendCapBytes + 2 * frameBytes, QByteArray::number(worst));
+        QVERIFY2(worst <= MarlixStream::kSendCapBytes + 2 * kStallFrameBytes, QByteArray::number(worst));
         QVERIFY(capture->contains("relay is not taking our data, dropping video until the next keyframe"));
         relay.pauseReading(0, false);
         QTRY_COMPARE_WITH_TIMEOUT(socket->bytesToWrite() + socket->encryptedBytesToWrite(), qint64(0), 10000);
@@ -691,6 +700,29 @@ private slots:
         QTRY_COMPARE(relay.record(0).frames.size(), before + 1);
         QCOMPARE(relay.record(0).frames.back().framenumber(), 1001u);
         finish(s);
+    }
+
+    // Destroyed while the relay takes nothing: the socket cannot finish
+    // closing, so it is aborted about 3 s later and the stream goes.
+    void stuckCloseIsAborted()
+    {
+        TestRelay relay;
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("stuck")), false);
+        QSignalSpy end(s.data(), &MarlixStream::streamDestroy);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        relay.pauseReading(0, true);
+        QSslSocket* socket = s->findChild<QSslSocket*>();
+        QVERIFY(socket);
+        QVERIFY(offerIntoStall(s, socket) > 0);
+        QElapsedTimer t;
+        t.start();
+        s->destroy();
+        QCOMPARE(socket->state(), QAbstractSocket::ClosingState);
+        QVERIFY(end.wait(10000));
+        QVERIFY2(t.elapsed() >= 2500, QByteArray::number(t.elapsed()));
+        QVERIFY(capture->contains("aborting connection"));
+        QCOMPARE(end.at(0).at(0).value<MarlixStream::StreamStatus>(), MarlixStream::Disconnected);
     }
 
     void silenceIsASoftLoss()
