@@ -1,4 +1,5 @@
 #include "../support/message_capture.h"
+#include "../support/relay_streams.h"
 #include "../video/codec_test_support.h"
 #include "flog/flog.h"
 #include "stream/marlix_stream.h"
@@ -24,24 +25,9 @@ Q_DECLARE_METATYPE(TlsMode)
 
 namespace {
 
+using namespace relay_streams;
+
 MessageCapture* capture = nullptr;
-
-// The relay certificates name *.quorvin.example, the client's service domain,
-// and localhost; the default peer name of the streams is a concrete name under
-// that domain.
-const QString kDefaultPeer = QStringLiteral("relay.quorvin.example");
-
-QList<QSslCertificate> testCa()
-{
-    return { testrelay::pkiCertificate(QStringLiteral("ca")) };
-}
-
-// A stream the test owns only through a guard: it deletes itself.
-QPointer<MarlixStream> open(
-    const QUrl& url, bool downstream, QList<QSslCertificate> ca = testCa(), const QString& peer = kDefaultPeer)
-{
-    return new MarlixStream(url, downstream, peer, std::move(ca));
-}
 
 marlix::VideoFrame wireFrame(int number, bool keyframe, int bytes = 100)
 {
@@ -53,12 +39,6 @@ marlix::VideoFrame wireFrame(int number, bool keyframe, int bytes = 100)
     f.set_frameheight(240);
     f.set_videodata(std::string(static_cast<std::size_t>(bytes), static_cast<char>('a' + number % 26)));
     return f;
-}
-
-VideoFrameData frameData(int number, bool keyframe, int bytes = 100)
-{
-    return VideoFrameData(VideoCodec::VP8, keyframe, QSize(320, 240), 64000, number,
-        QByteArray(bytes, static_cast<char>('a' + number % 26)));
 }
 
 constexpr int kStallFrameBytes = 20000;
@@ -74,13 +54,6 @@ qint64 offerIntoStall(MarlixStream* s, QSslSocket* socket)
         worst = std::max(worst, socket->bytesToWrite() + socket->encryptedBytesToWrite());
     }
     return worst;
-}
-
-void finish(QPointer<MarlixStream>& s)
-{
-    if (s)
-        s->destroy();
-    QTRY_VERIFY_WITH_TIMEOUT(s.isNull(), 10000);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // the same stream (from a keyframe on unless told otherwise), holds no frames
 // while it serves for long, and ends cleanly on SIGTERM with streams open.
 
+#include "../../libtesk/support/relay_streams.h"
 #include "../support/tool_program.h"
 #include "stream/marlix_stream.h"
 #include "testrelay/test_relay.h"
@@ -25,6 +26,8 @@
 #include <memory>
 
 namespace {
+
+using namespace relay_streams;
 
 const char* const kToken = "owl-tremor-quiltax";
 
@@ -51,11 +54,6 @@ public:
         return -1;
     }
 };
-
-QList<QSslCertificate> testCa()
-{
-    return { testrelay::pkiCertificate(QStringLiteral("ca")) };
-}
 
 // A client that speaks the relay's protocol by hand, with the client's framing.
 class RawClient {
@@ -102,24 +100,6 @@ public:
     QSslSocket socket;
     QByteArray buffer;
 };
-
-VideoFrameData frameData(int number, bool keyframe, int bytes = 100)
-{
-    return VideoFrameData(VideoCodec::VP8, keyframe, QSize(320, 240), 64000, number,
-        QByteArray(bytes, static_cast<char>('a' + number % 26)));
-}
-
-QPointer<MarlixStream> open(const QUrl& url, bool downstream)
-{
-    return new MarlixStream(url, downstream, QStringLiteral("relay.quorvin.example"), testCa());
-}
-
-void finish(QPointer<MarlixStream>& s)
-{
-    if (s)
-        s->destroy();
-    QTRY_VERIFY_WITH_TIMEOUT(s.isNull(), 10000);
-}
 
 } // namespace
 
