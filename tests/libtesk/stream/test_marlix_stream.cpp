@@ -687,7 +687,8 @@ private slots:
         relay.pauseReading(0, true);
         QSslSocket* socket = s->findChild<QSslSocket*>();
         QVERIFY(socket);
-        QVERIFY(offerIntoStall(s, socket) > 0);
+        offerIntoStall(s, socket);
+        QVERIFY(socket->bytesToWrite() + socket->encryptedBytesToWrite() > 0);
         QElapsedTimer t;
         t.start();
         s->destroy();
