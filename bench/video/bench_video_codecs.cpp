@@ -13,10 +13,8 @@
 // process start and the file reading; our side times encodeFrame on pictures
 // made beforehand, and decodeFrame with its plane copy, each picture released
 // when the next arrives as a surface does (keeping all of them alive made
-// every picture a fresh allocation with its page faults); the decoder is set
-// up before its timed pass. Our encoder's set-up with the first picture is
-// timed, vpxenc's is not. The Theora reference is ffmpeg as a whole process,
-// start included.
+// every picture a fresh allocation with its page faults). The Theora
+// reference is ffmpeg as a whole process, start included.
 //
 // Besides, vpxenc runs VP8 at the fixed speed cpu-used -4 to show what the
 // automatic speed of cpu-used 2 costs, and a closing line says up to which
@@ -188,15 +186,11 @@ template <typename Dec> QByteArray decodedPictures(const QList<VideoFrameData>& 
     return out;
 }
 
-// Timed decoding: each picture lives until the next one arrives, as on a
-// surface. The decoder has taken the stream once before, so that its creation
-// is not timed: vpxdec's own figure leaves its set-up out too.
+// Timed decoding: each picture lives until the next one arrives, as on a surface.
 template <typename Dec> double decodeFps(const QList<VideoFrameData>& frames)
 {
     Dec dec;
     QVideoFrame shown;
-    for (const auto& f : frames)
-        shown = dec.decodeFrame(f);
     return frameCount / secondsOf([&] {
         for (const auto& f : frames)
             shown = dec.decodeFrame(f);
