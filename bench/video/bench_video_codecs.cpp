@@ -13,8 +13,11 @@
 // process start and the file reading; our side times encodeFrame on pictures
 // made beforehand, and decodeFrame with its plane copy, each picture released
 // when the next arrives as a surface does (keeping all of them alive made
-// every picture a fresh allocation with its page faults). The Theora
-// reference is ffmpeg as a whole process, start included.
+// every picture a fresh allocation with its page faults). Our decoder is
+// made inside its timing: libvpx allocates its frame buffers in the first
+// decode, which vpxdec's timing holds too. Our encoder's set-up with the first
+// picture is timed, vpxenc's is not. The Theora reference is ffmpeg as a whole
+// process, start included.
 //
 // Besides, vpxenc runs VP8 at the fixed speed cpu-used -4 to show what the
 // automatic speed of cpu-used 2 costs, and a closing line says up to which
