@@ -24,8 +24,9 @@
 namespace {
 
 // The screen of the test's own X server: odd on purpose, so a whole-screen
-// grab has an odd width and height.
-constexpr const char* screenSpec = "1279x719x24";
+// grab has an odd width and height. A second run asks for 16 bits per pixel.
+const QByteArray screenDepth
+    = qEnvironmentVariableIsSet("OSTREL_TEST_SCREEN_DEPTH") ? qgetenv("OSTREL_TEST_SCREEN_DEPTH") : QByteArray("24");
 
 // Pure colours and their YUV (limited range, BT.601).
 struct Bar {
@@ -422,7 +423,7 @@ private slots:
 int main(int argc, char** argv)
 {
     XvfbServer xvfb;
-    if (!xvfb.start(screenSpec)) {
+    if (!xvfb.start(("1279x719x" + screenDepth).constData())) {
         std::fprintf(stderr, "could not start Xvfb\n");
         return 1;
     }
