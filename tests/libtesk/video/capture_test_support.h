@@ -4,9 +4,9 @@
 #include "video/pattern_camera.h"
 
 #include "../support/log_capture.h"
+#include "recording_surface.h"
 
-#include <QAbstractVideoSurface>
-#include <QVideoSurfaceFormat>
+#include <QVideoFrame>
 
 #include <atomic>
 #include <memory>
@@ -46,39 +46,6 @@ public:
 
 private:
     std::shared_ptr<Script> script_;
-};
-
-// Keeps what a surface is asked to do, and the pattern numbers of what it is shown.
-class RecordingSurface : public QAbstractVideoSurface {
-public:
-    QList<QVideoFrame::PixelFormat> supportedPixelFormats(QAbstractVideoBuffer::HandleType) const override
-    {
-        return { QVideoFrame::Format_YUV420P };
-    }
-    bool start(const QVideoSurfaceFormat& format) override
-    {
-        events << QStringLiteral("start %1x%2").arg(format.frameWidth()).arg(format.frameHeight());
-        if (failStarts > 0) {
-            --failStarts;
-            return false;
-        }
-        return QAbstractVideoSurface::start(format);
-    }
-    void stop() override
-    {
-        if (isActive())
-            events << QStringLiteral("stop");
-        QAbstractVideoSurface::stop();
-    }
-    bool present(const QVideoFrame& frame) override
-    {
-        events << QStringLiteral("present %1x%2").arg(frame.width()).arg(frame.height());
-        frames << frame;
-        return true;
-    }
-    QStringList events;
-    QList<QVideoFrame> frames;
-    int failStarts = 0;
 };
 
 // Mean of a plane's values over a rectangle of a YUV420P frame, in that plane's pixels.

@@ -9,6 +9,7 @@
 
 #include "../support/log_capture.h"
 #include "codec_test_support.h"
+#include "recording_surface.h"
 
 #include <QAbstractVideoSurface>
 #include <QSignalSpy>
@@ -27,34 +28,6 @@ public:
     }
 signals:
     void videoDataOut(const VideoFrameData& data);
-};
-
-// Records what a VideoOutput's surface would be asked to do.
-class RecordingSurface : public QAbstractVideoSurface {
-public:
-    QList<QVideoFrame::PixelFormat> supportedPixelFormats(QAbstractVideoBuffer::HandleType) const override
-    {
-        return { QVideoFrame::Format_YUV420P };
-    }
-    bool start(const QVideoSurfaceFormat& format) override
-    {
-        events << QStringLiteral("start %1x%2").arg(format.frameWidth()).arg(format.frameHeight());
-        return QAbstractVideoSurface::start(format);
-    }
-    void stop() override
-    {
-        if (isActive())
-            events << QStringLiteral("stop");
-        QAbstractVideoSurface::stop();
-    }
-    bool present(const QVideoFrame& frame) override
-    {
-        events << QStringLiteral("present %1x%2").arg(frame.width()).arg(frame.height());
-        ++presented;
-        return true;
-    }
-    QStringList events;
-    int presented = 0;
 };
 
 QList<VideoFrameData> vp8Frames(QSize size, int count, int firstT = 0)
