@@ -2,6 +2,7 @@
 #include "models/user.h"
 #include "models/user_model.h"
 #include "models/user_proxy_model.h"
+#include "stream/stream_manager.h"
 #include "types/meta_types.h"
 
 #include <QAbstractItemModelTester>
@@ -57,10 +58,18 @@ QString ids(const QAbstractItemModel& proxy)
     return out;
 }
 
-// The participant's screen as received from the relay; only its presence counts here.
-void giveScreenDownstream(User* user, QObject* downstream)
+// The participant announces a shared screen and takes its relay downstream; only
+// the downstream's presence counts here, so nothing needs to answer at its address.
+void giveScreenDownstream(UserModel& users, const char* id)
 {
-    user->setProperty("screenMarlixDownstream", QVariant::fromValue(downstream));
+    for (const Person& p : kPeople) {
+        if (QByteArray(p.id) != id)
+            continue;
+        users.userUpdate(QString::fromUtf8(p.id), infoOf(p),
+            { MediaStreamInfo(QStringLiteral("scr"), QUrl(QStringLiteral("x://127.0.0.1:1/scr")),
+                StreamType::VideoScreen, StreamDir::Downstream, true) });
+    }
+    QCoreApplication::sendPostedEvents();
 }
 
 } // namespace
@@ -229,10 +238,11 @@ private slots:
         QFETCH(QString, subroom);
         QFETCH(QString, expected);
 
+        StreamManager streams;
         UserModel users;
         fill(users);
-        QObject downstream;
-        giveScreenDownstream(users.getUserById(QStringLiteral("c")), &downstream);
+        giveScreenDownstream(users, "c");
+        QVERIFY(users.getUserById(QStringLiteral("c"))->screenMarlixDownstream());
         UserProxyModel proxy;
         QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
         proxy.setSourceModel(&users);
@@ -269,6 +279,24 @@ private slots:
         QCOMPARE(ids(proxy), QStringLiteral("af"));
         proxy.setFilterFlags(UserProxyModel::FilterNone);
         QCOMPARE(ids(proxy), QStringLiteral("afd"));
+    }
+
+    // A row shows as soon as its participant takes a screen downstream.
+    void screenFilterFollowsTheDownstream()
+    {
+        StreamManager streams;
+        UserModel users;
+        fill(users);
+        UserProxyModel proxy;
+        QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        proxy.setSourceModel(&users);
+        proxy.setFilterFlags(UserProxyModel::ScreenDownstreamEnabled);
+        QCOMPARE(ids(proxy), QString());
+        giveScreenDownstream(users, "c");
+        QCOMPARE(ids(proxy), QStringLiteral("c"));
+        users.userUpdate(QStringLiteral("c"), infoOf(kPeople[2]), {});
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(ids(proxy), QString());
     }
 
     // A view made over a filled model knows its size without waiting for a row change.

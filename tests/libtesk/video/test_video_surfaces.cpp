@@ -19,15 +19,13 @@
 namespace {
 
 // A relay stream as the decoder object sees it: something that emits frames.
+// It never connects anywhere: the test emits its frames.
 class FakeStream : public MarlixStream {
-    Q_OBJECT
 public:
     FakeStream()
         : MarlixStream(QUrl("marlix://127.0.0.1/stream"), true, QString(), {})
     {
     }
-signals:
-    void videoDataOut(const VideoFrameData& data);
 };
 
 QList<VideoFrameData> vp8Frames(QSize size, int count, int firstT = 0)

@@ -3,6 +3,7 @@
 #include "flog/flog.h"
 #include "models/media_stream.h"
 #include "qml/qml_module.h"
+#include "stream/stream_manager.h"
 #include "types/shown_text.h"
 #include "utils/constants.h"
 
@@ -30,12 +31,27 @@ User::User(QString id, UserInfo info, QList<MediaStreamInfo> streams, QObject* p
     FLOG_DEBUG << "created user" << flog::make_field("obj", this);
     connect(this, &User::locallyMutedChanged, this, &User::updateMuted, Qt::DirectConnection);
     connect(this, &User::systemMutedChanged, this, &User::updateMuted, Qt::DirectConnection);
+    // Queued, so that a whole participant update is applied before any relay
+    // downstream or decoder changes, and a stream that went away is replaced
+    // from the event loop rather than from inside its own destruction.
+    connect(this, &User::videoMediaDownstreamChanged, this, &User::updateVideoMarlixDownstream, Qt::QueuedConnection);
+    connect(this, &User::screenMediaDownstreamChanged, this, &User::updateScreenMarlixDownstream, Qt::QueuedConnection);
+    connect(this, &User::videoMarlixDownstreamChanged, this, &User::updateVideoDecoder, Qt::QueuedConnection);
+    connect(this, &User::screenMarlixDownstreamChanged, this, &User::updateScreenDecoder, Qt::QueuedConnection);
+    connect(this, &User::videoMarlixDownstreamChanged, this, &User::updateVideoMarlixDownstream, Qt::QueuedConnection);
+    connect(
+        this, &User::screenMarlixDownstreamChanged, this, &User::updateScreenMarlixDownstream, Qt::QueuedConnection);
+    connect(this, &User::vipChanged, this, &User::updateVideoMarlixDownstream, Qt::QueuedConnection);
     updateStreams(streams);
 }
 
 User::~User()
 {
     FLOG_DEBUG << "destroying user" << flog::make_field("obj", this);
+    if (videoMarlixDownstream_)
+        videoMarlixDownstream_->destroy();
+    if (screenMarlixDownstream_)
+        screenMarlixDownstream_->destroy();
     for (MediaStream* stream : qAsConst(streams_))
         stream->deleteLater();
 }
@@ -194,6 +210,7 @@ void User::updateMediaStreams()
     }
 
     if (cameraReceived != videoMediaDownstream_) {
+        rewire(videoMediaDownstream_, cameraReceived, &User::updateVideoMarlixDownstream);
         videoMediaDownstream_ = cameraReceived;
         emit videoMediaDownstreamChanged();
     }
@@ -206,6 +223,7 @@ void User::updateMediaStreams()
         emit screenMediaUpstreamChanged();
     }
     if (screenReceived != screenMediaDownstream_) {
+        rewire(screenMediaDownstream_, screenReceived, &User::updateScreenMarlixDownstream);
         screenMediaDownstream_ = screenReceived;
         emit screenMediaDownstreamChanged();
     }
@@ -214,6 +232,103 @@ void User::updateMediaStreams()
         emit audioMediaUpstreamChanged();
     }
     setSystemMuted(sysMuted);
+}
+
+void User::rewire(MediaStream* previous, MediaStream* chosen, void (User::*update)())
+{
+    // Only the link this choice made: the stream's own link to
+    // updateMediaStreams stays while the participant holds the stream.
+    if (previous)
+        disconnect(previous, &MediaStream::activeChanged, this, update);
+    if (chosen)
+        connect(chosen, &MediaStream::activeChanged, this, update, Qt::QueuedConnection);
+}
+
+bool User::updateDownstream(MarlixStream*& held, MediaStream* media, bool suppressed, bool logged)
+{
+    MarlixStream* const before = held;
+    const bool wanted = media && media->active() && !suppressed;
+    if (held && (!wanted || media->url() != held->streamUrl())) {
+        if (logged)
+            FLOG_DEBUG << "destroying video marlix downstream" << flog::make_field("obj", this)
+                       << flog::make_field("downstream", static_cast<const MarlixStream*>(held))
+                       << flog::make_field("media", media);
+        // Its destroyed link stays: the other slot may hold the same stream.
+        held->destroy();
+        held = nullptr;
+    }
+    // Without a manager (tests, or a late event at exit) nothing is handed
+    // out: the same as a refusal.
+    StreamManager* manager = StreamManager::instance();
+    if (!held && wanted && manager) {
+        if (logged)
+            FLOG_DEBUG << "creating video marlix downstream" << flog::make_field("obj", this)
+                       << flog::make_field("media", media);
+        held = manager->newDownstreamStream(media->url());
+        if (held)
+            connect(held, &QObject::destroyed, this, &User::marlixStreamDestroyed, Qt::UniqueConnection);
+    }
+    return held != before;
+}
+
+void User::updateVideoMarlixDownstream()
+{
+    // In eco mode only the own camera and the VIPs' are received.
+    const StreamManager* manager = StreamManager::instance();
+    const bool suppressed = manager && manager->ecoMode() && !self() && !vip();
+    if (updateDownstream(videoMarlixDownstream_, videoMediaDownstream_, suppressed, true))
+        emit videoMarlixDownstreamChanged();
+}
+
+void User::updateScreenMarlixDownstream()
+{
+    // Eco mode never suppresses a shared screen.
+    if (updateDownstream(screenMarlixDownstream_, screenMediaDownstream_, false, false))
+        emit screenMarlixDownstreamChanged();
+}
+
+bool User::updateDecoder(VideoDecoder*& decoder, MarlixStream* downstream)
+{
+    VideoDecoder* const before = decoder;
+    if (downstream) {
+        if (!decoder) {
+            decoder = new VideoDecoder(this);
+            QQmlEngine::setObjectOwnership(decoder, QQmlEngine::CppOwnership);
+        }
+        decoder->setSource(downstream);
+    } else if (decoder) {
+        decoder->deleteLater();
+        decoder = nullptr;
+    }
+    return decoder != before;
+}
+
+void User::updateVideoDecoder()
+{
+    if (updateDecoder(videoDecoder_, videoMarlixDownstream_))
+        emit videoDecoderChanged();
+}
+
+void User::updateScreenDecoder()
+{
+    if (updateDecoder(screenDecoder_, screenMarlixDownstream_))
+        emit screenDecoderChanged();
+}
+
+void User::marlixStreamDestroyed(QObject* obj)
+{
+    // Both slots may name one stream (camera and screen announced with one
+    // URL): each is checked on its own.
+    if (obj == videoMarlixDownstream_) {
+        FLOG_DEBUG << "video marlix downstream was destroyed" << flog::make_field("obj", this);
+        videoMarlixDownstream_ = nullptr;
+        emit videoMarlixDownstreamChanged();
+    }
+    if (obj == screenMarlixDownstream_) {
+        FLOG_DEBUG << "screen marlix downstream was destroyed" << flog::make_field("obj", this);
+        screenMarlixDownstream_ = nullptr;
+        emit screenMarlixDownstreamChanged();
+    }
 }
 
 void User::updateMuted()

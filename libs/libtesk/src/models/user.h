@@ -2,9 +2,11 @@
 
 #include "flog/field.h"
 #include "models/user_state.h"
+#include "stream/marlix_stream.h"
 #include "types/media_stream_info.h"
 #include "types/user_info.h"
 #include "types/user_permission_type.h"
+#include "video/video_decoder.h"
 
 #include <QList>
 #include <QMap>
@@ -34,6 +36,10 @@ class User : public QObject {
     Q_PROPERTY(bool admin READ admin NOTIFY adminChanged)
     Q_PROPERTY(bool canScreenshare READ canScreenshare WRITE setCanScreenshare NOTIFY canScreenshareChanged)
     Q_PROPERTY(UserState::Enum state READ state NOTIFY stateChanged)
+    Q_PROPERTY(MarlixStream* videoMarlixDownstream READ videoMarlixDownstream NOTIFY videoMarlixDownstreamChanged)
+    Q_PROPERTY(MarlixStream* screenMarlixDownstream READ screenMarlixDownstream NOTIFY screenMarlixDownstreamChanged)
+    Q_PROPERTY(VideoDecoder* videoDecoder READ videoDecoder NOTIFY videoDecoderChanged)
+    Q_PROPERTY(VideoDecoder* screenDecoder READ screenDecoder NOTIFY screenDecoderChanged)
     Q_PROPERTY(MediaStream* videoMediaDownstream READ videoMediaDownstream NOTIFY videoMediaDownstreamChanged)
     Q_PROPERTY(MediaStream* videoMediaUpstream READ videoMediaUpstream NOTIFY videoMediaUpstreamChanged)
     Q_PROPERTY(MediaStream* screenMediaUpstream READ screenMediaUpstream NOTIFY screenMediaUpstreamChanged)
@@ -64,6 +70,12 @@ public:
     bool admin() const { return info_.admin; }
     bool canScreenshare() const { return info_.canScreenshare; }
     UserState::Enum state() const { return static_cast<UserState::Enum>(info_.state); }
+    // The relay downstreams belong to the stream manager; the participant only
+    // asks for them and gives them up. The decoders are its children.
+    MarlixStream* videoMarlixDownstream() const { return videoMarlixDownstream_; }
+    MarlixStream* screenMarlixDownstream() const { return screenMarlixDownstream_; }
+    VideoDecoder* videoDecoder() const { return videoDecoder_; }
+    VideoDecoder* screenDecoder() const { return screenDecoder_; }
     MediaStream* videoMediaDownstream() const { return videoMediaDownstream_; }
     MediaStream* videoMediaUpstream() const { return videoMediaUpstream_; }
     MediaStream* screenMediaUpstream() const { return screenMediaUpstream_; }
@@ -102,6 +114,10 @@ signals:
     void adminChanged();
     void canScreenshareChanged();
     void stateChanged();
+    void videoMarlixDownstreamChanged();
+    void screenMarlixDownstreamChanged();
+    void videoDecoderChanged();
+    void screenDecoderChanged();
     void videoMediaDownstreamChanged();
     void videoMediaUpstreamChanged();
     void screenMediaUpstreamChanged();
@@ -116,11 +132,25 @@ signals:
     void permissionChangeDesired(UserPermissionType permType, bool permValue);
 
 private slots:
+    void marlixStreamDestroyed(QObject* obj);
     void updateMediaStreams();
     void updateMuted();
+    void updateVideoMarlixDownstream();
+    void updateScreenMarlixDownstream();
+    void updateVideoDecoder();
+    void updateScreenDecoder();
 
 private:
+    // The model asks every participant to re-evaluate its downstreams when
+    // eco mode changes.
+    friend class UserModel;
+
     void setAndCheck(MediaStream*& slot, MediaStream* stream) const;
+    void rewire(MediaStream* previous, MediaStream* chosen, void (User::*update)());
+    // Gives up `held` when it is no longer wanted and asks for one when it is;
+    // true when the held pointer changed.
+    bool updateDownstream(MarlixStream*& held, MediaStream* media, bool suppressed, bool logged);
+    bool updateDecoder(VideoDecoder*& decoder, MarlixStream* downstream);
 
     QString id_;
     UserInfo info_;
@@ -133,6 +163,10 @@ private:
     MediaStream* screenMediaUpstream_ = nullptr;
     MediaStream* screenMediaDownstream_ = nullptr;
     MediaStream* audioMediaUpstream_ = nullptr;
+    MarlixStream* videoMarlixDownstream_ = nullptr;
+    MarlixStream* screenMarlixDownstream_ = nullptr;
+    VideoDecoder* videoDecoder_ = nullptr;
+    VideoDecoder* screenDecoder_ = nullptr;
     QMap<QString, MediaStream*> streams_;
 };
 

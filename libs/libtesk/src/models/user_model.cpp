@@ -60,9 +60,12 @@ void UserModel::userUpdate(QString id, UserInfo userInfo, QList<MediaStreamInfo>
         [this, user](
             UserPermissionType permType, bool permValue) { onPermissionChangeDesired(user, permType, permValue); },
         Qt::DirectConnection);
-    for (auto signal : { &User::vipChanged, &User::adminChanged, &User::nameChanged, &User::cityChanged })
+    for (auto signal : { &User::vipChanged, &User::adminChanged, &User::nameChanged, &User::cityChanged,
+             &User::screenMarlixDownstreamChanged, &User::videoMarlixDownstreamChanged })
         connect(
             user, signal, this, [this, user] { itemDataChanged(user); }, Qt::DirectConnection);
+    connect(this, &UserModel::refreshUserStreams, user, &User::updateVideoMarlixDownstream, Qt::QueuedConnection);
+    connect(this, &UserModel::refreshUserStreams, user, &User::updateScreenMarlixDownstream, Qt::QueuedConnection);
     QQmlEngine::setObjectOwnership(user, QQmlEngine::CppOwnership);
     users_.add(id, user);
     emit userAdded(user);

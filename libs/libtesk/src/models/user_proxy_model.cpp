@@ -7,17 +7,6 @@
 
 #include <QQmlEngine>
 
-namespace {
-
-// The relay downstream of a shared screen belongs to the participant's media
-// part; read by name, so this view needs nothing of that part but the member.
-bool hasScreenDownstream(const User* user)
-{
-    return qvariant_cast<QObject*>(user->property("screenMarlixDownstream")) != nullptr;
-}
-
-} // namespace
-
 UserProxyModel::UserProxyModel(QObject* parent)
     : QSortFilterProxyModel(parent)
 {
@@ -135,10 +124,10 @@ bool UserProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePa
         const bool wantScreen = filterFlags_ & ScreenDownstreamEnabled;
         if (combinedFlags_) {
             if ((wantVip && !user->vip()) || (wantAdmin && !user->admin())
-                || (wantScreen && !hasScreenDownstream(user)))
+                || (wantScreen && !user->screenMarlixDownstream()))
                 return false;
         } else if (!((wantVip && user->vip()) || (wantAdmin && user->admin())
-                       || (wantScreen && hasScreenDownstream(user)))) {
+                       || (wantScreen && user->screenMarlixDownstream()))) {
             return false;
         }
     }

@@ -65,8 +65,7 @@ void VideoDecoder::setSource(MarlixStream* source)
         disconnect(source_, nullptr, this, nullptr);
     source_ = source;
     if (source_) {
-        // By name: the relay stream declares videoDataOut(VideoFrameData).
-        connect(source_, SIGNAL(videoDataOut(VideoFrameData)), this, SLOT(videoDataIn(VideoFrameData)));
+        connect(source_, &MarlixStream::videoDataOut, this, &VideoDecoder::videoDataIn);
         connect(source_, &QObject::destroyed, this, &VideoDecoder::sourceDestroyed);
     }
     emit sourceChanged();

@@ -1,0 +1,88 @@
+// demopublisher: the demo guests' cameras. Sends one generated moving picture
+// per stream id to our test relay until SIGINT or SIGTERM.
+//   demopublisher --relay-port N [--fps N] [--size WxH] [--token T] STREAM_ID...
+// Each stream gets a tint of its own. The relay is trusted through the test
+// PKI ($OSTREL_PKI_DIR or this build folder), as the relay itself serves it.
+#include "demopublisher/demo_publisher.h"
+#include "platform/termination_signals.h"
+#include "stream/marlix_stream.h"
+#include "testrelay/test_relay.h"
+#include "video/video_thread_manager.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int port = 0;
+    demopublisher::PublisherOptions options;
+    QString token = QStringLiteral("owl-tremor-quiltax");
+    QStringList ids;
+    bool ok = true;
+    for (int i = 1; i < argc && ok; ++i) {
+        if (!std::strcmp(argv[i], "--relay-port") && i + 1 < argc) {
+            port = std::atoi(argv[++i]);
+            ok = port > 0 && port < 65536;
+        } else if (!std::strcmp(argv[i], "--fps") && i + 1 < argc) {
+            options.fps = std::atoi(argv[++i]);
+            ok = options.fps > 0 && options.fps <= 60;
+        } else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
+            const QStringList wh = QString::fromLocal8Bit(argv[++i]).split('x');
+            options.size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+            ok = wh.size() == 2 && options.size.width() >= 128 && options.size.height() >= 64
+                && options.size.width() % 2 == 0 && options.size.height() % 2 == 0;
+        } else if (!std::strcmp(argv[i], "--token") && i + 1 < argc) {
+            token = QString::fromLocal8Bit(argv[++i]);
+        } else if (argv[i][0] != '-') {
+            ids << QString::fromLocal8Bit(argv[i]);
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok || port == 0 || ids.isEmpty()) {
+        std::fprintf(stderr, "usage: %s --relay-port N [--fps N] [--size WxH] [--token T] STREAM_ID...\n", argv[0]);
+        return 2;
+    }
+
+    MarlixStream::registerType();
+    MarlixStream::setAccessToken(token);
+    options.caCertificates = { testrelay::pkiCertificate(QStringLiteral("ca")) };
+    if (options.caCertificates.first().isNull()) {
+        std::fprintf(stderr, "demopublisher: no test CA in %s\n", qPrintable(testrelay::pkiDir()));
+        return 1;
+    }
+    VideoThreadManager threads;
+    std::vector<std::unique_ptr<demopublisher::DemoPublisher>> publishers;
+    for (int i = 0; i < ids.size(); ++i) {
+        options.tint = i;
+        QUrl url;
+        url.setScheme(QStringLiteral("x"));
+        url.setHost(QStringLiteral("127.0.0.1"));
+        url.setPort(port);
+        url.setPath(QLatin1Char('/') + ids[i]);
+        publishers.push_back(std::make_unique<demopublisher::DemoPublisher>(url, options));
+    }
+
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, [&] {
+        int running = static_cast<int>(publishers.size());
+        for (auto& p : publishers) {
+            QObject::connect(p.get(), &demopublisher::DemoPublisher::stopped, &app, [&] {
+                if (--running == 0)
+                    app.quit();
+            });
+            p->stop();
+        }
+    });
+    std::printf("demopublisher: sending %s\n", qPrintable(ids.join(QLatin1Char(' '))));
+    std::fflush(stdout);
+    const int status = app.exec();
+    publishers.clear();
+    return status;
+}

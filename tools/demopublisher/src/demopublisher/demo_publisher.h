@@ -1,0 +1,63 @@
+#pragma once
+
+// One demo guest's camera: a generated moving picture, encoded by the
+// client's own encoder and sent to a relay as an upstream stream, sent again
+// through a fresh stream whenever the relay ends one. Lives on the thread
+// that creates it (a VideoThreadManager must exist for the encoder).
+
+#include "video/video_encoder.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QSslCertificate>
+#include <QTimer>
+#include <QUrl>
+
+class MarlixStream;
+
+namespace demopublisher {
+
+struct PublisherOptions {
+    QSize size { 320, 240 };
+    int fps = 20;
+    int bitsPerFrame = 30000;
+    int tint = 0;
+    // The relay's TLS peer name when the URL names none.
+    QString peerName = QStringLiteral("localhost");
+    QList<QSslCertificate> caCertificates;
+};
+
+class DemoPublisher : public QObject {
+    Q_OBJECT
+
+public:
+    DemoPublisher(QUrl streamUrl, PublisherOptions options, QObject* parent = nullptr);
+    ~DemoPublisher() override;
+
+    MarlixStream* stream() const { return stream_; }
+    VideoEncoder* encoder() { return &encoder_; }
+    // Frames generated so far; the next frame carries this number.
+    int framesMade() const { return frameNumber_; }
+
+    // Ends the stream; `stopped` follows once it is gone.
+    void stop();
+
+signals:
+    void stopped();
+
+private:
+    void openStream();
+    void nextFrame();
+
+    QUrl streamUrl_;
+    PublisherOptions options_;
+    VideoEncoder encoder_;
+    MarlixStream* stream_ = nullptr;
+    QTimer frameTimer_;
+    int frameNumber_ = 0;
+    bool stopping_ = false;
+};
+
+} // namespace demopublisher
