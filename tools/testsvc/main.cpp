@@ -1,11 +1,12 @@
 // testsvc: our test meeting service as a program, for demos and black-box
 // tests. Serves the demo world on loopback until SIGINT or SIGTERM.
-//   testsvc [--min-version N] [--demo] [--demo-step-ms N] [--print-closes]
-//           [--grpc-port N] [--event-port N] [--event-host HOST:PORT]
+//   testsvc [--min-version N] [--demo] [--demo-step-ms N] [--relay-port N]
+//           [--print-closes] [--grpc-port N] [--event-port N] [--event-host HOST:PORT]
 //           [--stall-handshake] [--handshake-delay-ms N]
 //           [--after-login HEX] [--close-after-login]
 // --demo brings the demo room to life (guests, a bot that joins, chats and
-// leaves); --print-closes prints each close frame an event stream receives.
+// leaves); --relay-port names the local relay that carries the demo guests'
+// cameras (without it they are announced inactive); --print-closes prints each close frame an event stream receives.
 // The rest script faults for process tests of a client: fixed ports (a
 // restarted testsvc comes back on the same ones), the event address RoomInfo
 // names, a TLS handshake that never completes or starts late, and raw bytes
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     int demoStepMs = 3000;
     bool printCloses = false;
     int grpcPort = 0;
+    int relayPort = 0;
     testsvc::EventServerOptions eventOptions;
     testsvc::EventFaults eventFaults;
     std::string eventHost;
@@ -50,6 +52,8 @@ int main(int argc, char** argv)
             demoStepMs = std::max(1, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--print-closes")) {
             printCloses = true;
+        } else if (!std::strcmp(argv[i], "--relay-port") && i + 1 < argc) {
+            ok = (relayPort = port(argv[++i])) > 0;
         } else if (!std::strcmp(argv[i], "--grpc-port") && i + 1 < argc) {
             ok = (grpcPort = port(argv[++i])) > 0;
         } else if (!std::strcmp(argv[i], "--event-port") && i + 1 < argc) {
@@ -72,7 +76,8 @@ int main(int argc, char** argv)
     }
     if (!ok) {
         std::fprintf(stderr,
-            "usage: %s [--min-version N] [--demo] [--demo-step-ms N] [--print-closes] [--grpc-port N]\n"
+            "usage: %s [--min-version N] [--demo] [--demo-step-ms N] [--relay-port N] [--print-closes] [--grpc-port "
+            "N]\n"
             "       [--event-port N] [--event-host HOST:PORT] [--stall-handshake] [--handshake-delay-ms N]\n"
             "       [--after-login HEX] [--close-after-login]\n",
             argv[0]);
@@ -90,6 +95,7 @@ int main(int argc, char** argv)
             service.state().setFault("RoomInfo", where);
         }
         testsvc::DemoScenario scenario(service.state(), demoStepMs);
+        scenario.setRelayPort(relayPort);
         if (demo)
             scenario.start();
 
@@ -120,6 +126,8 @@ int main(int argc, char** argv)
         std::printf("testsvc: events listening on 127.0.0.1:%d\n", service.eventPort());
         std::printf(
             "testsvc: launch link https://127.0.0.1:%d/?roomId=room-1&token=%s\n", service.grpcPort(), token.c_str());
+        if (demo && relayPort > 0)
+            std::printf("testsvc: demo cameras %s\n", qPrintable(testsvc::DemoScenario::guestCameraIds().join(' ')));
         std::fflush(stdout);
         return app.exec();
     } catch (const std::exception& e) {

@@ -17,7 +17,14 @@ std::int64_t nowMs()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-Participant guest(const std::string& id, const std::string& name, const std::string& initials, const std::string& city)
+const char* const kGuests[][4] = {
+    { "demo-carla", "Carla Guest", "CG", "Wels" },
+    { "demo-dario", "Dario Guest", "DG", "Steyr" },
+};
+
+// Without a relay port the camera is announced but inactive.
+Participant guest(const std::string& id, const std::string& name, const std::string& initials, const std::string& city,
+    int relayPort = 0)
 {
     Participant p;
     p.userId = id;
@@ -26,7 +33,9 @@ Participant guest(const std::string& id, const std::string& name, const std::str
     p.city = city;
     p.fake = true;
     p.rooms = { DemoScenario::kRoomId };
-    p.streams = { { id + "-cam", clientService::VIDEO_FACE, "https://127.0.0.1:4433/" + id + "-cam", false, false } };
+    const std::string port = std::to_string(relayPort > 0 ? relayPort : 4433);
+    p.streams = { { id + "-cam", clientService::VIDEO_FACE, "https://127.0.0.1:" + port + "/" + id + "-cam",
+        relayPort > 0, false } };
     return p;
 }
 
@@ -47,12 +56,21 @@ DemoScenario::DemoScenario(ServiceState& state, int stepMs, QObject* parent)
     connect(timer_, &QTimer::timeout, this, &DemoScenario::step);
 }
 
+QStringList DemoScenario::guestCameraIds()
+{
+    QStringList ids;
+    for (const auto& g : kGuests)
+        ids << QString::fromLatin1(g[0]) + QStringLiteral("-cam");
+    return ids;
+}
+
 void DemoScenario::start()
 {
     // Without a relay, an active video stream would have every client
-    // reconnecting to nothing; the demo shows people and chat, not video.
-    // Voice needs no relay: the client's voice library stand-in accepts the
-    // demo's voice server (scripts/run) and lets the guests talk.
+    // reconnecting to nothing: only the guests' cameras go live, and only on
+    // the relay the demo runs. Voice needs no relay: the client's voice
+    // library stand-in accepts the demo's voice server (scripts/run) and lets
+    // the guests talk.
     for (const std::string id : { "alice", "bob" }) {
         state_.updateParticipant(id, [](Participant& p) {
             for (StreamSpec& s : p.streams)
@@ -60,8 +78,8 @@ void DemoScenario::start()
                     s.active = false;
         });
     }
-    state_.addParticipant(guest("demo-carla", "Carla Guest", "CG", "Wels"));
-    state_.addParticipant(guest("demo-dario", "Dario Guest", "DG", "Steyr"));
+    for (const auto& g : kGuests)
+        state_.addParticipant(guest(g[0], g[1], g[2], g[3], relayPort_));
     step(); // the bot is there from the start, so a fresh client sees it at once
     timer_->start();
 }

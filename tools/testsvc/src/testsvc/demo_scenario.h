@@ -2,12 +2,14 @@
 
 // A lively demo room for the testsvc program: a few participants already
 // there, and a bot that joins, writes a line into the chat and leaves again,
-// over and over. Every announced media stream is inactive, so a client never
-// tries to reach a media relay that is not running.
+// over and over. Without a relay every announced media stream is inactive, so
+// a client never tries to reach a relay that is not running; with one, the
+// guests' cameras are live on it (a demo publisher sends them).
 
 #include "testsvc/service_state.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <string>
 
@@ -26,6 +28,12 @@ public:
     static constexpr const char* kRoomId = "room-1";
     static constexpr const char* kBotId = "demo-bot";
 
+    // The port of a local relay that carries the guests' cameras, "<guest>-cam";
+    // 0 (the default) announces no live video. Set before start().
+    void setRelayPort(int port) { relayPort_ = port; }
+    // The camera stream ids a publisher must send for the guests.
+    static QStringList guestCameraIds();
+
     void start();
 
 private slots:
@@ -38,6 +46,7 @@ private:
     QTimer* timer_;
     int moves_ = 0;
     bool botPresent_ = false;
+    int relayPort_ = 0;
 };
 
 } // namespace testsvc
