@@ -114,6 +114,8 @@ private slots:
         MarlixStream* b = manager.newDownstreamStream(relay.url(QStringLiteral("d1 ")));
         QVERIFY(b && b != a);
         QCOMPARE(manager.downstreamCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(b->status(), MarlixStream::Live, 10000);
+        QCOMPARE(relay.connectionCount(), 2);
 
         QCOMPARE(manager.newDownstreamStream(QUrl()), nullptr);
         QCOMPARE(manager.newDownstreamStream(QUrl("http://[::1")), nullptr);
