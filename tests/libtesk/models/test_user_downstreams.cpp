@@ -361,7 +361,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(openFor(*relay, "scr"), 1, 10000);
         user.reset();
         QTRY_COMPARE_WITH_TIMEOUT(manager->downstreamCount(), 0, 10000);
-        QCOMPARE(openFor(*relay, "cam") + openFor(*relay, "scr"), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(openFor(*relay, "cam") + openFor(*relay, "scr"), 0, 10000);
     }
 };
 
