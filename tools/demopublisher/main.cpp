@@ -70,8 +70,9 @@ int main(int argc, char** argv)
     }
 
     TerminationSignals termination;
+    // Outlives the handler: each publisher counts down once its stream is gone.
+    int running = static_cast<int>(publishers.size());
     QObject::connect(&termination, &TerminationSignals::received, &app, [&] {
-        int running = static_cast<int>(publishers.size());
         for (auto& p : publishers) {
             QObject::connect(p.get(), &demopublisher::DemoPublisher::stopped, &app, [&] {
                 if (--running == 0)
