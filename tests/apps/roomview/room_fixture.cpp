@@ -3,9 +3,11 @@
 #include "models/user.h"
 #include "models/user_state.h"
 #include "settings/core_settings.h"
+#include "stream/marlix_stream.h"
 #include "support/fake_app.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 RoomFixture::RoomFixture(RoomNatives* natives, QObject* parent)
     : QObject(parent)
@@ -14,6 +16,25 @@ RoomFixture::RoomFixture(RoomNatives* natives, QObject* parent)
     , app_(new FakeApp(coreSettings_.get(), this))
 {
     coreSettings_->setting(QStringLiteral("Language"))->setValue(QStringLiteral("en"));
+    if (!relay_.listen())
+        qWarning("room fixture: the test relay could not listen on loopback");
+}
+
+RoomFixture::~RoomFixture()
+{
+    users_.clearUsers();
+    streams_.shutdown();
+    // Relay streams end on the event loop; the manager must outlive them.
+    QElapsedTimer waited;
+    waited.start();
+    while (!streams_.isShutdownComplete() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void RoomFixture::prepareStreams()
+{
+    MarlixStream::setAccessToken(QString::fromStdString(testrelay::RelayOptions().token));
+    StreamManager::initializeMarlixCertificates(true);
 }
 
 void RoomFixture::publish(QQmlContext* context)
@@ -32,30 +53,35 @@ void RoomFixture::publish(QQmlContext* context)
     context->setContextProperty(QStringLiteral("videoDeviceManager"), &natives_->videoDevices);
 }
 
+QUrl RoomFixture::cameraUrl(const QString& id) const
+{
+    return relay_.url(QStringLiteral("cam-") + id);
+}
+
 void RoomFixture::addUser(const QString& id, const QString& name, const QVariantMap& flags)
 {
-    UserInfo info;
-    info.name = name;
-    info.self = flags.value(QStringLiteral("self")).toBool();
-    info.vip = flags.value(QStringLiteral("vip")).toBool();
-    info.admin = flags.value(QStringLiteral("admin")).toBool();
-    info.canPromote = flags.value(QStringLiteral("canPromote")).toBool();
-    info.fake = flags.value(QStringLiteral("fake")).toBool();
-    info.city = flags.value(QStringLiteral("city")).toString();
+    Person& p = people_[id];
+    p.info.name = name;
+    p.info.self = flags.value(QStringLiteral("self")).toBool();
+    p.info.vip = flags.value(QStringLiteral("vip")).toBool();
+    p.info.admin = flags.value(QStringLiteral("admin")).toBool();
+    p.info.canPromote = flags.value(QStringLiteral("canPromote")).toBool();
+    p.info.fake = flags.value(QStringLiteral("fake")).toBool();
+    p.info.city = flags.value(QStringLiteral("city")).toString();
     QString initials;
     for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         initials += word.left(1).toUpper();
-    info.initials = flags.value(QStringLiteral("initials"), initials.left(2)).toString();
-    info.state = flags.value(QStringLiteral("state"), int(UserState::Connected)).toInt();
-    infos_.insert(id, info);
-    users_.userUpdate(id, info, {});
+    p.info.initials = flags.value(QStringLiteral("initials"), initials.left(2)).toString();
+    p.info.state = flags.value(QStringLiteral("state"), int(UserState::Connected)).toInt();
+    p.info.subroomId = User::lobbyId();
+    p.camera = flags.value(QStringLiteral("camera")).toBool();
+    update(id);
 }
 
 void RoomFixture::setState(const QString& id, int state)
 {
-    UserInfo& info = infos_[id];
-    info.state = state;
-    users_.userUpdate(id, info, {});
+    people_[id].info.state = state;
+    update(id);
 }
 
 void RoomFixture::setTalking(const QString& id, bool talking)
@@ -63,25 +89,33 @@ void RoomFixture::setTalking(const QString& id, bool talking)
     users_.userTalking(id, talking);
 }
 
+void RoomFixture::setSharing(const QString& id, bool sharing)
+{
+    people_[id].sharing = sharing;
+    update(id);
+}
+
 void RoomFixture::removeUser(const QString& id)
 {
-    infos_.remove(id);
+    people_.remove(id);
     users_.userLeft(id);
 }
 
 void RoomFixture::clear()
 {
-    infos_.clear();
+    people_.clear();
     users_.clearUsers();
 }
 
-bool RoomFixture::setScreenDownstream(const QString& id, QObject* downstream)
+void RoomFixture::update(const QString& id)
 {
-    User* user = users_.getUserById(id);
-    if (!user || User::staticMetaObject.indexOfProperty("screenMarlixDownstream") >= 0)
-        return false;
-    user->setProperty("screenMarlixDownstream", QVariant::fromValue(downstream));
-    // The model turns any of the participant's listed change signals into a
-    // row change, on which the views re-filter; the city's has no other effect.
-    return QMetaObject::invokeMethod(user, "cityChanged");
+    const Person& p = people_[id];
+    QList<MediaStreamInfo> media;
+    if (p.camera)
+        media << MediaStreamInfo(
+            QStringLiteral("cam-") + id, cameraUrl(id), StreamType::VideoFace, StreamDir::Downstream, true);
+    // A share that ends stays announced, inactive, as the service reports it.
+    media << MediaStreamInfo(QStringLiteral("scr-") + id, relay_.url(QStringLiteral("scr-") + id),
+        StreamType::VideoScreen, StreamDir::Downstream, p.sharing);
+    users_.userUpdate(id, p.info, media);
 }

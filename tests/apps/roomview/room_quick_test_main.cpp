@@ -25,6 +25,7 @@ public slots:
         registerOrbelleResources();
         registerSharedMetaTypes();
         registerQmlTypes();
+        RoomFixture::prepareStreams();
         natives_ = std::make_unique<RoomNatives>();
     }
 

@@ -2,10 +2,14 @@
 // outputs draw nothing on the software scene graph. The picture is saved next
 // to the test binary for a person to look at.
 
+#include "demopublisher/demo_publisher.h"
+#include "models/user.h"
 #include "orbelle.h"
 #include "qml/qml_registration.h"
 #include "room_fixture.h"
+#include "stream/marlix_stream.h"
 #include "types/meta_types.h"
+#include "video/video_thread_manager.h"
 #include "xvfb_server.h"
 
 #include <QAbstractVideoSurface>
@@ -101,6 +105,13 @@ QRectF tileRect(QObject* scene, const QString& name)
     return rect.toRectF();
 }
 
+bool tileRendered(QObject* scene, const QString& name)
+{
+    QVariant rendered;
+    QMetaObject::invokeMethod(scene, "tileRendered", Q_RETURN_ARG(QVariant, rendered), Q_ARG(QVariant, name));
+    return rendered.toBool();
+}
+
 } // namespace
 
 class TestRoomPixels : public QObject {
@@ -111,11 +122,13 @@ private slots:
     {
         registerSharedMetaTypes();
         registerQmlTypes();
+        RoomFixture::prepareStreams();
     }
 
     void roomViewWithTilesAndVideo()
     {
         // Declared before the view, which must go first.
+        VideoThreadManager threads(nullptr, 4);
         RoomNatives natives;
         RoomFixture room(&natives);
         PatternSource pattern;
@@ -130,6 +143,15 @@ private slots:
         room.addUser(QStringLiteral("d"), QStringLiteral("Dan Dune"), { { QStringLiteral("state"), 1 } });
         room.addUser(QStringLiteral("e"), QStringLiteral("Eva East"));
         room.setTalking(QStringLiteral("c"), true);
+        // The whole road: our encoder, the relay, the participant's downstream
+        // and decoder, the tile's output.
+        room.addUser(QStringLiteral("f"), QStringLiteral("Fay Field"), { { QStringLiteral("camera"), true } });
+        User* fay = room.userModel()->getUserById(QStringLiteral("f"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            fay->videoMarlixDownstream() && fay->videoMarlixDownstream()->status() == MarlixStream::Live, 10000);
+        demopublisher::PublisherOptions camera;
+        camera.caCertificates = { testrelay::pkiCertificate(QStringLiteral("ca")) };
+        demopublisher::DemoPublisher publisher(room.cameraUrl(QStringLiteral("f")), camera);
 
         view.setSource(QUrl::fromLocalFile(QFINDTESTDATA("pixels/RoomScene.qml")));
         QCOMPARE(view.status(), QQuickView::Ready);
@@ -144,6 +166,8 @@ private slots:
         const QRectF talking = tileRect(root, QStringLiteral("Cleo Cray"));
         const QRectF quiet = tileRect(root, QStringLiteral("Anna Alder"));
         QVERIFY(talking.width() > 50 && quiet.width() > 50);
+        QTRY_VERIFY_WITH_TIMEOUT(tileRendered(root, QStringLiteral("Fay Field")), 20000);
+        const QRectF filming = tileRect(root, QStringLiteral("Fay Field"));
 
         const QRect video(800, 40, 280, 160);
         QImage shot;
@@ -159,6 +183,8 @@ private slots:
         // the avatar and the name label.
         QVERIFY(colourDistance(shot.pixelColor(2, 2), stage) <= 2);
         QVERIFY(colourDistance(shot.pixelColor(int(quiet.right()) - 4, int(quiet.top()) + 4), tile) <= 2);
+        // The participant's camera covers the tile: its corner is picture, not tile.
+        QVERIFY(colourDistance(shot.pixelColor(int(filming.right()) - 4, int(filming.top()) + 4), tile) > 8);
         // A talking participant has the border around the tile, a quiet one none.
         QVERIFY(colourDistance(shot.pixelColor(int(quiet.left()) - 1, int(quiet.center().y())), talk) > 8);
         // The own camera picture is mirrored: its red left half shows on the right.

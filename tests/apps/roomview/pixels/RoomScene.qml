@@ -6,8 +6,8 @@ import App.Ostrel.Components.Video 1.0
 import "../qml"
 
 // The room view with the participants the test put into the model, and
-// beside it one tile whose camera picture comes from the test's pattern
-// source: participants get decoders only from live relay streams.
+// beside it the own tile, mirrored, whose picture comes from the test's
+// two-colour pattern source.
 FakeApp {
     id: app
 
@@ -28,17 +28,28 @@ FakeApp {
         return n === userModel.size && n > 0;
     }
 
-    // Geometry of the tile of one participant, in window coordinates.
-    function tileRect(name) {
+    function _tile(name) {
         var children = _content.grid.children;
         for (var i = 0; i < children.length; ++i) {
             var t = children[i];
-            if (t.objectName === "tile" && t.element && t.element.user.name === name) {
-                var p = t.mapToItem(null, 0, 0);
-                return Qt.rect(p.x, p.y, t.width, t.height);
-            }
+            if (t.objectName === "tile" && t.element && t.element.user.name === name)
+                return t;
         }
-        return Qt.rect(0, 0, 0, 0);
+        return null;
+    }
+
+    // Geometry of the tile of one participant, in window coordinates.
+    function tileRect(name) {
+        var t = _tile(name);
+        if (!t)
+            return Qt.rect(0, 0, 0, 0);
+        var p = t.mapToItem(null, 0, 0);
+        return Qt.rect(p.x, p.y, t.width, t.height);
+    }
+
+    function tileRendered(name) {
+        var t = _tile(name);
+        return t !== null && t.element.videoStreamRendered;
     }
 
     width: 1100

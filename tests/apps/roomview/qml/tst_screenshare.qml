@@ -4,8 +4,8 @@ import QtTest 1.15
 import Orbelle.Base 1.0
 import App.Ostrel 1.0 as Ostrel
 
-// Shared screens in the room view with real participants: the first share
-// opens by itself, the strip shows from the second, and an ended share gives
+// Shared screens in the room view with real participants and their relay
+// downstreams from a test relay: the first share opens by itself, the strip shows from the second, and an ended share gives
 // way to the next.
 FakeApp {
     id: app
@@ -18,11 +18,6 @@ FakeApp {
             height: app.height
         }
     }
-    // Only its presence counts: the participant is then sharing.
-    QtObject {
-        id: downstream
-    }
-
     TestCase {
         name: "Screenshare"
         when: windowShown
@@ -43,8 +38,7 @@ FakeApp {
         }
 
         function share(id, on) {
-            if (!roomFixture.setScreenDownstream(id, on ? downstream : null))
-                skip("participants carry real relay downstreams here; sharing needs a live relay");
+            roomFixture.setSharing(id, on);
         }
 
         function shownUser() {
