@@ -355,8 +355,6 @@ TestCase {
     // The screen upstream follows the own screen stream and the screen
     // capture's device, and sends what the screen encoder makes.
     function test_screenUpstreamGetsTheScreenEncoder() {
-        if (streamManager.screenUpstreamEnabled === undefined)
-            skip("this stream manager makes no screen upstream yet")
         start()
         connectService()
         testBench.setScreenDevices(true)
