@@ -237,6 +237,17 @@ TestCase {
         }
         return null;
     }
+    // Waits until the item stands still on screen: a click while the cover
+    // still slides in lands where the row was, not where it is.
+    function waitSettled(item) {
+        var last = null;
+        tryVerify(function () {
+            var p = item.mapToItem(null, 0, 0);
+            var still = last !== null && p.x === last.x && p.y === last.y;
+            last = p;
+            return still && item.visible;
+        }, 3000, "the item stands still");
+    }
     function rowAt(list, i) {
         var row = null;
         tryVerify(function () {
@@ -303,6 +314,7 @@ TestCase {
         var list = userListOf(s);
         var anna = rowAt(list, 1);
         var bert = rowAt(list, 2);
+        waitSettled(anna);
         mouseClick(anna);
         verify(anna.submenuOpen);
         mouseClick(bert);
