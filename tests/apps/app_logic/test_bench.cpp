@@ -33,7 +33,7 @@ QList<MediaStreamInfo> upstreamInfos(const QStringList& upstreams)
 
 } // namespace
 
-TestBench::TestBench(FakeApplication* application, QObject* parent)
+TestBench::TestBench(FakeApp* application, QObject* parent)
     : QObject(parent)
     , application_(application)
 {
@@ -53,7 +53,7 @@ User* TestBench::createSelf(const QStringList& upstreams, bool vip, bool canScre
         permissionRequests_.append(QVariant(QVariantList { static_cast<int>(type), value }));
         emit permissionRequestsChanged();
     });
-    application_->clientService()->setSelf(self_);
+    application_->fakeClientService()->setSelf(self_);
     return self_;
 }
 
@@ -65,7 +65,7 @@ void TestBench::setSelfUpstreams(const QStringList& upstreams)
 
 void TestBench::removeSelf()
 {
-    application_->clientService()->setSelf(nullptr);
+    application_->fakeClientService()->setSelf(nullptr);
     delete self_;
     self_ = nullptr;
 }

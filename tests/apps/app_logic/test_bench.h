@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fake_application.h"
+#include "fake_app.h"
 
 #include <QObject>
 #include <QStringList>
@@ -21,7 +21,7 @@ public:
     static constexpr unsigned int voicePort = 9987;
     static constexpr const char* voicePassword = "app-logic-voice";
 
-    TestBench(FakeApplication* application, QObject* parent = nullptr);
+    TestBench(FakeApp* application, QObject* parent = nullptr);
 
     // The own participant with an upstream for each of "audio", "video",
     // "screen" in `upstreams`; replaces the previous one.
@@ -54,7 +54,7 @@ signals:
     void permissionRequestsChanged();
 
 private:
-    FakeApplication* application_;
+    FakeApp* application_;
     User* self_ = nullptr;
     QVariantList permissionRequests_;
     QTcpServer silentRelay_;

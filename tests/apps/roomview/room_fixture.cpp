@@ -2,33 +2,14 @@
 
 #include "models/user.h"
 #include "models/user_state.h"
-#include "settings/core_settings.h"
 #include "stream/marlix_stream.h"
-#include "support/fake_app.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
-RoomFixture::RoomFixture(RoomNatives* natives, QObject* parent)
+RoomFixture::RoomFixture(ProcessNatives* natives, QObject* parent)
     : QObject(parent)
-    , natives_(natives)
-    , coreSettings_(core_settings::create())
-    , app_(new FakeApp(coreSettings_.get(), this))
+    , context_(natives, FakeApp::Catalog::FollowsLanguage)
 {
-    coreSettings_->setting(QStringLiteral("Language"))->setValue(QStringLiteral("en"));
     if (!relay_.listen())
         qWarning("room fixture: the test relay could not listen on loopback");
-}
-
-RoomFixture::~RoomFixture()
-{
-    users_.clearUsers();
-    streams_.shutdown();
-    // Relay streams end on the event loop; the manager must outlive them.
-    QElapsedTimer waited;
-    waited.start();
-    while (!streams_.isShutdownComplete() && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 void RoomFixture::prepareStreams()
@@ -39,18 +20,8 @@ void RoomFixture::prepareStreams()
 
 void RoomFixture::publish(QQmlContext* context)
 {
+    context_.publish(context);
     context->setContextProperty(QStringLiteral("roomFixture"), this);
-    context->setContextProperty(QStringLiteral("userModel"), &users_);
-    context->setContextProperty(QStringLiteral("streamManager"), &streams_);
-    context->setContextProperty(QStringLiteral("notificationManager"), &notifications_);
-    context->setContextProperty(QStringLiteral("chatModel"), &chats_);
-    context->setContextProperty(QStringLiteral("roomModel"), &rooms_);
-    context->setContextProperty(QStringLiteral("coreSettings"), coreSettings_.get());
-    context->setContextProperty(QStringLiteral("App"), app_);
-    context->setContextProperty(QStringLiteral("appInfo"), new FakeAppInfo(this));
-    context->setContextProperty(QStringLiteral("audioConnectionManager"), &natives_->audioConnection);
-    context->setContextProperty(QStringLiteral("audioDeviceManager"), &natives_->audioDevices);
-    context->setContextProperty(QStringLiteral("videoDeviceManager"), &natives_->videoDevices);
 }
 
 QUrl RoomFixture::cameraUrl(const QString& id) const
@@ -86,7 +57,7 @@ void RoomFixture::setState(const QString& id, int state)
 
 void RoomFixture::setTalking(const QString& id, bool talking)
 {
-    users_.userTalking(id, talking);
+    context_.users()->userTalking(id, talking);
 }
 
 void RoomFixture::setSharing(const QString& id, bool sharing)
@@ -98,13 +69,13 @@ void RoomFixture::setSharing(const QString& id, bool sharing)
 void RoomFixture::removeUser(const QString& id)
 {
     people_.remove(id);
-    users_.userLeft(id);
+    context_.users()->userLeft(id);
 }
 
 void RoomFixture::clear()
 {
     people_.clear();
-    users_.clearUsers();
+    context_.users()->clearUsers();
 }
 
 void RoomFixture::update(const QString& id)
@@ -117,5 +88,5 @@ void RoomFixture::update(const QString& id)
     // A share that ends stays announced, inactive, as the service reports it.
     media << MediaStreamInfo(QStringLiteral("scr-") + id, relay_.url(QStringLiteral("scr-") + id),
         StreamType::VideoScreen, StreamDir::Downstream, p.sharing);
-    users_.userUpdate(id, p.info, media);
+    context_.users()->userUpdate(id, p.info, media);
 }

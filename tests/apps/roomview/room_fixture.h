@@ -1,16 +1,8 @@
 #pragma once
 
-#include "models/chat_model.h"
-#include "models/meeting_room_model.h"
-#include "models/notification_manager.h"
+#include "fake_app.h"
 #include "models/user_model.h"
-#include "settings/dyn_settings.h"
-#include "stream/stream_manager.h"
 #include "testrelay/test_relay.h"
-#include "video/video_device_manager.h"
-#include "voice/audio_connection_manager.h"
-#include "voice/audio_device_manager.h"
-#include "voice/ts3_client.h"
 
 #include <QMap>
 #include <QObject>
@@ -18,19 +10,6 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
-
-#include <memory>
-
-class FakeApp;
-
-// One of each per process, as in the program: the voice objects and the
-// device list refuse a second instance.
-struct RoomNatives {
-    TS3Client ts3;
-    AudioConnectionManager audioConnection { AudioConnectionManager::Lib_TS3 };
-    AudioDeviceManager audioDevices;
-    VideoDeviceManager videoDevices;
-};
 
 // Feeds a real participant model the way the event stream does, for QML
 // tests that cannot build UserInfo values themselves; publishes it with the
@@ -41,13 +20,12 @@ class RoomFixture : public QObject {
     Q_PROPERTY(UserModel* userModel READ userModel CONSTANT)
 
 public:
-    RoomFixture(RoomNatives* natives, QObject* parent = nullptr);
-    ~RoomFixture() override;
+    RoomFixture(ProcessNatives* natives, QObject* parent = nullptr);
 
     // Once per process, before any stream: the relay's test CA and a token.
     static void prepareStreams();
 
-    UserModel* userModel() { return &users_; }
+    UserModel* userModel() { return context_.users(); }
     // Every context property the program publishes (the application object a
     // fake, the rest real) and this as "roomFixture".
     void publish(QQmlContext* context);
@@ -71,14 +49,8 @@ private:
     };
     void update(const QString& id);
 
-    RoomNatives* natives_;
+    // The relay outlives the context, whose end waits for the streams to it.
     testrelay::TestRelay relay_;
-    UserModel users_;
-    ChatModel chats_ { &users_ };
-    MeetingRoomModel rooms_;
-    StreamManager streams_;
-    NotificationManager notifications_ { false };
-    std::unique_ptr<DynSettings> coreSettings_;
-    FakeApp* app_;
+    AppContext context_;
     QMap<QString, Person> people_;
 };

@@ -129,7 +129,7 @@ private slots:
     {
         // Declared before the view, which must go first.
         VideoThreadManager threads(nullptr, 4);
-        RoomNatives natives;
+        ProcessNatives natives;
         RoomFixture room(&natives);
         PatternSource pattern;
         QQuickView view;
