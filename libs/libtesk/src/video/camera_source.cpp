@@ -2,13 +2,15 @@
 
 #include "flog/flog.h"
 #include "video/pattern_camera.h"
+#include "video/video_input_module.h"
 
 #include <QCameraInfo>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QRegularExpression>
 
-#include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <fcntl.h>
@@ -23,62 +25,43 @@ const QString pipelinePrefix = QStringLiteral("gst:");
 const QString patternPrefix = QStringLiteral("pattern:");
 const QSize defaultPatternSize(640, 480);
 
-// A camera, file or pipeline through OpenCV's video input with one named
-// back-end, so a missing camera fails at once instead of trying every other.
-class OpenCvSource : public CameraSource {
-public:
-    OpenCvSource(std::string name, int index, int api)
-        : name_(std::move(name))
-        , index_(index)
-        , api_(api)
-    {
-    }
+void logVideoInputFailure(const char* message, const char* source, const char* what)
+{
+    FLOG_DEBUG << message << flog::make_field("source", QString::fromUtf8(source))
+               << flog::make_field("what", QString::fromUtf8(what));
+}
 
-    bool open() override
-    {
-        // OpenCV reports some failures of its back-ends by throwing.
-        try {
-            if (name_.empty())
-                capture_.open(index_, api_);
-            else
-                capture_.open(name_, api_);
-            return capture_.isOpened();
-        } catch (const cv::Exception& e) {
-            FLOG_DEBUG << "opencv refused to open" << flog::make_field("source", name_)
-                       << flog::make_field("what", e.what());
-            return false;
+// Beside the program first (an installed client), then where the build left
+// it (the client and the tests run from the build tree).
+CreateVideoInput loadVideoInputModule()
+{
+    const QStringList candidates { QCoreApplication::applicationDirPath() + QLatin1Char('/') + videoInputModuleName,
+        QStringLiteral(OSTREL_VIDEOIO_BUILD_DIR "/") + videoInputModuleName };
+    for (const QString& path : candidates) {
+        if (!QFileInfo::exists(path))
+            continue;
+        QLibrary module(path);
+        if (auto create = reinterpret_cast<CreateVideoInput>(module.resolve(createVideoInputSymbol))) {
+            FLOG_INFO << "loaded the video input module" << flog::make_field("path", path);
+            return create;
         }
+        FLOG_WARNING << "video input module unusable" << flog::make_field("path", path)
+                     << flog::make_field("error", module.errorString());
     }
-    bool isOpened() const override { return capture_.isOpened(); }
-    bool set(int property, double value) override
-    {
-        // A pipeline fixes its own format; OpenCV would rebuild it with caps
-        // that contradict the pipeline's and stop it for good.
-        if (api_ == cv::CAP_GSTREAMER)
-            return false;
-        try {
-            return capture_.set(property, value);
-        } catch (const cv::Exception&) {
-            return false;
-        }
-    }
-    bool read(cv::Mat& frame) override
-    {
-        try {
-            return capture_.read(frame) && !frame.empty();
-        } catch (const cv::Exception& e) {
-            FLOG_DEBUG << "opencv failed to read" << flog::make_field("source", name_)
-                       << flog::make_field("what", e.what());
-            return false;
-        }
-    }
+    FLOG_WARNING << "no video input module: cameras, video files and pipelines cannot be opened"
+                 << flog::make_field("searched", candidates.join(QLatin1Char(',')));
+    return nullptr;
+}
 
-private:
-    cv::VideoCapture capture_;
-    std::string name_;
-    int index_;
-    int api_;
-};
+// Null when the module is missing; the capture device then fails to open, as
+// with a camera that is not there.
+std::unique_ptr<CameraSource> makeVideoInput(const std::string& name, int index, int api)
+{
+    // Loaded once, by whichever capture thread comes first; the module stays
+    // loaded for the life of the process.
+    static const CreateVideoInput create = loadVideoInputModule();
+    return std::unique_ptr<CameraSource>(create ? create(name.c_str(), index, api, &logVideoInputFailure) : nullptr);
+}
 
 // The V4L2 nodes that capture video; metadata nodes of the same camera are skipped.
 QList<CameraSourceInfo> videoCaptureNodes()
@@ -151,14 +134,13 @@ std::unique_ptr<CameraSource> makeCameraSource(const QString& uniqueName)
     if (uniqueName.startsWith(patternPrefix))
         return std::make_unique<PatternCamera>(parsePatternSize(uniqueName.mid(patternPrefix.size())));
     if (uniqueName.startsWith(filePrefix))
-        return std::make_unique<OpenCvSource>(uniqueName.mid(filePrefix.size()).toStdString(), -1, cv::CAP_FFMPEG);
+        return makeVideoInput(uniqueName.mid(filePrefix.size()).toStdString(), -1, cv::CAP_FFMPEG);
     if (uniqueName.startsWith(pipelinePrefix))
-        return std::make_unique<OpenCvSource>(
-            uniqueName.mid(pipelinePrefix.size()).toStdString(), -1, cv::CAP_GSTREAMER);
-    return std::make_unique<OpenCvSource>(uniqueName.toStdString(), -1, cv::CAP_V4L2);
+        return makeVideoInput(uniqueName.mid(pipelinePrefix.size()).toStdString(), -1, cv::CAP_GSTREAMER);
+    return makeVideoInput(uniqueName.toStdString(), -1, cv::CAP_V4L2);
 }
 
 std::unique_ptr<CameraSource> makeIndexedCameraSource(int index)
 {
-    return std::make_unique<OpenCvSource>(std::string(), index, cv::CAP_V4L2);
+    return makeVideoInput(std::string(), index, cv::CAP_V4L2);
 }

@@ -6,4 +6,16 @@ find_package(OpenCV REQUIRED COMPONENTS core videoio)
 find_path(YUV_INCLUDE_DIR libyuv.h REQUIRED)
 find_library(YUV_LIBRARY yuv REQUIRED)
 target_include_directories(tesk SYSTEM PUBLIC ${YUV_INCLUDE_DIR} ${OpenCV_INCLUDE_DIRS})
-target_link_libraries(tesk PUBLIC PkgConfig::VPX PkgConfig::THEORA ${YUV_LIBRARY} opencv_core opencv_videoio)
+target_link_libraries(tesk PUBLIC PkgConfig::VPX PkgConfig::THEORA ${YUV_LIBRARY} opencv_core)
+
+# OpenCV's video input is a module of its own, loaded when the first camera,
+# file or pipeline opens (video/video_input_module.h says why). The client and
+# the tests find it in this build's folder unless one lies beside the program.
+add_library(ostrel_videoio MODULE ${CMAKE_CURRENT_LIST_DIR}/../../videoio/opencv_video_input.cpp)
+target_include_directories(ostrel_videoio PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+target_include_directories(ostrel_videoio SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+target_link_libraries(ostrel_videoio PRIVATE Qt5::Core opencv_core opencv_videoio)
+ostrel_warnings(ostrel_videoio)
+target_compile_definitions(tesk PRIVATE "OSTREL_VIDEOIO_BUILD_DIR=\"$<TARGET_FILE_DIR:ostrel_videoio>\"")
+# Whatever can open a camera needs the module built.
+add_dependencies(tesk ostrel_videoio)
