@@ -5,8 +5,11 @@
 //           [--stall-handshake] [--handshake-delay-ms N]
 //           [--after-login HEX] [--close-after-login]
 // --demo brings the demo room to life (guests, a bot that joins, chats and
-// leaves); --relay-port names the local relay that carries the demo guests'
-// cameras (without it they are announced inactive); --print-closes prints each close frame an event stream receives.
+// leaves, a guest who welcomes each joining participant in the chat, printing
+// "testsvc: demo greeted <user>"); --relay-port names the local relay that
+// carries the demo guests' cameras and the joining participant's own (without
+// it they are announced inactive); --print-closes prints each close frame an
+// event stream receives.
 // The rest script faults for process tests of a client: fixed ports (a
 // restarted testsvc comes back on the same ones), the event address RoomInfo
 // names, a TLS handshake that never completes or starts late, and raw bytes
@@ -96,6 +99,11 @@ int main(int argc, char** argv)
         }
         testsvc::DemoScenario scenario(service.state(), demoStepMs);
         scenario.setRelayPort(relayPort);
+        // A script that shows the chat waits for this line.
+        QObject::connect(&scenario, &testsvc::DemoScenario::greeted, [](const QString& userId) {
+            std::printf("testsvc: demo greeted %s\n", qPrintable(userId));
+            std::fflush(stdout);
+        });
         if (demo)
             scenario.start();
 

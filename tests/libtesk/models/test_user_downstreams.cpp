@@ -1,6 +1,7 @@
 // A participant's relay downstreams and decoders, with a real stream manager
 // and our test relay: when they are asked for, shared, given up and made
-// again, and the event-loop turns between a participant update and them.
+// again, the event-loop turns between a participant update and them, and the
+// pictures that reach them: a guest's, and the own camera's on its way back.
 
 #include "../support/log_capture.h"
 #include "demopublisher/demo_publisher.h"
@@ -11,6 +12,10 @@
 #include "stream/stream_manager.h"
 #include "testrelay/test_relay.h"
 #include "types/meta_types.h"
+#include "video/pattern_camera.h"
+#include "video/video_capture.h"
+#include "video/video_device_info.h"
+#include "video/video_encoder.h"
 #include "video/video_thread_manager.h"
 
 #include <QAbstractVideoSurface>
@@ -19,6 +24,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using testrelay::TestRelay;
@@ -65,15 +71,25 @@ int requestsFor(const TestRelay& relay, const std::string& streamId)
     return n;
 }
 
-// Reads the barcode of every picture presented to it.
+// Reads the frame number of every picture presented to it: by default the
+// demo publisher's barcode.
 class BarcodeSurface : public QAbstractVideoSurface {
 public:
+    using Reader = std::function<int(const QVideoFrame&)>;
+    explicit BarcodeSurface(Reader reader = {})
+        : reader_(std::move(reader))
+    {
+    }
     QList<QVideoFrame::PixelFormat> supportedPixelFormats(QAbstractVideoBuffer::HandleType) const override
     {
         return { QVideoFrame::Format_YUV420P };
     }
     bool present(const QVideoFrame& frame) override
     {
+        if (reader_) {
+            numbers << reader_(frame);
+            return true;
+        }
         QVideoFrame copy(frame);
         if (!copy.map(QAbstractVideoBuffer::ReadOnly)) {
             numbers << -2;
@@ -84,7 +100,20 @@ public:
         return true;
     }
     QList<int> numbers;
+
+private:
+    Reader reader_;
 };
+
+void verifyRising(const QList<int>& numbers)
+{
+    QVERIFY2(!numbers.contains(-1) && !numbers.contains(-2),
+        qPrintable(QStringLiteral("unreadable pictures: %1").arg(numbers.count(-1) + numbers.count(-2))));
+    for (int i = 1; i < numbers.size(); ++i)
+        QVERIFY2(numbers[i] > numbers[i - 1],
+            qPrintable(
+                QStringLiteral("picture %1 shows frame %2 after %3").arg(i).arg(numbers[i]).arg(numbers[i - 1])));
+}
 
 } // namespace
 
@@ -103,6 +132,7 @@ private slots:
         registerSharedMetaTypes();
         MediaStream::registerType();
         MarlixStream::registerType();
+        VideoCapture::registerType();
         MarlixStream::setAccessToken(QStringLiteral("owl-tremor-quiltax"));
         StreamManager::initializeMarlixCertificates(true);
     }
@@ -318,18 +348,71 @@ private slots:
         demopublisher::DemoPublisher publisher(url("cam"), options);
         QTRY_VERIFY_WITH_TIMEOUT(surface.numbers.size() >= 30, 30000);
         QCOMPARE(user.videoDecoder()->frameSize(), options.size);
-        QVERIFY2(!surface.numbers.contains(-1) && !surface.numbers.contains(-2),
-            qPrintable(QStringLiteral("unreadable pictures: %1").arg(surface.numbers.count(-1))));
-        for (int i = 1; i < surface.numbers.size(); ++i)
-            QVERIFY2(surface.numbers[i] > surface.numbers[i - 1],
-                qPrintable(QStringLiteral("picture %1 shows frame %2 after %3")
-                               .arg(i)
-                               .arg(surface.numbers[i])
-                               .arg(surface.numbers[i - 1])));
+        verifyRising(surface.numbers);
 
         QSignalSpy stopped(&publisher, &demopublisher::DemoPublisher::stopped);
         publisher.stop();
         QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 10000);
+    }
+
+    // The own camera as a meeting service grants it, an upstream and a
+    // downstream under one URL: the pattern camera's pictures, coded and sent
+    // up once the camera is on, come back through the relay into the own
+    // participant's decoder, in order.
+    void ownCameraComesBackThroughTheRelay()
+    {
+        VideoThreadManager threads(nullptr, 4);
+        const QUrl camera = url("alice-cam");
+        User self(QStringLiteral("alice"), person("Alice", true),
+            { MediaStreamInfo(QStringLiteral("cam"), camera, StreamType::VideoFace, StreamDir::Upstream, true),
+                stream("alice-cam", StreamType::VideoFace, camera) });
+        QVERIFY(self.videoMediaUpstream());
+        // What the service connection hands on for the own participant.
+        manager->setUpstreamId(self.videoMediaUpstream()->url());
+        turn();
+        turn();
+        QVERIFY(self.videoDecoder());
+        BarcodeSurface surface(&PatternCamera::frameNumberIn);
+        self.videoDecoder()->setVideoSurface(&surface);
+        // Subscribed before the camera starts, so the first keyframe is ours.
+        QTRY_COMPARE_WITH_TIMEOUT(self.videoMarlixDownstream()->status(), MarlixStream::Live, 10000);
+        QCOMPARE(manager->upstream(), nullptr);
+
+        // The camera switched on, wired as the interface wires it.
+        VideoEncoder encoder;
+        encoder.setCodec(VideoCodec::VP8);
+        encoder.setBitrate(15000);
+        VideoCapture capture;
+        capture.setFps(20);
+        capture.setVideoSurface(&encoder);
+        VideoDeviceInfo device(0, VideoDeviceInfo::Camera, "Pattern", "pattern:320x240");
+        capture.setDevice(&device);
+        manager->setUpstreamEnabled(true);
+        QVERIFY(manager->upstream());
+        QVERIFY(!manager->upstream()->isDownstream());
+        manager->upstream()->setSource(&encoder);
+
+        QTRY_VERIFY_WITH_TIMEOUT(surface.numbers.size() >= 20, 30000);
+        QCOMPARE(self.videoDecoder()->frameSize(), QSize(320, 240));
+        verifyRising(surface.numbers);
+        // Two connections ask for the stream: one sends, the other receives
+        // what it sent.
+        QCOMPARE(requestsFor(*relay, "alice-cam"), 2);
+        int senders = 0;
+        int receivers = 0;
+        for (int id = 0; id < relay->connectionCount(); ++id) {
+            senders += !relay->record(id).frames.empty();
+            receivers += !relay->record(id).framesOut.empty();
+        }
+        QCOMPARE(senders, 1);
+        QCOMPARE(receivers, 1);
+
+        // The camera off ends the upstream; the own tile keeps its downstream.
+        capture.setDevice(nullptr);
+        manager->setUpstreamEnabled(false);
+        QTRY_COMPARE_WITH_TIMEOUT(manager->upstream(), nullptr, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(openFor(*relay, "alice-cam"), 1, 10000);
+        QVERIFY(self.videoMarlixDownstream());
     }
 
     // Without a stream manager (a late event at exit) nothing is asked for

@@ -23,8 +23,9 @@ public:
             process_.waitForFinished(5000);
         }
     }
-    // The captured number of the first line matching `pattern`, or -1 after 10 s.
-    int number(const QString& pattern)
+    // The first match of `pattern` in what the program printed, waiting up
+    // to 10 s for it; no match after that.
+    QRegularExpressionMatch match(const QString& pattern)
     {
         const QRegularExpression re(pattern);
         QElapsedTimer t;
@@ -33,10 +34,16 @@ public:
             out_ += process_.readAllStandardOutput();
             const auto m = re.match(out_);
             if (m.hasMatch())
-                return m.captured(1).toInt();
+                return m;
             process_.waitForReadyRead(100);
         }
-        return -1;
+        return re.match(out_);
+    }
+    // The captured number of the first line matching `pattern`, or -1 after 10 s.
+    int number(const QString& pattern)
+    {
+        const auto m = match(pattern);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
     }
     QString out() const { return out_; }
     // SIGTERM; true when it then ended with 0.

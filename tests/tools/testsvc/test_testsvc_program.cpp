@@ -1,7 +1,9 @@
 // The testsvc program on its own: it says where it listens, serves the demo
-// world there over TLS, stops cleanly on SIGTERM, and scripts the faults that
-// process tests of a client need (fixed ports across a restart, the event
-// address RoomInfo names, a stalled handshake, raw bytes after the login).
+// world there over TLS, stops cleanly on SIGTERM, runs the demo room (the
+// joining participant's camera on the demo relay, a welcome in the chat), and
+// scripts the faults that process tests of a client need (fixed ports across a
+// restart, the event address RoomInfo names, a stalled handshake, raw bytes
+// after the login).
 
 #include "../support/tool_program.h"
 #include "service/certificates.h"
@@ -13,6 +15,7 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -20,6 +23,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -60,6 +64,17 @@ std::unique_ptr<QSslSocket> eventSocket(int port)
     socket->connectToHostEncrypted(
         QStringLiteral("127.0.0.1"), static_cast<quint16>(port), QStringLiteral("events.svc.test"));
     return socket;
+}
+
+void logIn(QSslSocket& socket, const std::string& token)
+{
+    clientService::TCPClientEvent login;
+    login.mutable_accessinfo()->set_requestid("r/1");
+    login.mutable_accessinfo()->set_accesstoken(token);
+    login.mutable_userstreamrequest()->set_roomid("room-1");
+    QByteArray frame;
+    QVERIFY(utils::serializeMsg(frame, login));
+    socket.write(frame);
 }
 
 } // namespace
@@ -123,13 +138,7 @@ private slots:
         Program p({ "--after-login", "00000004ffffffff", "--close-after-login" });
         auto socket = eventSocket(p.eventPort());
         QTRY_VERIFY(socket->isEncrypted());
-        clientService::TCPClientEvent login;
-        login.mutable_accessinfo()->set_requestid("r/1");
-        login.mutable_accessinfo()->set_accesstoken("alice-token");
-        login.mutable_userstreamrequest()->set_roomid("room-1");
-        QByteArray frame;
-        QVERIFY(utils::serializeMsg(frame, login));
-        socket->write(frame);
+        logIn(*socket, "alice-token");
         QByteArray received;
         QTRY_VERIFY_WITH_TIMEOUT(
             (received += socket->readAll(), socket->state() == QAbstractSocket::UnconnectedState), 5000);
@@ -143,6 +152,67 @@ private slots:
             ++events;
         QVERIFY(frames.isEmpty());
         QVERIFY(events >= 2);
+    }
+
+    // The participant who joins the demo room is granted its camera on the
+    // demo relay, sent up and received back under one URL, and a guest
+    // welcomes it in the chat. Without a relay its camera stays off.
+    void demoRoomReceivesTheJoiningParticipant_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("cameraUri");
+        QTest::newRow("with the demo relay")
+            << QStringList { "--demo", "--relay-port", "45678" } << "https://127.0.0.1:45678/alice-cam";
+        QTest::newRow("without a relay") << QStringList { "--demo" } << QString();
+    }
+    void demoRoomReceivesTheJoiningParticipant()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, cameraUri);
+        Program p(args);
+        auto socket = eventSocket(p.eventPort());
+        QTRY_VERIFY(socket->isEncrypted());
+        logIn(*socket, "alice-token");
+
+        std::optional<clientService::UserStreamReply> self;
+        std::optional<common::ChatMessage> chat;
+        QByteArray received;
+        QElapsedTimer waited;
+        waited.start();
+        while (!chat && waited.elapsed() < 10000) {
+            socket->waitForReadyRead(100);
+            received += socket->readAll();
+            clientService::TCPServerEvent event;
+            while (utils::extractMsg(received, event)) {
+                if (event.has_userstreamreply() && event.userstreamreply().self() && !self)
+                    self = event.userstreamreply();
+                if (event.has_chatmessage())
+                    chat = event.chatmessage();
+            }
+        }
+        QVERIFY(self);
+        QVERIFY2(chat, "no welcome in the chat");
+        QCOMPARE(chat->sender(), std::string("demo-carla"));
+        QVERIFY(QString::fromStdString(chat->text()).contains("Alice Example"));
+        QVERIFY(p.match(QStringLiteral("testsvc: demo greeted alice\\n")).hasMatch());
+
+        const auto& streams = self->mediastreams();
+        QVERIFY(streams.count("cam"));
+        const clientService::Stream& up = streams.at("cam");
+        QCOMPARE(up.type(), clientService::VIDEO_FACE);
+        QVERIFY(up.upstream());
+        QCOMPARE(up.active(), !cameraUri.isEmpty());
+        if (cameraUri.isEmpty()) {
+            QVERIFY(!streams.count("alice-cam"));
+            return;
+        }
+        QCOMPARE(QString::fromStdString(up.uri()), cameraUri);
+        QVERIFY(streams.count("alice-cam"));
+        const clientService::Stream& down = streams.at("alice-cam");
+        QCOMPARE(down.type(), clientService::VIDEO_FACE);
+        QVERIFY(!down.upstream());
+        QVERIFY(down.active());
+        QCOMPARE(QString::fromStdString(down.uri()), cameraUri);
     }
 
     void refusesBadArguments_data()

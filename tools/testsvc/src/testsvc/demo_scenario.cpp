@@ -3,6 +3,7 @@
 #include "clientService/clientService.pb.h"
 #include "common/chat.pb.h"
 
+#include <QMetaObject>
 #include <QTimer>
 
 #include <chrono>
@@ -22,7 +23,13 @@ const char* const kGuests[][4] = {
     { "demo-dario", "Dario Guest", "DG", "Steyr" },
 };
 
-// Without a relay port the camera is announced but inactive.
+// A camera's address on the demo relay; without one, the port the demo world
+// names, where the camera is announced inactive.
+std::string cameraUri(const std::string& userId, int relayPort)
+{
+    return "https://127.0.0.1:" + std::to_string(relayPort > 0 ? relayPort : 4433) + "/" + userId + "-cam";
+}
+
 Participant guest(const std::string& id, const std::string& name, const std::string& initials, const std::string& city,
     int relayPort = 0)
 {
@@ -33,9 +40,7 @@ Participant guest(const std::string& id, const std::string& name, const std::str
     p.city = city;
     p.fake = true;
     p.rooms = { DemoScenario::kRoomId };
-    const std::string port = std::to_string(relayPort > 0 ? relayPort : 4433);
-    p.streams = { { id + "-cam", clientService::VIDEO_FACE, "https://127.0.0.1:" + port + "/" + id + "-cam",
-        relayPort > 0, false } };
+    p.streams = { { id + "-cam", clientService::VIDEO_FACE, cameraUri(id, relayPort), relayPort > 0, false } };
     return p;
 }
 
@@ -56,6 +61,13 @@ DemoScenario::DemoScenario(ServiceState& state, int stepMs, QObject* parent)
     connect(timer_, &QTimer::timeout, this, &DemoScenario::step);
 }
 
+DemoScenario::~DemoScenario()
+{
+    // Waits for a join being reported right now, so none reaches a scenario
+    // that is gone.
+    state_.setJoinObserver({});
+}
+
 QStringList DemoScenario::guestCameraIds()
 {
     QStringList ids;
@@ -67,19 +79,35 @@ QStringList DemoScenario::guestCameraIds()
 void DemoScenario::start()
 {
     // Without a relay, an active video stream would have every client
-    // reconnecting to nothing: only the guests' cameras go live, and only on
-    // the relay the demo runs. Voice needs no relay: the client's voice
-    // library stand-in accepts the demo's voice server (scripts/run) and lets
-    // the guests talk.
+    // reconnecting to nothing. With the relay the demo runs, the guests'
+    // cameras go live, and a participant with a token is granted its camera
+    // there: the upstream it sends and, like everyone's camera, a downstream
+    // that the own tile shows, so the picture it sees has been through the
+    // relay. Voice needs no relay: the client's voice library stand-in accepts
+    // the demo's voice server (scripts/run) and lets the guests talk.
     for (const std::string id : { "alice", "bob" }) {
-        state_.updateParticipant(id, [](Participant& p) {
-            for (StreamSpec& s : p.streams)
-                if (s.type != clientService::AUDIO)
-                    s.active = false;
+        state_.updateParticipant(id, [this, &id](Participant& p) {
+            bool granted = false;
+            for (StreamSpec& s : p.streams) {
+                if (s.type == clientService::AUDIO)
+                    continue;
+                s.active = false;
+                if (relayPort_ > 0 && s.type == clientService::VIDEO_FACE && s.upstream) {
+                    s.uri = cameraUri(id, relayPort_);
+                    s.active = granted = true;
+                }
+            }
+            if (granted)
+                p.streams.push_back({ id + "-cam", clientService::VIDEO_FACE, cameraUri(id, relayPort_), true, false });
         });
     }
     for (const auto& g : kGuests)
         state_.addParticipant(guest(g[0], g[1], g[2], g[3], relayPort_));
+    state_.setJoinObserver([this](const std::string& roomId, const std::string& userId) {
+        if (roomId == kRoomId)
+            QMetaObject::invokeMethod(
+                this, [this, userId] { greet(userId); }, Qt::QueuedConnection);
+    });
     step(); // the bot is there from the start, so a fresh client sees it at once
     timer_->start();
 }
@@ -98,7 +126,8 @@ void DemoScenario::step()
         break;
     }
     case 1:
-        postChat(kBotLines[(moves_ / 4) % (sizeof kBotLines / sizeof *kBotLines)]);
+        if (botPresent_)
+            postChat(kBotId, kBotLines[(moves_ / 4) % (sizeof kBotLines / sizeof *kBotLines)]);
         break;
     case 2:
         break;
@@ -111,14 +140,24 @@ void DemoScenario::step()
     }
 }
 
-void DemoScenario::postChat(const std::string& text)
+void DemoScenario::greet(const std::string& userId)
+{
+    // Once per participant: a client that reconnects logs in again.
+    const auto who = state_.participant(userId);
+    if (!who || who->fake || !greeted_.insert(userId).second)
+        return;
+    postChat(kGreeterId, "Welcome to the demo room, " + who->displayName + "!");
+    emit greeted(QString::fromStdString(userId));
+}
+
+void DemoScenario::postChat(const std::string& senderId, const std::string& text)
 {
     EventSink* sink = state_.eventSink();
-    if (!sink || !botPresent_)
+    if (!sink)
         return;
     common::ChatMessage msg;
     msg.set_id(state_.newId("msg"));
-    msg.set_sender(kBotId);
+    msg.set_sender(senderId);
     msg.add_receiver(kRoomId);
     msg.set_time(nowMs());
     msg.set_text(text);

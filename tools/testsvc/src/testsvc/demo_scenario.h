@@ -1,16 +1,21 @@
 #pragma once
 
 // A lively demo room for the testsvc program: a few participants already
-// there, and a bot that joins, writes a line into the chat and leaves again,
-// over and over. Without a relay every announced media stream is inactive, so
-// a client never tries to reach a relay that is not running; with one, the
-// guests' cameras are live on it (a demo publisher sends them).
+// there, one of whom welcomes each participant who joins in the chat, and a
+// bot that joins, writes a line into the chat and leaves again, over and over.
+// Without a relay every announced media stream is inactive, so a client never
+// tries to reach a relay that is not running; with one, the guests' cameras
+// are live on it (a demo publisher sends them), and so is the camera of every
+// participant with a token: an upstream to send it and a downstream of the
+// same stream that shows it in the participant's own tile.
 
 #include "testsvc/service_state.h"
 
 #include <QObject>
+#include <QString>
 #include <QStringList>
 
+#include <set>
 #include <string>
 
 class QTimer;
@@ -24,9 +29,11 @@ public:
     // `state` must outlive the scenario; its world should hold "room-1".
     // `stepMs` is the time between two moves of the bot.
     explicit DemoScenario(ServiceState& state, int stepMs = 3000, QObject* parent = nullptr);
+    ~DemoScenario() override;
 
     static constexpr const char* kRoomId = "room-1";
     static constexpr const char* kBotId = "demo-bot";
+    static constexpr const char* kGreeterId = "demo-carla";
 
     // The port of a local relay that carries the guests' cameras, "<guest>-cam";
     // 0 (the default) announces no live video. Set before start().
@@ -36,17 +43,23 @@ public:
 
     void start();
 
+signals:
+    // The greeter has welcomed this participant in the chat.
+    void greeted(const QString& userId);
+
 private slots:
     void step();
 
 private:
-    void postChat(const std::string& text);
+    void greet(const std::string& userId);
+    void postChat(const std::string& senderId, const std::string& text);
 
     ServiceState& state_;
     QTimer* timer_;
     int moves_ = 0;
     bool botPresent_ = false;
     int relayPort_ = 0;
+    std::set<std::string> greeted_;
 };
 
 } // namespace testsvc

@@ -318,6 +318,7 @@ void EventWorker::login(Conn& c, const clientService::TCPClientEvent& event)
         if (other != &c && other->userId != c.userId)
             send(*other, userUpdateEvent(*who, false));
     }
+    state_.joined(roomId, who->userId);
     if (!f.afterLogin.isEmpty())
         sendRaw(c, f.afterLogin);
     if (f.closeAfterLogin)

@@ -176,6 +176,19 @@ EventSink* ServiceState::eventSink() const
     return sink_;
 }
 
+void ServiceState::setJoinObserver(JoinObserver observer)
+{
+    std::lock_guard<std::mutex> g(joinMutex_);
+    joinObserver_ = std::move(observer);
+}
+
+void ServiceState::joined(const std::string& roomId, const std::string& userId) const
+{
+    std::lock_guard<std::mutex> g(joinMutex_);
+    if (joinObserver_)
+        joinObserver_(roomId, userId);
+}
+
 std::string ServiceState::newId(const std::string& prefix)
 {
     std::lock_guard<std::mutex> g(mutex_);

@@ -111,6 +111,14 @@ public:
     void setEventSink(EventSink* sink);
     EventSink* eventSink() const;
 
+    // Told on the event server's thread each time a participant's event
+    // stream has logged in to a room and received its roster. Runs under a
+    // lock of its own, so that clearing it waits for a call in progress: an
+    // observer must not call back into it.
+    using JoinObserver = std::function<void(const std::string& roomId, const std::string& userId)>;
+    void setJoinObserver(JoinObserver observer);
+    void joined(const std::string& roomId, const std::string& userId) const;
+
     // A fresh id for service-made objects (chat messages, fake participants).
     std::string newId(const std::string& prefix);
 
@@ -124,6 +132,8 @@ private:
     int minClientVersion_ = 0;
     int eventPort_ = 0;
     EventSink* sink_ = nullptr;
+    mutable std::mutex joinMutex_;
+    JoinObserver joinObserver_;
     unsigned nextId_ = 1;
 };
 
