@@ -1,8 +1,11 @@
 // demopublisher: the demo guests' cameras. Sends one generated moving picture
 // per stream id to our test relay until SIGINT or SIGTERM.
-//   demopublisher --relay-port N [--fps N] [--size WxH] [--token T] STREAM_ID...
+//   demopublisher --relay-port N [--fps N] [--size WxH] [--token T] [--frame-log FILE] STREAM_ID...
 // Each stream gets a tint of its own. The relay is trusted through the test
 // PKI ($OSTREL_PKI_DIR or this build folder), as the relay itself serves it.
+// --frame-log writes "<stream id> <frame number> <steady clock ns>" as each
+// picture is made, complete once the program has ended: the steady clock is
+// the machine's, so a receiver here can time capture to present.
 #include "demopublisher/demo_publisher.h"
 #include "platform/termination_signals.h"
 #include "stream/marlix_stream.h"
@@ -11,6 +14,8 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +29,7 @@ int main(int argc, char** argv)
     demopublisher::PublisherOptions options;
     QString token = QStringLiteral("owl-tremor-quiltax");
     QStringList ids;
+    const char* frameLogPath = nullptr;
     bool ok = true;
     for (int i = 1; i < argc && ok; ++i) {
         if (!std::strcmp(argv[i], "--relay-port") && i + 1 < argc) {
@@ -39,6 +45,8 @@ int main(int argc, char** argv)
                 && options.size.width() % 2 == 0 && options.size.height() % 2 == 0;
         } else if (!std::strcmp(argv[i], "--token") && i + 1 < argc) {
             token = QString::fromLocal8Bit(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--frame-log") && i + 1 < argc) {
+            frameLogPath = argv[++i];
         } else if (argv[i][0] != '-') {
             ids << QString::fromLocal8Bit(argv[i]);
         } else {
@@ -46,8 +54,14 @@ int main(int argc, char** argv)
         }
     }
     if (!ok || port == 0 || ids.isEmpty()) {
-        std::fprintf(stderr, "usage: %s --relay-port N [--fps N] [--size WxH] [--token T] STREAM_ID...\n", argv[0]);
+        std::fprintf(stderr,
+            "usage: %s --relay-port N [--fps N] [--size WxH] [--token T] [--frame-log FILE] STREAM_ID...\n", argv[0]);
         return 2;
+    }
+    FILE* frameLog = nullptr;
+    if (frameLogPath && !(frameLog = std::fopen(frameLogPath, "w"))) {
+        std::fprintf(stderr, "demopublisher: cannot write %s\n", frameLogPath);
+        return 1;
     }
 
     MarlixStream::registerType();
@@ -67,6 +81,14 @@ int main(int argc, char** argv)
         url.setPort(port);
         url.setPath(QLatin1Char('/') + ids[i]);
         publishers.push_back(std::make_unique<demopublisher::DemoPublisher>(url, options));
+        if (frameLog) {
+            const QByteArray id = ids[i].toUtf8();
+            QObject::connect(publishers.back().get(), &demopublisher::DemoPublisher::frameMade, [frameLog, id](int n) {
+                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch());
+                std::fprintf(frameLog, "%s %d %" PRId64 "\n", id.constData(), n, static_cast<int64_t>(ns.count()));
+            });
+        }
     }
 
     TerminationSignals termination;
@@ -85,5 +107,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     const int status = app.exec();
     publishers.clear();
+    if (frameLog)
+        std::fclose(frameLog);
     return status;
 }

@@ -57,11 +57,13 @@ void DemoPublisher::stop()
 
 void DemoPublisher::nextFrame()
 {
-    const QByteArray yuv = patternFrame(options_.size, frameNumber_++, options_.tint);
+    const int number = frameNumber_++;
+    const QByteArray yuv = patternFrame(options_.size, number, options_.tint);
     QVideoFrame frame(yuv.size(), options_.size, options_.size.width(), QVideoFrame::Format_YUV420P);
     frame.map(QAbstractVideoBuffer::WriteOnly);
     std::memcpy(frame.bits(), yuv.constData(), static_cast<std::size_t>(yuv.size()));
     frame.unmap();
+    emit frameMade(number);
     encoder_.present(frame);
 }
 

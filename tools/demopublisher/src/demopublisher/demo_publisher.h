@@ -46,6 +46,9 @@ public:
 
 signals:
     void stopped();
+    // A picture was made and is handed to the encoder now: the capture time
+    // of `frameNumber`, which its barcode carries to the receiver.
+    void frameMade(int frameNumber);
 
 private:
     void openStream();
