@@ -220,6 +220,7 @@ struct Lane {
 struct Snapshot {
     qint64 wall = 0;
     qint64 process = 0;
+    qint64 faults = 0; // minor page faults of the process
     qint64 main = 0;
     std::map<int, qint64> decoders; // DecoderThread slots by thread id
     qint64 reading = 0;
@@ -233,6 +234,13 @@ QByteArray readSmall(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+qint64 minorFaults()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 // The process clock is read after the look into /proc when a window opens
 // and before it when the window closes, so that the look is not counted.
 enum class Edge { Open, Close };
@@ -243,6 +251,7 @@ Snapshot snapshot(const std::vector<std::unique_ptr<Lane>>& lanes, Edge edge)
     if (edge == Edge::Close) {
         s.wall = steadyNs();
         s.process = clockNs(CLOCK_PROCESS_CPUTIME_ID);
+        s.faults = minorFaults();
     }
     const QString self = QString::number(::getpid());
     const QDir tasks(QStringLiteral("/proc/self/task"));
@@ -260,6 +269,7 @@ Snapshot snapshot(const std::vector<std::unique_ptr<Lane>>& lanes, Edge edge)
         s.received += lane->received;
     }
     if (edge == Edge::Open) {
+        s.faults = minorFaults();
         s.process = clockNs(CLOCK_PROCESS_CPUTIME_ID);
         s.wall = steadyNs();
     }
@@ -273,6 +283,7 @@ struct Window {
     double mainUs = 0; // of that, the main thread's (relay streams, hand-over, presentation)
     double decodeUs = 0; // and the decoder slots'
     double maxSlotLoad = 0; // the busiest slot's share of one core
+    double faults = 0; // minor page faults a presented frame
     int presented = 0;
     int received = 0;
 };
@@ -291,6 +302,7 @@ Window measure(const std::vector<std::unique_ptr<Lane>>& lanes)
         fail(QStringLiteral("no picture was presented in a window"));
     const double frames = w.presented;
     const double reading = static_cast<double>(b.reading - a.reading);
+    w.faults = static_cast<double>(b.faults - a.faults) / frames;
     w.clientUs = (static_cast<double>(b.process - a.process) - reading) / frames / 1000;
     w.mainUs = (static_cast<double>(b.main - a.main) - reading) / frames / 1000;
     qint64 decode = 0;
@@ -415,6 +427,7 @@ struct Row {
     double ratioMax = 0;
     double cpuRatio = 0; // against vpxdec's CPU time
     double maxSlotLoad = 0;
+    double faults = 0;
     double idleUsPerS = 0; // process CPU a second with every downstream live and no frame
     double netUs = 0; // clientUs less that upkeep
     qint64 made = 0; // pictures the publishers made in the windows
@@ -600,7 +613,7 @@ Row Bench::summarise(int streams, int slotCount, const std::vector<std::unique_p
     row.idleUsPerS = idleCpuShare * 1e6;
     row.streams = streams;
     row.slotCount = slotCount;
-    std::vector<double> client, net, main, decode, ref, refCpu, backToBack, ratios, cpuRatios, loads, latency,
+    std::vector<double> client, net, main, decode, ref, refCpu, backToBack, ratios, cpuRatios, loads, faults, latency,
         clientLatency;
     for (size_t i = 0; i < windows.size(); ++i) {
         const Window& w = windows[i];
@@ -616,6 +629,7 @@ Row Bench::summarise(int streams, int slotCount, const std::vector<std::unique_p
         backToBack.push_back(r.backToBackUs / static_cast<double>(r.frames));
         ratios.push_back(w.clientUs / refUs);
         loads.push_back(w.maxSlotLoad);
+        faults.push_back(w.faults);
         row.received += w.received;
         row.presented += w.presented;
     }
@@ -631,6 +645,7 @@ Row Bench::summarise(int streams, int slotCount, const std::vector<std::unique_p
     row.ratioMin = *std::min_element(ratios.begin(), ratios.end());
     row.ratioMax = *std::max_element(ratios.begin(), ratios.end());
     row.maxSlotLoad = *std::max_element(loads.begin(), loads.end());
+    row.faults = median(faults);
 
     const auto captured = captureTimes(frameLog);
     const auto inWindow = [&](qint64 t) {
@@ -742,22 +757,22 @@ int main(int argc, char** argv)
                 "presentation), split into the main thread and the slots; net: less the streams' upkeep with no "
                 "frame flowing (idle); vpxdec: its own codec time a frame on the same frames (cpu: its CPU a frame "
                 "less its process start), publishers stopped; b2b: our VpxDec alone on those frames back to back on "
-                "one thread; lat: "
-                "capture to present; client: received from the relay to present\n");
+                "one thread; flt: page faults a frame; lat: capture to present; client: received from the relay to "
+                "present\n");
     std::printf("ratio: client / vpxdec (range of the rounds); net: net / vpxdec; cpu: client / vpxdec's cpu\n");
-    std::printf("%7s %5s | %7s %7s %7s %7s | %7s %7s %7s | %16s %5s %5s | %6s %7s | %15s | %6s %6s %6s\n", "streams",
-        "slots", "client", "net", "main", "slots", "vpxdec", "cpu", "b2b", "ratio (range)", "net", "cpu", "slot%",
-        "idle", "shown/made", "lat", "p95", "client");
-    std::printf("%7s %5s | %7s %7s %7s %7s | %7s %7s %7s | %16s %5s %5s | %6s %7s | %15s | %6s %6s %6s\n", "", "", "us",
-        "us", "us", "us", "us", "us", "us", "", "", "", "", "ms/s", "", "ms", "ms", "ms");
+    std::printf("%7s %5s | %7s %7s %7s %7s %5s | %7s %7s %7s | %16s %5s %5s | %6s %7s | %15s | %6s %6s %6s\n",
+        "streams", "slots", "client", "net", "main", "slots", "flt", "vpxdec", "cpu", "b2b", "ratio (range)", "net",
+        "cpu", "slot%", "idle", "shown/made", "lat", "p95", "client");
+    std::printf("%7s %5s | %7s %7s %7s %7s %5s | %7s %7s %7s | %16s %5s %5s | %6s %7s | %15s | %6s %6s %6s\n", "", "",
+        "us", "us", "us", "us", "", "us", "us", "us", "", "", "", "", "ms/s", "", "ms", "ms", "ms");
     std::vector<Row> rows;
     const auto print = [](const Row& r) {
-        std::printf("%7d %5d | %7.0f %7.0f %7.0f %7.0f | %7.0f %7.0f %7.0f | %5.2f (%.2f-%.2f) %5.2f %5.2f | %6.1f "
-                    "%7.1f | %6lld/%-6lld %s | %6.1f %6.1f %6.1f\n",
-            r.streams, r.slotCount, r.clientUs, r.netUs, r.mainUs, r.decodeUs, r.refUs, r.refCpuUs, r.backToBackUs,
-            r.ratio, r.ratioMin, r.ratioMax, r.netUs / r.refUs, r.cpuRatio, r.maxSlotLoad * 100, r.idleUsPerS / 1000,
-            static_cast<long long>(r.shown), static_cast<long long>(r.made), r.replaced ? "!" : " ", r.latencyMs,
-            r.latencyP95Ms, r.clientLatencyMs);
+        std::printf("%7d %5d | %7.0f %7.0f %7.0f %7.0f %5.0f | %7.0f %7.0f %7.0f | %5.2f (%.2f-%.2f) %5.2f %5.2f | "
+                    "%6.1f %7.1f | %6lld/%-6lld %s | %6.1f %6.1f %6.1f\n",
+            r.streams, r.slotCount, r.clientUs, r.netUs, r.mainUs, r.decodeUs, r.faults, r.refUs, r.refCpuUs,
+            r.backToBackUs, r.ratio, r.ratioMin, r.ratioMax, r.netUs / r.refUs, r.cpuRatio, r.maxSlotLoad * 100,
+            r.idleUsPerS / 1000, static_cast<long long>(r.shown), static_cast<long long>(r.made),
+            r.replaced ? "!" : " ", r.latencyMs, r.latencyP95Ms, r.clientLatencyMs);
     };
     for (int streams : { 1, 4, 9, 16 }) {
         rows.push_back(bench.run(streams, ideal));
