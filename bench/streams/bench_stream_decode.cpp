@@ -554,7 +554,7 @@ Row Bench::run(int streams, int idealThreadCount)
         frameLog };
     publishers.start(QStringLiteral(DEMOPUBLISHER_PROGRAM), args + ids);
     if (!publishers.waitForStarted())
-        fail(QStringLiteral("demopublisher does not start"));
+        fail(QStringLiteral("demopublisher does not start: %1").arg(publishers.errorString()));
     children.push_back(&publishers);
     waitUntil(
         [&] {
@@ -731,7 +731,7 @@ int main(int argc, char** argv)
     relay.setStandardErrorFile(QDir(outDir).filePath("testrelay.log"));
     relay.start(QStringLiteral(TESTRELAY_PROGRAM), { QStringLiteral("--port"), QStringLiteral("0") });
     if (!relay.waitForStarted())
-        fail(QStringLiteral("testrelay does not start"));
+        fail(QStringLiteral("testrelay does not start: %1").arg(relay.errorString()));
     children.push_back(&relay);
     QByteArray banner;
     quint16 port = 0;
