@@ -51,6 +51,9 @@
 #include <QTimer>
 #include <QVideoFrame>
 
+#include <vpx/vp8dx.h>
+#include <vpx/vpx_decoder.h>
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -330,6 +333,7 @@ struct RefPass {
     double cpuUs = 0; // its CPU time on the frames beyond each file's first
     qint64 frames = 0;
     double backToBackUs = 0; // our VpxDec alone on the same frames, one after the other
+    double libvpxUs = 0; // libvpx called directly, the same way
 };
 
 // Our decoder on one stream's frames in a loop on this thread, as vpxdec
@@ -343,6 +347,27 @@ double backToBackDecodeUs(const QList<VideoFrameData>& frames)
     for (const VideoFrameData& frame : frames)
         shown = dec.decodeFrame(frame);
     return static_cast<double>(clockNs(CLOCK_THREAD_CPUTIME_ID) - cpu0) / 1000;
+}
+
+// libvpx as vpxdec --noblit calls it, in this process on this thread: what
+// the codec itself costs here, without our decoder's picture copy.
+double libvpxDecodeUs(const QList<VideoFrameData>& frames)
+{
+    const qint64 cpu0 = clockNs(CLOCK_THREAD_CPUTIME_ID);
+    vpx_codec_ctx_t ctx {};
+    vpx_codec_dec_cfg_t cfg {};
+    cfg.threads = 1;
+    if (vpx_codec_dec_init(&ctx, vpx_codec_vp8_dx(), &cfg, 0) != VPX_CODEC_OK)
+        fail(QStringLiteral("libvpx refuses a VP8 decoder"));
+    for (const VideoFrameData& frame : frames) {
+        vpx_codec_decode(&ctx, reinterpret_cast<const uint8_t*>(frame.data.constData()),
+            static_cast<unsigned>(frame.data.size()), nullptr, 0);
+        vpx_codec_iter_t iter = nullptr;
+        while (vpx_codec_get_frame(&ctx, &iter)) { }
+    }
+    const qint64 spent = clockNs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+    vpx_codec_destroy(&ctx);
+    return static_cast<double>(spent) / 1000;
 }
 
 // vpxdec over every stream's file while the publishers stand still.
@@ -391,8 +416,10 @@ RefPass vpxdecPass(const QStringList& files, const QString& oneFrameFile,
         r.us += run.us;
         r.cpuUs += run.cpuUs - median(starts);
     }
-    for (const auto& lane : lanes)
+    for (const auto& lane : lanes) {
         r.backToBackUs += backToBackDecodeUs(lane->recorded);
+        r.libvpxUs += libvpxDecodeUs(lane->recorded);
+    }
     ::kill(pid, SIGCONT);
     if (t.elapsed() > kPassWarnMs)
         std::fprintf(stderr, "bench_stream_decode: a vpxdec pass kept the publishers stopped for %lld ms\n",
@@ -422,6 +449,7 @@ struct Row {
     double refUs = 0;
     double refCpuUs = 0;
     double backToBackUs = 0;
+    double libvpxUs = 0;
     double ratio = 0;
     double ratioMin = 0;
     double ratioMax = 0;
@@ -613,8 +641,8 @@ Row Bench::summarise(int streams, int slotCount, const std::vector<std::unique_p
     row.idleUsPerS = idleCpuShare * 1e6;
     row.streams = streams;
     row.slotCount = slotCount;
-    std::vector<double> client, net, main, decode, ref, refCpu, backToBack, ratios, cpuRatios, loads, faults, latency,
-        clientLatency;
+    std::vector<double> client, net, main, decode, ref, refCpu, backToBack, libvpx, ratios, cpuRatios, loads, faults,
+        latency, clientLatency;
     for (size_t i = 0; i < windows.size(); ++i) {
         const Window& w = windows[i];
         const RefPass& r = refs[i];
@@ -627,6 +655,7 @@ Row Bench::summarise(int streams, int slotCount, const std::vector<std::unique_p
         refCpu.push_back(r.cpuUs / static_cast<double>(r.frames - static_cast<qint64>(lanes.size())));
         cpuRatios.push_back(w.clientUs / refCpu.back());
         backToBack.push_back(r.backToBackUs / static_cast<double>(r.frames));
+        libvpx.push_back(r.libvpxUs / static_cast<double>(r.frames));
         ratios.push_back(w.clientUs / refUs);
         loads.push_back(w.maxSlotLoad);
         faults.push_back(w.faults);
@@ -640,6 +669,7 @@ Row Bench::summarise(int streams, int slotCount, const std::vector<std::unique_p
     row.refUs = median(ref);
     row.refCpuUs = median(refCpu);
     row.backToBackUs = median(backToBack);
+    row.libvpxUs = median(libvpx);
     row.ratio = median(ratios);
     row.cpuRatio = median(cpuRatios);
     row.ratioMin = *std::min_element(ratios.begin(), ratios.end());
@@ -757,21 +787,22 @@ int main(int argc, char** argv)
                 "presentation), split into the main thread and the slots; net: less the streams' upkeep with no "
                 "frame flowing (idle); vpxdec: its own codec time a frame on the same frames (cpu: its CPU a frame "
                 "less its process start), publishers stopped; b2b: our VpxDec alone on those frames back to back on "
-                "one thread; flt: page faults a frame; lat: capture to present; client: received from the relay to "
+                "one thread (vpx: libvpx called directly so); flt: page faults a frame; lat: capture to present; "
+                "client: received from the relay to "
                 "present\n");
     std::printf("ratio: client / vpxdec (range of the rounds); net: net / vpxdec; cpu: client / vpxdec's cpu\n");
-    std::printf("%7s %5s | %7s %7s %7s %7s %5s | %7s %7s %7s | %16s %5s %5s | %6s %7s | %15s | %6s %6s %6s\n",
-        "streams", "slots", "client", "net", "main", "slots", "flt", "vpxdec", "cpu", "b2b", "ratio (range)", "net",
-        "cpu", "slot%", "idle", "shown/made", "lat", "p95", "client");
-    std::printf("%7s %5s | %7s %7s %7s %7s %5s | %7s %7s %7s | %16s %5s %5s | %6s %7s | %15s | %6s %6s %6s\n", "", "",
-        "us", "us", "us", "us", "", "us", "us", "us", "", "", "", "", "ms/s", "", "ms", "ms", "ms");
+    std::printf("%7s %5s | %7s %7s %7s %7s %5s | %7s %7s %7s %7s | %16s %5s %5s | %6s %7s | %15s | %6s %6s %6s\n",
+        "streams", "slots", "client", "net", "main", "slots", "flt", "vpxdec", "cpu", "b2b", "vpx", "ratio (range)",
+        "net", "cpu", "slot%", "idle", "shown/made", "lat", "p95", "client");
+    std::printf("%7s %5s | %7s %7s %7s %7s %5s | %7s %7s %7s %7s | %16s %5s %5s | %6s %7s | %15s | %6s %6s %6s\n", "",
+        "", "us", "us", "us", "us", "", "us", "us", "us", "us", "", "", "", "", "ms/s", "", "ms", "ms", "ms");
     std::vector<Row> rows;
     const auto print = [](const Row& r) {
-        std::printf("%7d %5d | %7.0f %7.0f %7.0f %7.0f %5.0f | %7.0f %7.0f %7.0f | %5.2f (%.2f-%.2f) %5.2f %5.2f | "
-                    "%6.1f %7.1f | %6lld/%-6lld %s | %6.1f %6.1f %6.1f\n",
+        std::printf("%7d %5d | %7.0f %7.0f %7.0f %7.0f %5.0f | %7.0f %7.0f %7.0f %7.0f | %5.2f (%.2f-%.2f) %5.2f "
+                    "%5.2f | %6.1f %7.1f | %6lld/%-6lld %s | %6.1f %6.1f %6.1f\n",
             r.streams, r.slotCount, r.clientUs, r.netUs, r.mainUs, r.decodeUs, r.faults, r.refUs, r.refCpuUs,
-            r.backToBackUs, r.ratio, r.ratioMin, r.ratioMax, r.netUs / r.refUs, r.cpuRatio, r.maxSlotLoad * 100,
-            r.idleUsPerS / 1000, static_cast<long long>(r.shown), static_cast<long long>(r.made),
+            r.backToBackUs, r.libvpxUs, r.ratio, r.ratioMin, r.ratioMax, r.netUs / r.refUs, r.cpuRatio,
+            r.maxSlotLoad * 100, r.idleUsPerS / 1000, static_cast<long long>(r.shown), static_cast<long long>(r.made),
             r.replaced ? "!" : " ", r.latencyMs, r.latencyP95Ms, r.clientLatencyMs);
     };
     for (int streams : { 1, 4, 9, 16 }) {
