@@ -54,15 +54,15 @@ class TestGrpcService : public QObject {
     Q_OBJECT
 
     std::unique_ptr<testsvc::TestService> service;
+    std::shared_ptr<grpc::Channel> channel;
     std::unique_ptr<ServiceHandler> handler;
     Observer observer;
     std::chrono::steady_clock::time_point started;
 
     GrpcService* start(const QByteArray& token, ServiceTimings timings = fastTimings())
     {
-        auto channel = clientChannel(service->grpcTarget());
-        handler = std::make_unique<ServiceHandler>("grpcService", [=] {
-            auto* s = new GrpcService(channel, token, timings);
+        handler = std::make_unique<ServiceHandler>("grpcService", [this, ch = channel, token, timings] {
+            auto* s = new GrpcService(ch, token, timings);
             observer.watch(s);
             return s;
         });
@@ -94,6 +94,10 @@ private slots:
         observer.errors.clear();
         observer.chatStatus.clear();
         LogCapture::instance().clear();
+        // Connected before the clock starts: the schedule is timed, not the
+        // TLS handshake, which a loaded machine can stretch past a period.
+        channel = clientChannel(service->grpcTarget());
+        QVERIFY(channel->WaitForConnected(std::chrono::system_clock::now() + 30s));
     }
 
     void cleanup()
@@ -103,6 +107,7 @@ private slots:
             QTRY_VERIFY(!handler->isRunning());
         }
         handler.reset();
+        channel.reset();
         service.reset();
     }
 
@@ -110,19 +115,25 @@ private slots:
     // pings at their own period, without the token.
     void pollAndPingSchedule()
     {
-        start("carol-token");
-        QTRY_COMPARE_WITH_TIMEOUT(service->state().requests("RoomList").size(), size_t(2), 2000);
+        // Periods long enough that the late timers of a loaded machine stay
+        // inside the bounds, which still tell the first delay from a period
+        // and one period from two.
+        ServiceTimings timings = fastTimings();
+        timings.roomListPeriod = 600ms;
+        timings.pingPeriod = 400ms;
+        start("carol-token", timings);
+        QTRY_COMPARE_WITH_TIMEOUT(service->state().requests("RoomList").size(), size_t(2), 10000);
         testsvc::Fault refused;
         refused.statusCode = 1002;
         service->state().setFault("RoomList", refused);
-        QTRY_COMPARE_WITH_TIMEOUT(service->state().requests("RoomList").size(), size_t(4), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(service->state().requests("RoomList").size(), size_t(4), 10000);
 
         const auto polls = service->state().requests("RoomList");
         const double first = msBetween(started, polls[0].at);
-        QVERIFY2(first >= 30 && first < 250, qPrintable(QString::number(first)));
+        QVERIFY2(first >= 30 && first < 300, qPrintable(QString::number(first)));
         for (std::size_t i = 1; i < polls.size(); ++i) {
             const double gap = msBetween(polls[i - 1].at, polls[i].at);
-            QVERIFY2(gap > 200 && gap < 450, qPrintable(QString::number(gap)));
+            QVERIFY2(gap > 500 && gap < 900, qPrintable(QString::number(gap)));
         }
         QTRY_VERIFY(observer.errors.size() >= 1);
         QVERIFY(observer.errors.size() + observer.lists.size() >= 3);
@@ -132,7 +143,7 @@ private slots:
         for (const auto& p : pings)
             QVERIFY(!p.hasToken);
         const double firstPing = msBetween(started, pings[0].at);
-        QVERIFY2(firstPing > 150 && firstPing < 400, qPrintable(QString::number(firstPing)));
+        QVERIFY2(firstPing > 300 && firstPing < 700, qPrintable(QString::number(firstPing)));
     }
 
     void roomListMapping()

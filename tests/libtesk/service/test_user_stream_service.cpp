@@ -15,6 +15,7 @@
 
 #include "clientService/clientService.pb.h"
 
+#include <QSemaphore>
 #include <QSslSocket>
 #include <QtTest>
 
@@ -599,11 +600,16 @@ private slots:
         UserStreamService* s = start();
         QTRY_VERIFY(observer->count("status:1") == 1);
         QSignalSpy finished(handler.get(), &ServiceHandler::serviceFinished);
-        // A second request changes nothing.
+        // A second request changes nothing. The service deletes itself once
+        // the first is done, so every request is queued while its thread is
+        // held: a request emitted after that would reach a deleted object.
+        QSemaphore hold;
+        QMetaObject::invokeMethod(s, [&hold] { hold.acquire(); });
         emit s->shutdownSignal(ShutdownReason(reason));
         emit s->shutdownSignal(ShutdownReason::Quitting);
         endReason = ShutdownReason(reason);
         handler->setValid(false);
+        hold.release();
         QTRY_COMPARE(finished.count(), 1);
         QTRY_VERIFY(conns()[0].closed);
         int closes = 0;

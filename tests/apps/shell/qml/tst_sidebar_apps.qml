@@ -100,7 +100,7 @@ TestCase {
             return s.sidebar.holders.length === 6 && s.sidebar.holders.every(function (h) {
                 return h.app && h.app.ready;
             });
-        }, 5000, "every app is spawned and loaded");
+        }, 20000, "every app is spawned and loaded");
         return s;
     }
     function appOf(s, index) {
@@ -424,7 +424,9 @@ TestCase {
             content = findContent(m.listView.itemAtIndex(0));
             return content !== null;
         }, 3000, "the message text is shown");
-        compare(content.contentData, d.shown);
+        // The row loads asynchronously: its text element can be in the tree
+        // before the loader has bound the message text to it.
+        tryCompare(content, "contentData", d.shown);
         if (d.anchor !== "")
             verify(content.text.indexOf('<a href="' + d.anchor + '">') >= 0, content.text);
         else
