@@ -97,6 +97,21 @@ Item {
             return e;
         }
 
+        // A part of the tile once the loader that makes it is ready: the
+        // tile's loaders are asynchronous, and an incubating item is in the
+        // tree before its bindings are set.
+        function loaded(e, name) {
+            var found = null;
+            tryVerify(function () {
+                found = findChild(e, name);
+                var p = found ? found.parent : null;
+                while (p && !(p.hasOwnProperty("sourceComponent") && p.hasOwnProperty("status")))
+                    p = p.parent;
+                return p !== null && p.status === Loader.Ready;
+            }, 10000, name + " is loaded");
+            return found;
+        }
+
         function test_fontSizeByWidth_data() {
             return [{
                     "tag": "80",
@@ -138,10 +153,7 @@ Item {
                 wait(50);
                 compare(findChild(e, "nameLabel"), null, "no name label on a tiny tile");
             } else {
-                tryVerify(function () {
-                    return findChild(e, "nameLabel") !== null;
-                });
-                compare(findChild(e, "nameLabel").font.pixelSize, e.units.sp(data.size));
+                compare(loaded(e, "nameLabel").font.pixelSize, e.units.sp(data.size));
             }
             // Also on a later change of width, not only at creation.
             e.width = 1000;
@@ -210,10 +222,7 @@ Item {
 
             roomFixture.setState("a", data.state);
             compare(e.userConnected, false);
-            tryVerify(function () {
-                return findChild(e, "stateText") !== null;
-            });
-            var text = findChild(e, "stateText");
+            var text = loaded(e, "stateText");
             compare(text.text, data.shown);
             compare(e.stateDescription(data.state).text, data.text);
             compare(e.stateDescription(data.state).icon, data.icon);
@@ -228,10 +237,7 @@ Item {
         function test_nameIsPlainText() {
             roomFixture.addUser("a", "<b>x</b>");
             var e = element(userModel.getUserById("a"));
-            tryVerify(function () {
-                return findChild(e, "nameLabel") !== null;
-            });
-            var label = findChild(e, "nameLabel");
+            var label = loaded(e, "nameLabel");
             compare(label.text, "<b>x</b>");
             compare(label.textFormat, Text.PlainText);
         }
@@ -273,10 +279,7 @@ Item {
             var user = createTemporaryObject(fakeUser, app);
             user.videoDecoder = createTemporaryObject(fakeDecoder, app);
             var e = element(user);
-            tryVerify(function () {
-                return findChild(e, "videoOutput") !== null;
-            });
-            var output = findChild(e, "videoOutput");
+            var output = loaded(e, "videoOutput");
             var modes = [];
             output.fillModeChanged.connect(function () {
                 modes.push(output.fillMode);
@@ -293,10 +296,7 @@ Item {
             var e = element(user, {
                                 "flip": true
                             });
-            tryVerify(function () {
-                return findChild(e, "videoOutput") !== null;
-            });
-            var output = findChild(e, "videoOutput");
+            var output = loaded(e, "videoOutput");
             // A point on the left maps to the mirrored point on the right.
             var p = output.mapToItem(e, 10, 50);
             fuzzyCompare(p.x, e.width - 10, 0.5);
@@ -311,11 +311,7 @@ Item {
             var e = element(userModel.getUserById("id-1"), {
                                 "avatarProvider": "http://127.0.0.1:1/avatar/"
                             });
-            var avatar = null;
-            tryVerify(function () {
-                avatar = findChild(e, "avatar");
-                return avatar !== null;
-            });
+            var avatar = loaded(e, "avatar");
             compare(String(avatar.imageSource), "http://127.0.0.1:1/avatar/" + Qt.md5("id-1"));
             e.avatarProvider = "";
             compare(String(avatar.imageSource), "");
