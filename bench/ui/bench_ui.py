@@ -10,6 +10,17 @@ record, so for it the moment its window is mapped stands in, which comes before
 its first frame: the ratio leans in nheko's favour. For a like-for-like figure
 the client's own map time is printed too.
 
+Idle CPU is measured in two rooms. The quiet room is the demo room with
+nothing happening: the guests are in voice but silent and the demo bot stays
+put. It gives the start, memory and idle figures, and the idle goal is judged
+on it. The lively room is the demo as scripts/run shows it, with guests that
+start and stop talking every few seconds (each change fades the talk
+indicators) and a bot that joins, chats and leaves; that client is started
+once more per round and its CPU is printed for information. Neither room runs
+the demo's relay and camera publisher: decoding and drawing the guests' live
+video is a call in progress, not idle, and without a relay the service
+announces the guests' cameras as inactive, so the client reaches for no relay.
+
 Usage: bench_ui.py --ostrel PATH --testsvc PATH   (BENCH_UI_ROUNDS, default 5)
 """
 import argparse
@@ -70,10 +81,21 @@ def ensure_nheko():
     return shutil.which("nheko")
 
 
-def start_demo_service(testsvc, workdir):
+# The demo room's two moods. The voice stand-in gives the demo's guests voices;
+# OSTREL_VOICESDK_PEERS_TALK=0 keeps them silent. A demo step of an hour keeps
+# the bot, which joins at the start, from leaving or chatting during the run.
+ROOMS = {
+    "quiet": {"service": ["--demo", "--demo-step-ms", "3600000"],
+              "env": {"OSTREL_VOICESDK_PEERS": "demo-carla,demo-dario", "OSTREL_VOICESDK_PEERS_TALK": "0"}},
+    "lively": {"service": ["--demo"],
+               "env": {"OSTREL_VOICESDK_PEERS": "demo-carla,demo-dario", "OSTREL_VOICESDK_PEERS_TALK": "1"}},
+}
+
+
+def start_demo_service(testsvc, workdir, args):
     log_path = os.path.join(workdir, "testsvc.log")
     log = open(log_path, "w")
-    svc = subprocess.Popen([testsvc, "--demo"], stdout=log, stderr=subprocess.STDOUT)
+    svc = subprocess.Popen([testsvc] + args, stdout=log, stderr=subprocess.STDOUT)
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline and svc.poll() is None:
         with open(log_path) as f:
@@ -207,37 +229,48 @@ def main():
     xvfb, xenv = start_xvfb(workdir)
     # Same GL for both sides: Mesa's software rasteriser under Xvfb.
     xenv.update(QT_QPA_PLATFORM="xcb", LIBGL_ALWAYS_SOFTWARE="1")
-    results = {"ostrel": [], "nheko": []}
+    results = {"ostrel": [], "nheko": [], "lively": []}
     # One home per side for the whole run, and a first start of each that is
     # not counted: both are then measured as a user's usual start, with their
     # QML disk cache and the page cache warm.
-    homes = {side: fresh_home(workdir, side) for side in results}
+    homes = {side: fresh_home(workdir, side) for side in ("ostrel", "nheko")}
+
+    def run_client(room, log_path, warm_up):
+        svc, link = start_demo_service(args.testsvc, workdir, ROOMS[room]["service"])
+        try:
+            env = dict(xenv, **homes["ostrel"])
+            env.update(ROOMS[room]["env"], OSTREL_LOG_FIRST_FRAME="1",
+                       OSTREL_TEST_MSGBOX_FILE=os.path.join(env["HOME"], "message-boxes.txt"),
+                       OSTREL_VOICESDK_ACCEPT_ANY="1",
+                       ZEDIVA_VIRTUAL_CAMERAS=os.environ.get("ZEDIVA_VIRTUAL_CAMERAS", "pattern:640x480"))
+            return measure([args.ostrel, "--url", link, "--autoaccepteula", "1"], env, log_path,
+                           first_frame_marker="ostrel: first frame of the main window", warm_up=warm_up)
+        finally:
+            stop(svc)
+
     try:
         for r in range(-1, rounds):
             order = ["ostrel", "nheko"] if r % 2 == 0 else ["nheko", "ostrel"]
-            for side in order:
+            # The lively client is informational and runs after the pair, so
+            # it never warms a cache for the start figures.
+            for side in (order + ["lively"]) if r >= 0 else order:
                 if side == "nheko" and not nheko:
                     continue
-                env = dict(xenv, **homes[side])
                 log_path = os.path.join(workdir, "%s-%s.log" % (side, r + 1 if r >= 0 else "warm-up"))
-                if side == "ostrel":
-                    svc, link = start_demo_service(args.testsvc, workdir)
-                    try:
-                        env.update(OSTREL_LOG_FIRST_FRAME="1",
-                                   OSTREL_TEST_MSGBOX_FILE=os.path.join(env["HOME"], "message-boxes.txt"),
-                                   OSTREL_VOICESDK_ACCEPT_ANY="1", OSTREL_VOICESDK_PEERS="demo-carla,demo-dario",
-                                   ZEDIVA_VIRTUAL_CAMERAS=os.environ.get("ZEDIVA_VIRTUAL_CAMERAS", "pattern:640x480"))
-                        res = measure([args.ostrel, "--url", link, "--autoaccepteula", "1"], env, log_path,
-                                      first_frame_marker="ostrel: first frame of the main window", warm_up=r < 0)
-                    finally:
-                        stop(svc)
+                if side == "nheko":
+                    res = measure([nheko], dict(xenv, **homes["nheko"]), log_path, warm_up=r < 0)
                 else:
-                    res = measure([nheko], env, log_path, warm_up=r < 0)
+                    res = run_client("quiet" if side == "ostrel" else "lively", log_path, r < 0)
                 if res is None:
                     continue
                 results[side].append(res)
-                print("round %d %-6s first frame %s  map %6.0f ms  RSS %6.1f MB  CPU %5.2f %%  (%s)" % (
-                    r + 1, side, "%6.0f ms" % (res[0] * 1000) if res[0] is not None else "     -   ",
+                if side == "lively":
+                    print("round %d ostrel, lively room: idle CPU %5.2f %%  (%s)" % (
+                        r + 1, res[3], res[4] or "no thread busy"), flush=True)
+                    continue
+                label = "ostrel, quiet room" if side == "ostrel" else side
+                print("round %d %-18s first frame %s  map %6.0f ms  RSS %6.1f MB  idle CPU %5.2f %%  (%s)" % (
+                    r + 1, label, "%6.0f ms" % (res[0] * 1000) if res[0] is not None else "     -   ",
                     res[1] * 1000, res[2], res[3], res[4] or "no thread busy"), flush=True)
     finally:
         stop(xvfb)
@@ -247,25 +280,29 @@ def main():
 
     o_frame, o_map, o_rss, o_cpu = (med("ostrel", i) for i in range(4))
     n_map, n_rss, n_cpu = (med("nheko", i) for i in (1, 2, 3))
+    lively_cpu = med("lively", 3)
     print()
     print("medians over %d rounds, Xvfb + Mesa (logs in %s)" % (rounds, workdir))
-    print("%-34s %10s %10s %8s" % ("", "ostrel", "nheko", "ratio"))
+    print("%-42s %10s %10s %8s" % ("", "ostrel", "nheko", "ratio"))
 
     def row(name, a, b, unit, scale=1.0):
         ratio = "%8.2f" % (a / b) if b else "%8s" % "-"
         nb = "%10.1f" % (b * scale) if b is not None else "%10s" % "-"
-        print("%-34s %10.1f %s %s  %s" % (name, a * scale, nb, ratio, unit))
+        print("%-42s %10.1f %s %s  %s" % (name, a * scale, nb, ratio, unit))
 
     row("start to first frame (vs map)", o_frame, n_map, "ms", 1000)
     row("start to window map", o_map, n_map, "ms", 1000)
     row("idle RSS 5 s after the window", o_rss, n_rss, "MB")
-    row("idle CPU over 10 s", o_cpu, n_cpu, "% of a core")
+    row("idle CPU over 10 s, quiet room (goal)", o_cpu, n_cpu, "% of a core")
+    row("idle CPU over 10 s, lively room (info)", lively_cpu, None, "% of a core")
+    print("quiet room: guests in voice but silent, the demo bot stays put; lively room: the demo as scripts/run\n"
+          "shows it, guests talking now and then and the bot coming and going, without the relay's live video")
     print()
     if n_map:
         print("goal start-to-window < %.1fx nheko: %s (%.2fx)" % (
             GOAL_START_RATIO, "met" if o_frame / n_map < GOAL_START_RATIO else "NOT met", o_frame / n_map))
     print("goal idle RSS < %.0f MB: %s (%.1f MB)" % (GOAL_RSS_MB, "met" if o_rss < GOAL_RSS_MB else "NOT met", o_rss))
-    print("goal idle CPU < %.0f %% of a core: %s (%.2f %%)" % (
+    print("goal idle CPU < %.0f %% of a core, quiet room: %s (%.2f %%)" % (
         GOAL_CPU_PERCENT, "met" if o_cpu < GOAL_CPU_PERCENT else "NOT met", o_cpu))
 
 

@@ -134,6 +134,51 @@ private slots:
         QCOMPARE(spy.count(), 1);
     }
 
+    // Each sample is a round trip to the display server: nobody listening,
+    // nobody sampling. QML's listeners count like C++ ones.
+    void cursorIsPolledOnlyWhileSomethingListens_data()
+    {
+        QTest::addColumn<QByteArray>("listener");
+        QTest::newRow("C++ connection") << QByteArray();
+        QTest::newRow("QML binding") << QByteArray("QtObject { property point p: utils.cursorPos }");
+        QTest::newRow("QML Connections") << QByteArray(
+            "QtObject { property int moves: 0\n"
+            "property Connections c: Connections { target: utils; function onCursorPosChanged() { moves++ } } }");
+    }
+    void cursorIsPolledOnlyWhileSomethingListens()
+    {
+        QFETCH(QByteArray, listener);
+        QCursor::setPos(10, 10);
+        OrbelleUtils utils;
+        QTest::qWait(100);
+        QVERIFY(!utils.cursorPollActive());
+
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty(QStringLiteral("utils"), &utils);
+        QScopedPointer<QObject> qmlListener;
+        QScopedPointer<QSignalSpy> spy;
+        if (listener.isEmpty()) {
+            spy.reset(new QSignalSpy(&utils, &OrbelleUtils::cursorPosChanged));
+        } else {
+            QQmlComponent component(&engine);
+            component.setData("import QtQml 2.15\n" + listener, QUrl());
+            qmlListener.reset(component.create());
+            QVERIFY2(qmlListener, qPrintable(component.errorString()));
+        }
+        QTRY_VERIFY(utils.cursorPollActive());
+        QCursor::setPos(40, 50);
+        if (spy)
+            QTRY_COMPARE(spy->count(), 1);
+        else if (qmlListener->property("moves").isValid())
+            QTRY_COMPARE(qmlListener->property("moves").toInt(), 1);
+        else
+            QTRY_COMPARE(qmlListener->property("p").toPoint(), QPoint(40, 50));
+
+        spy.reset();
+        qmlListener.reset();
+        QTRY_VERIFY(!utils.cursorPollActive());
+    }
+
     void copyToClipboardUsesTheClipboard()
     {
         OrbelleUtils utils;

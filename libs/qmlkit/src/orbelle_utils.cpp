@@ -5,12 +5,14 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMetaMethod>
 #include <QScreen>
 
 namespace {
 
 // 33 ms is about one poll per frame at 30 fps: fast enough for hover areas
-// that follow the cursor, and only a real move wakes a binding.
+// that follow the cursor, and only a real move wakes a binding. Each sample is
+// a round trip to the display server, so it runs only while something listens.
 constexpr int kCursorPollMs = 33;
 // Screens come and go rarely; half a second is soon enough to notice.
 constexpr int kGeometryPollMs = 500;
@@ -40,10 +42,35 @@ OrbelleUtils::OrbelleUtils(QObject* parent)
     updateVirtualGeometry();
     updateCursorPosition();
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &OrbelleUtils::setPrimaryScreen);
-    connect(&cursorTimer_, &QTimer::timeout, this, &OrbelleUtils::updateCursorPosition);
+    cursorTimer_.setInterval(kCursorPollMs);
+    connect(&cursorTimer_, &QTimer::timeout, this, &OrbelleUtils::pollCursor);
     connect(&geometryTimer_, &QTimer::timeout, this, &OrbelleUtils::updateVirtualGeometry);
-    cursorTimer_.start(kCursorPollMs);
     geometryTimer_.start(kGeometryPollMs);
+}
+
+void OrbelleUtils::connectNotify(const QMetaMethod& signal)
+{
+    // Queued: a connection may be made from any thread, with a lock of
+    // QObject's held, and the timer belongs to this object's thread.
+    if (signal == QMetaMethod::fromSignal(&OrbelleUtils::cursorPosChanged))
+        QMetaObject::invokeMethod(&cursorTimer_, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+}
+
+void OrbelleUtils::pollCursor()
+{
+    // The last listener is noticed here rather than in disconnectNotify, where
+    // asking who is still connected is not allowed. receivers(), unlike
+    // isSignalConnected(), forgets QML bindings that have gone.
+    if (receivers(SIGNAL(cursorPosChanged())) == 0) {
+        cursorTimer_.stop();
+        return;
+    }
+    updateCursorPosition();
+}
+
+bool OrbelleUtils::cursorPollActive() const
+{
+    return cursorTimer_.isActive();
 }
 
 void OrbelleUtils::setVirtualScreenGeometry(const QRect& rect)

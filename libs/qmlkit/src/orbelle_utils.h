@@ -9,7 +9,8 @@ class QScreen;
 
 // Screens, cursor and clipboard for the kit's QML. Lives on the GUI thread.
 // Cursor and virtual geometry are polled (the platform announces neither
-// reliably) and announced only when they really change.
+// reliably) and announced only when they really change; the cursor is polled
+// only while cursorPosChanged has a receiver.
 class OrbelleUtils : public QObject {
     Q_OBJECT
     Q_PROPERTY(QPoint cursorPos READ getCursorPos NOTIFY cursorPosChanged)
@@ -29,6 +30,7 @@ public:
     Q_INVOKABLE QRect getScreenGeometry(int x, int y) const;
     Q_INVOKABLE QPoint getCursorPos() const;
     Q_INVOKABLE void copyToClipboard(const QString& text) const;
+    bool cursorPollActive() const;
 
 public slots:
     void updateCursorPosition();
@@ -40,7 +42,12 @@ signals:
     void virtualScreenGeometryChanged(const QRect& rect);
     void primaryScreenChanged(QScreen* screen);
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
+    void pollCursor();
+
     QScreen* primaryScreen_ = nullptr;
     QRect virtualScreenGeometry_;
     QPoint cursorPos_;

@@ -26,6 +26,11 @@ using voicesdk::Direction;
 // server passwords are cut by the callback, as the client's copy rule says.
 constexpr int passwordBufferSize = 128;
 constexpr int systemDevicePollMs = 2000;
+// Asking Qt Multimedia opens every device it lists, so the 2 s poll looks for
+// a changed sound card first. A device only a sound server knows of (a
+// Bluetooth headset) leaves no trace there: those are found by the full query
+// that runs at least this often.
+constexpr int systemDeviceQueryMs = 30000;
 
 const char* const preprocessorNames[] = { "denoise", "vad", "agc", "echo_canceling", "voiceactivation_level",
     "vad_extrabuffersize", "agc_level", "agc_max_gain" };
@@ -83,6 +88,13 @@ struct World {
     std::map<std::string, Server> servers;
     DeviceSet devices[2];
     bool systemDevices = true;
+    std::string soundRoot = "/";
+    voicesdk::SystemDeviceQuery systemQuery;
+    int devicePollMs = systemDevicePollMs;
+    int deviceQueryMs = systemDeviceQueryMs;
+    std::string deviceSignature;
+    Clock::time_point nextDeviceQuery;
+    int deviceQueries = 0;
     std::map<Call, std::pair<unsigned int, int>> failures;
     std::vector<std::string> calls;
     int stepMs = 5;
@@ -94,6 +106,7 @@ struct World {
     bool environmentRead = false;
     bool acceptAny = false;
     std::vector<std::string> peerNames;
+    bool peersTalk = true;
 
     std::thread worker;
     std::map<Event, std::function<void()>> queue;
@@ -399,15 +412,37 @@ void peerTick()
 
 void pollSystemDevices()
 {
+    World& w = world();
+    std::string root;
+    voicesdk::SystemDeviceQuery query;
+    {
+        std::lock_guard<std::mutex> lock(w.m);
+        if (!w.initialized || !w.systemDevices)
+            return;
+        root = w.soundRoot;
+        query = w.systemQuery;
+    }
+    const std::string signature = voicesdk::detail::systemDeviceSignature(root);
+    {
+        std::lock_guard<std::mutex> lock(w.m);
+        if (signature == w.deviceSignature && Clock::now() < w.nextDeviceQuery) {
+            postLocked(w, w.devicePollMs, pollSystemDevices);
+            return;
+        }
+    }
     std::vector<Device> found[2];
     std::string defaults[2];
-    voicesdk::detail::querySystemDevices(found[0], defaults[0], found[1], defaults[1]);
-    World& w = world();
+    if (!query)
+        query = voicesdk::detail::querySystemDevices;
+    query(found[0], defaults[0], found[1], defaults[1]);
     std::vector<std::pair<std::string, int>> changed;
     {
         std::lock_guard<std::mutex> lock(w.m);
         if (!w.initialized || !w.systemDevices)
             return;
+        w.deviceSignature = signature;
+        w.nextDeviceQuery = Clock::now() + std::chrono::milliseconds(w.deviceQueryMs);
+        w.deviceQueries++;
         for (int d = 0; d < 2; ++d) {
             // No devices of the machine: the simulated ones stay, so the
             // client has something to select.
@@ -424,7 +459,7 @@ void pollSystemDevices()
             set.defaultId = nextDefault;
             changed.emplace_back(set.mode, d == 0 ? 1 : 0);
         }
-        postLocked(w, systemDevicePollMs, pollSystemDevices);
+        postLocked(w, w.devicePollMs, pollSystemDevices);
     }
     const ClientUIFunctions cb = callbacks();
     for (auto& [mode, capture] : changed)
@@ -443,6 +478,8 @@ void readEnvironment(World& w)
         w.acceptAny = std::string(env) == "1";
     if (const char* env = std::getenv("OSTREL_VOICESDK_DEVICES"))
         w.systemDevices = std::string(env) != "sim";
+    if (const char* env = std::getenv("OSTREL_VOICESDK_PEERS_TALK"))
+        w.peersTalk = std::string(env) != "0";
     if (const char* env = std::getenv("OSTREL_VOICESDK_PEERS")) {
         std::stringstream list(env);
         std::string nick;
@@ -694,6 +731,11 @@ void reset()
     w.servers.clear();
     resetDevices(w);
     w.systemDevices = false;
+    w.soundRoot = "/";
+    w.systemQuery = nullptr;
+    w.devicePollMs = systemDevicePollMs;
+    w.deviceQueryMs = systemDeviceQueryMs;
+    w.deviceQueries = 0;
     w.failures.clear();
     w.calls.clear();
     w.stepMs = 5;
@@ -705,6 +747,32 @@ void reset()
     w.initError = 0;
     w.acceptAny = false;
     w.peerNames.clear();
+    w.peersTalk = true;
+}
+
+void useSystemDevices(const std::string& root, SystemDeviceQuery query)
+{
+    World& w = world();
+    worldReady();
+    std::lock_guard<std::mutex> lock(w.m);
+    w.systemDevices = true;
+    w.soundRoot = root;
+    w.systemQuery = std::move(query);
+}
+
+void setSystemDevicePolling(int pollMs, int queryMs)
+{
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    w.devicePollMs = pollMs;
+    w.deviceQueryMs = queryMs;
+}
+
+int systemDeviceQueries()
+{
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    return w.deviceQueries;
 }
 
 void setInitError(unsigned int code)
@@ -995,9 +1063,10 @@ unsigned int ts3client_initClientLib(
             w.callbacks.onUserLoggingMessageCallback = nullptr;
         w.initialized = true;
         w.stopping = false;
+        w.nextDeviceQuery = Clock::time_point();
         w.worker = std::thread(workerLoop);
         libraryLog(w, 4, "client library started");
-        if (!w.peerNames.empty())
+        if (!w.peerNames.empty() && w.peersTalk)
             postLocked(w, 1000, peerTick);
         pollDevices = w.systemDevices;
     }

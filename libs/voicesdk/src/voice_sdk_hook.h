@@ -10,9 +10,11 @@
 //   OSTREL_VOICESDK_ACCEPT_ANY  "1": every host, port and password is a voice server
 //   OSTREL_VOICESDK_PEERS       comma-separated nicknames of remote clients on every
 //                               server, each talking now and then
+//   OSTREL_VOICESDK_PEERS_TALK  "0": those remote clients are there but never talk
 //   OSTREL_VOICESDK_DEVICES     "sim": only the simulated devices, never the machine's
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -67,6 +69,19 @@ int handlerCount();
 // device-list callback when it is running.
 void setDevices(Direction dir, std::vector<Device> devices, std::string defaultId);
 void setDefaultMode(Direction dir, std::string mode);
+
+// The machine's devices, which the library polls every 2 s. For tests,
+// `root` stands for "/" where the poll looks for a changed sound card, and
+// `query` for Qt Multimedia; reset() switches the machine's devices off again.
+// Set before ts3client_initClientLib.
+using SystemDeviceQuery = std::function<void(std::vector<Device>& capture, std::string& captureDefault,
+    std::vector<Device>& playback, std::string& playbackDefault)>;
+void useSystemDevices(const std::string& root, SystemDeviceQuery query);
+// The poll's period, and how long an unchanged look at the cards is trusted
+// before the devices are queried anyway.
+void setSystemDevicePolling(int pollMs, int queryMs);
+// Queries of the machine's devices since the last reset().
+int systemDeviceQueries();
 // The next `times` calls of `call` fail with `code` before doing anything.
 void failNext(Call call, unsigned int code, int times = 1);
 // Delay of every connection step and of the verdict on an unknown server.

@@ -2,6 +2,10 @@
 
 #include <QAudioDeviceInfo>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace voicesdk::detail {
 
@@ -35,6 +39,25 @@ void querySystemDevices(std::vector<Device>& capture, std::string& captureDefaul
 {
     query(QAudio::AudioInput, capture, captureDefault);
     query(QAudio::AudioOutput, playback, playbackDefault);
+}
+
+std::string systemDeviceSignature(const std::string& root)
+{
+    const QString base = QString::fromStdString(root);
+    QByteArray signature;
+    QFile cards(base + QStringLiteral("/proc/asound/cards"));
+    if (cards.open(QIODevice::ReadOnly))
+        signature += cards.readAll();
+    signature += '\n';
+    const QStringList nodes = QDir(base + QStringLiteral("/dev/snd"))
+                                  .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    signature += nodes.join(QLatin1Char(' ')).toUtf8();
+    for (const QString& config :
+        { base + QStringLiteral("/etc/asound.conf"), QDir::homePath() + QStringLiteral("/.asoundrc") }) {
+        const QFileInfo file(config);
+        signature += '\n' + QByteArray::number(file.exists() ? file.lastModified().toMSecsSinceEpoch() : -1);
+    }
+    return signature.toStdString();
 }
 
 } // namespace voicesdk::detail

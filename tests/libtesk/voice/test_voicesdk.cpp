@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,6 +19,20 @@ struct Seen {
     std::string nickFromCallback;
 };
 Seen* seen = nullptr;
+std::atomic<int> captureListChanges { 0 };
+
+void onDeviceList(const char*, int capture)
+{
+    if (capture)
+        captureListChanges++;
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
+        && file.write(content) == content.size();
+}
 
 void onStatus(uint64_t handler, int status, unsigned int error)
 {
@@ -128,6 +143,70 @@ private slots:
         QCOMPARE(ts3client_flushClientSelfUpdates(handler, nullptr), uint(VOICESDK_ERROR_ok_no_update));
         char* text = nullptr;
         QVERIFY(ts3client_getErrorMessage(4242, &text) != 0);
+    }
+
+    // Asking Qt Multimedia opens every device, so the poll asks only when a
+    // sound card came or went, or when the look at the cards is too old to
+    // trust (a headset only the sound server knows of).
+    void machineDevicesAreQueriedOnlyOnAChange_data()
+    {
+        QTest::addColumn<int>("queryMs");
+        QTest::addColumn<bool>("cardPlugged");
+        QTest::newRow("a USB headset's card appears") << 60000 << true;
+        QTest::newRow("only the sound server sees the headset") << 300 << false;
+    }
+    void machineDevicesAreQueriedOnlyOnAChange()
+    {
+        QFETCH(int, queryMs);
+        QFETCH(bool, cardPlugged);
+        QCOMPARE(ts3client_destroyClientLib(), 0u);
+        QTemporaryDir root;
+        QVERIFY(writeFile(root.filePath("proc/asound/cards"), " 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n"));
+        QVERIFY(writeFile(root.filePath("dev/snd/pcmC0D0c"), ""));
+        // Shared: the library thread may still query once this function has returned.
+        auto headset = std::make_shared<std::atomic<bool>>(false);
+        voicesdk::useSystemDevices(root.path().toStdString(),
+            [headset](std::vector<voicesdk::Device>& capture, std::string& captureDefault,
+                std::vector<voicesdk::Device>& playback, std::string& playbackDefault) {
+                capture = { { "Built-in Microphone", "hw:0,0" } };
+                if (*headset)
+                    capture.push_back({ "USB Headset", "hw:1,0" });
+                captureDefault = "hw:0,0";
+                playback = { { "Built-in Speakers", "hw:0,0" } };
+                playbackDefault = "hw:0,0";
+            });
+        voicesdk::setSystemDevicePolling(10, queryMs);
+        captureListChanges = 0;
+        ClientUIFunctions cb {};
+        cb.onDeviceListCallback = onDeviceList;
+        QCOMPARE(ts3client_initClientLib(&cb, nullptr, 4, nullptr, "/"), 0u);
+        QCOMPARE(voicesdk::systemDeviceQueries(), 1);
+        // The first query replaced the simulated devices.
+        QTRY_COMPARE(int(captureListChanges), 1);
+        if (queryMs > 10000) {
+            // Many polls of unchanged cards.
+            QTest::qWait(300);
+            QCOMPARE(voicesdk::systemDeviceQueries(), 1);
+        }
+
+        *headset = true;
+        if (cardPlugged) {
+            QVERIFY(writeFile(root.filePath("proc/asound/cards"),
+                " 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n 1 [Headset        ]: USB-Audio - USB Headset\n"));
+            QVERIFY(writeFile(root.filePath("dev/snd/pcmC1D0c"), ""));
+        }
+        QTRY_COMPARE(int(captureListChanges), 2);
+        char*** list = nullptr;
+        QCOMPARE(ts3client_getCaptureDeviceList("sim", &list), 0u);
+        QStringList names;
+        for (char*** pair = list; *pair; ++pair) {
+            names << QString::fromUtf8((*pair)[0]);
+            ts3client_freeMemory((*pair)[0]);
+            ts3client_freeMemory((*pair)[1]);
+            ts3client_freeMemory(*pair);
+        }
+        ts3client_freeMemory(list);
+        QCOMPARE(names, (QStringList { "Built-in Microphone", "USB Headset" }));
     }
 
     // Every pair, text and list is the library's to free; a second free of
