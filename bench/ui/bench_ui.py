@@ -35,6 +35,9 @@ import threading
 import time
 
 SETTLE_S = 5.0  # idle memory is read this long after the window shows
+# The room's content loads and fades in after the window first shows, which on
+# a busy machine runs past SETTLE_S; idle CPU is counted once that is over.
+CPU_SETTLE_S = 15.0
 CPU_WINDOW_S = 10.0
 START_TIMEOUT_S = 60.0
 POLL_S = 0.01
@@ -52,20 +55,20 @@ def fail(message):
 
 
 def start_xvfb(workdir):
-    display = 99
-    while os.path.exists("/tmp/.X11-unix/X%d" % display) or os.path.exists("/tmp/.X%d-lock" % display):
-        display += 1
+    # Xvfb picks a free display itself and names it on the pipe: a display
+    # chosen here by looking for lock files can be taken at the same moment by
+    # another run on a shared machine, which then pulls it away from us.
     log = open(os.path.join(workdir, "xvfb.log"), "w")
-    xvfb = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                            stdout=log, stderr=subprocess.STDOUT)
-    env = dict(os.environ, DISPLAY=":%d" % display)
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline:
-        if subprocess.run(["xdpyinfo"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
-            return xvfb, env
-        time.sleep(0.1)
-    xvfb.kill()
-    fail("Xvfb did not start (see %s/xvfb.log)" % workdir)
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                            stdout=log, stderr=subprocess.STDOUT, pass_fds=(write_end,))
+    os.close(write_end)
+    with os.fdopen(read_end) as announced:
+        display = announced.readline().strip()
+    if not display or xvfb.poll() is not None:
+        xvfb.kill()
+        fail("Xvfb did not start (see %s/xvfb.log)" % workdir)
+    return xvfb, dict(os.environ, DISPLAY=":" + display)
 
 
 def ensure_nheko():
@@ -135,7 +138,9 @@ def thread_cpu_seconds(pid):
         except OSError:
             continue  # the thread ended
         fields = tail.split()
-        threads[tid] = (head.split("(", 1)[1], (int(fields[11]) + int(fields[12])) / CLK_TCK)
+        # Helper threads often keep the program's name: tell the GUI thread apart.
+        name = "GUI thread" if tid == str(pid) else head.split("(", 1)[1]
+        threads[tid] = (name, (int(fields[11]) + int(fields[12])) / CLK_TCK)
     return threads
 
 
@@ -200,6 +205,7 @@ def measure(argv, env, log_path, first_frame_marker=None, warm_up=False):
         shown = t0 + (frame_at[0] if first_frame_marker else map_at)
         time.sleep(max(0.0, shown + SETTLE_S - time.monotonic()))
         rss = rss_mb(proc.pid)
+        time.sleep(max(0.0, shown + CPU_SETTLE_S - time.monotonic()))
         cpu0 = cpu_seconds(proc.pid)
         threads0 = thread_cpu_seconds(proc.pid)
         w0 = time.monotonic()
@@ -295,6 +301,7 @@ def main():
     row("idle RSS 5 s after the window", o_rss, n_rss, "MB")
     row("idle CPU over 10 s, quiet room (goal)", o_cpu, n_cpu, "% of a core")
     row("idle CPU over 10 s, lively room (info)", lively_cpu, None, "% of a core")
+    print("idle CPU is counted from %.0f s to %.0f s after the window shows" % (CPU_SETTLE_S, CPU_SETTLE_S + CPU_WINDOW_S))
     print("quiet room: guests in voice but silent, the demo bot stays put; lively room: the demo as scripts/run\n"
           "shows it, guests talking now and then and the bot coming and going, without the relay's live video")
     print()
