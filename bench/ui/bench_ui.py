@@ -257,8 +257,8 @@ def main():
     try:
         for r in range(-1, rounds):
             order = ["ostrel", "nheko"] if r % 2 == 0 else ["nheko", "ostrel"]
-            # The lively client is informational and runs after the pair, so
-            # it never warms a cache for the start figures.
+            # The lively client is informational: it runs after the pair and
+            # only its idle CPU is kept.
             for side in (order + ["lively"]) if r >= 0 else order:
                 if side == "nheko" and not nheko:
                     continue
