@@ -836,10 +836,11 @@ int main(int argc, char** argv)
         if (r.streams != 16)
             continue;
         std::printf("goal: 16 streams held on %d decoder slot%s (max(1, idealThreadCount %d - 2)): %s: %lld of %lld "
-                    "frames shown, busiest slot %.0f%% of a core, client delay median %.1f ms%s\n",
+                    "frames shown (the client received %d and presented %d in the windows), busiest slot %.0f%% of a "
+                    "core, client delay median %.1f ms%s\n",
             r.slotCount, r.slotCount == 1 ? "" : "s", r.slotCount == 1 ? 3 : ideal, held(r) ? "held" : "NOT held",
-            static_cast<long long>(r.shown), static_cast<long long>(r.made), r.maxSlotLoad * 100, r.clientLatencyMs,
-            r.replaced ? ", a downstream was replaced" : "");
+            static_cast<long long>(r.shown), static_cast<long long>(r.made), r.received, r.presented,
+            r.maxSlotLoad * 100, r.clientLatencyMs, r.replaced ? ", a downstream was replaced" : "");
     }
     const Row& busiest = rows[3];
     const double perCore = 1e6 / (busiest.decodeUs * kFps);
