@@ -564,6 +564,29 @@ TestCase {
         verify(!dropDown.open, "closed when the app goes out of view");
     }
 
+    ListModel {
+        id: cameraList
+    }
+    function test_cameraRowFollowsTheCameraList() {
+        cameraList.clear();
+        cameraList.append({"name": "Pattern 640x480"});
+        fakeAv.cameraDeviceModel = cameraList;
+        try {
+            // The camera was listed before the settings app was made, as at a normal start.
+            var st = settingsOf(makeSidebar());
+            var row = findChild(st, "cameraDropDown");
+            verify(row.enabled);
+            compare(row.title, "Camera");
+            cameraList.clear();
+            verify(!row.enabled);
+            compare(row.title, "No camera found");
+            cameraList.append({"name": "Pattern 640x480"});
+            verify(row.enabled);
+        } finally {
+            fakeAv.cameraDeviceModel = null;
+        }
+    }
+
     function test_resetFromTheMenu() {
         var st = settingsOf(makeSidebar());
         resetSettingsCalls = 0;

@@ -25,11 +25,13 @@ ColumnSidebarApp {
     readonly property bool hasMicrophone: !audioDevices.inputDeviceModel.empty
     readonly property bool hasSpeaker: !audioDevices.outputDeviceModel.empty
     readonly property QtObject cameras: avManager ? avManager.cameraDeviceModel : null
-    readonly property bool hasCamera: !!cameras && cameras.rowCount() > 0 && _cameraCount > 0
+    readonly property bool hasCamera: _cameraCount > 0
     readonly property bool microphoneOpen: !!avManager && avManager.audioInputOpen
     readonly property alias languageDropDown: _language
     readonly property alias voiceLevelDropDown: _voiceLevel
-    property int _cameraCount: 0
+    // A change handler does not run for the first value, and the cameras are
+    // usually listed before this app is made: count them from the start.
+    property int _cameraCount: cameras ? cameras.rowCount() : 0
 
     function _languageName(code) {
         for (var i = 0; i < _languages.count; ++i) {
