@@ -17,7 +17,12 @@
 // from its first keyframe to the end of the first window, written as IVF.
 // vpxdec runs while the publishers are stopped (SIGSTOP), so neither side
 // carries the other's load. Three rounds, alternating which side goes first;
-// figures are medians, the ratio the median of the rounds' ratios.
+// figures are medians, the ratio the median of the rounds' ratios. vpxdec's
+// own clock keeps running while other processes hold its core and ours is
+// CPU time, so its CPU time (less a process start) is printed and judged
+// too. To show where a gap lies, the same frames are also decoded here, back
+// to back on one thread, by our VpxDec and by libvpx called directly, and
+// the streams' upkeep is measured with every downstream live and no frame.
 //
 // Capture to present: the publishers log when each picture was made on the
 // machine's steady clock; the surface reads the barcode of what it is shown.
