@@ -13,7 +13,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using testrelay::RelayOptions;
 using testrelay::StatusPolicy;
@@ -233,11 +235,16 @@ private slots:
             QCOMPARE(destroyed.count(), 1);
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(s->status(), settled, 10000);
-        // The stream closes its socket and deletes itself about 3 s later.
-        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 10000);
+        // The stream closes its socket and deletes itself about 3 s later. The
+        // clock starts as the close arrives, not when a poll notices it.
         QElapsedTimer sinceClose;
-        sinceClose.start();
+        QObject watch; // declared after the timer: the connection ends before the timer does
+        connect(&relay, &TestRelay::connectionClosed, &watch, [&sinceClose] {
+            if (!sinceClose.isValid())
+                sinceClose.start();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), settled, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 10000);
         QVERIFY(destroyed.wait(10000));
         QVERIFY2(sinceClose.elapsed() >= 2500, QByteArray::number(sinceClose.elapsed()));
         QCOMPARE(destroyed.at(0).at(0).value<MarlixStream::StreamStatus>(), settled);
@@ -327,9 +334,16 @@ private slots:
         QVERIFY(relay.record(0).frames.front().framenumber() > 0);
         QVERIFY(!relay.record(0).mice.empty());
 
-        QTest::qWait(3000);
-        const auto& pings = relay.record(0).pingArrivalsMs;
-        QVERIFY2(pings.size() >= 8 && pings.size() <= 12, QByteArray::number(int(pings.size())));
+        // About one ping per 300 ms: the middle spacing of ten, which a few
+        // late ticks of a loaded machine's timers do not move.
+        const std::size_t seen = relay.record(0).pingArrivalsMs.size();
+        QTRY_VERIFY_WITH_TIMEOUT(relay.record(0).pingArrivalsMs.size() >= seen + 11, 15000);
+        const auto pings = relay.record(0).pingArrivalsMs;
+        std::vector<qint64> gaps;
+        for (std::size_t i = pings.size() - 10; i < pings.size(); ++i)
+            gaps.push_back(pings[i] - pings[i - 1]);
+        std::nth_element(gaps.begin(), gaps.begin() + 5, gaps.end());
+        QVERIFY2(gaps[5] >= 250 && gaps[5] <= 400, QByteArray::number(gaps[5]));
         QVERIFY(s->latency() >= 0);
         finish(s);
     }
@@ -592,10 +606,17 @@ private slots:
         QSignalSpy bitrate(s.data(), &MarlixStream::incomingBitrateChanged);
         QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
         bitrate.clear();
+        // One frame per 100 ms of the clock, not per tick: a loaded machine's
+        // late timer would lower the rate the stream then rightly measures.
         QTimer feed;
+        QElapsedTimer clock;
+        clock.start();
         int n = 0;
-        connect(&feed, &QTimer::timeout, &relay, [&] { relay.publishFrame("b", wireFrame(n++, true, 12500)); });
-        feed.start(100);
+        connect(&feed, &QTimer::timeout, &relay, [&] {
+            while (n <= clock.elapsed() / 100)
+                relay.publishFrame("b", wireFrame(n++, true, 12500));
+        });
+        feed.start(20);
         QTRY_VERIFY_WITH_TIMEOUT(bitrate.count() >= 2, 10000);
         feed.stop();
         // 12.5 kB every 100 ms is about a megabit per second.
@@ -640,10 +661,10 @@ private slots:
         QPointer<MarlixStream> s = open(relay.url(QStringLiteral("x")), true);
         QSignalSpy end(s.data(), &MarlixStream::streamDestroy);
         QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
-        relay.abort(0);
-        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Error, 5000);
         QElapsedTimer t;
         t.start();
+        relay.abort(0);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Error, 5000);
         QVERIFY(end.wait(10000));
         QVERIFY2(t.elapsed() >= 2500, QByteArray::number(t.elapsed()));
         QCOMPARE(end.at(0).at(0).value<MarlixStream::StreamStatus>(), MarlixStream::Error);
