@@ -147,10 +147,14 @@ FakeApp {
                 tryVerify(function () {
                     return t.element !== null;
                 });
+                // The label's loader is asynchronous: it can be in the tree
+                // before its text is bound.
+                var label = null;
                 tryVerify(function () {
-                    return findChild(t.element, "nameLabel") !== null;
+                    label = findChild(t.element, "nameLabel");
+                    return label !== null && label.text !== "";
                 });
-                names[findChild(t.element, "nameLabel").text] = true;
+                names[label.text] = true;
             }
             compare(Object.keys(names).length, data.n, "every participant has a tile of their own");
         }
