@@ -220,12 +220,17 @@ TestCase {
     function test_snackbarHoldsForTheRealTime() {
         var bar = createTemporaryObject(snackComponent, tc, {}).bar;
         bar.holdDuration = 2500;
+        var seen = watchTexts(bar);
+        var shown = Date.now();
         bar.show("one");
         bar.show("two");
-        wait(2000);
-        compare(bar.currentText, "one", "still held");
-        // About 2 s remain; the bound is generous for a loaded machine.
-        tryCompare(bar, "currentText", "two", 10000);
+        compare(bar.currentText, "one");
+        // The bound is generous for a loaded machine.
+        tryCompare(bar, "currentText", "two", 15000);
+        // Timed at the change itself: a late poll or a stalled wait cannot
+        // make a short hold look long enough, nor a long one too short.
+        var held = seen[seen.length - 1].at - shown;
+        verify(held >= 2500, "held " + held + " ms");
     }
 
     Component {
