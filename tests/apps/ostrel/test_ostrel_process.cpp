@@ -220,6 +220,20 @@ private slots:
         QVERIFY(err[i].contains("func=utils::createAndAddFileOutputHook directory=" + blocker.fileName().toUtf8()));
         QVERIFY(p.out().contains("launched application"));
     }
+
+    // Linked into the program, OpenCV's video input and the libraries behind
+    // it cost every start over half a second: it stays a module that the
+    // first camera loads.
+    void videoInputStaysOutOfTheProgram()
+    {
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), { QStringLiteral(OSTREL_BIN) });
+        QVERIFY(ldd.waitForFinished(60000));
+        QCOMPARE(ldd.exitCode(), 0);
+        const QByteArray libraries = ldd.readAllStandardOutput();
+        QVERIFY2(libraries.contains("libopencv_core"), libraries.constData());
+        QVERIFY2(!libraries.contains("libopencv_videoio"), libraries.constData());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOstrelProcess)
