@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 // An X server of the test's own: Xvfb reports its display number on a pipe
 // (-displayfd), so tests running in parallel never race for one. start()
@@ -17,38 +18,41 @@ public:
     XvfbServer& operator=(const XvfbServer&) = delete;
     ~XvfbServer()
     {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        // The nested server first: it dies with an error when its host goes.
+        stop(pid_);
+        stop(hostPid_);
     }
 
-    bool start(const char* screen = "1280x1024x24")
+    // dpi 0 leaves the server's default (Qt then reads about 100 from the
+    // screen's size in millimetres).
+    bool start(const char* screen = "1280x1024x24", int dpi = 0)
     {
-        int fds[2];
-        if (pipe(fds) != 0)
+        std::vector<std::string> args { "Xvfb", "-nolisten", "tcp", "-screen", "0", screen };
+        addDpi(args, dpi);
+        const std::string number = spawn(args, &pid_);
+        if (number.empty())
             return false;
-        pid_ = fork();
-        if (pid_ < 0)
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        return true;
+    }
+
+    // Several screens joined into one desktop, each given as "WxH+X+Y".
+    // Xvfb stacks all its screens at the origin, so a nested Xephyr (on an
+    // Xvfb of its own) lays them out. Its RandR only knows the first screen,
+    // so it is switched off and Qt takes the screens from Xinerama.
+    bool startJoined(const std::vector<std::string>& screens, int dpi = 0)
+    {
+        const std::string host = spawn({ "Xvfb", "-nolisten", "tcp", "-screen", "0", "2048x2048x24" }, &hostPid_);
+        if (host.empty())
             return false;
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen,
-                static_cast<char*>(nullptr));
-            _exit(127);
+        std::vector<std::string> args { "Xephyr", "-nolisten", "tcp", "+xinerama", "-extension", "RANDR" };
+        for (const auto& screen : screens) {
+            args.push_back("-screen");
+            args.push_back(screen + "x24");
         }
-        close(fds[1]);
-        std::string number;
-        pollfd p { fds[0], POLLIN, 0 };
-        // Generous: a loaded machine may take a while to start a server.
-        while (poll(&p, 1, 30000) > 0) {
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
+        addDpi(args, dpi);
+        setenv("DISPLAY", (":" + host).c_str(), 1);
+        const std::string number = spawn(args, &pid_);
         if (number.empty())
             return false;
         setenv("DISPLAY", (":" + number).c_str(), 1);
@@ -69,5 +73,56 @@ public:
     }
 
 private:
+    static void addDpi(std::vector<std::string>& args, int dpi)
+    {
+        if (dpi > 0) {
+            args.push_back("-dpi");
+            args.push_back(std::to_string(dpi));
+        }
+    }
+
+    static void stop(pid_t pid)
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // Starts an X server with -displayfd and returns its display number, or
+    // an empty string.
+    static std::string spawn(std::vector<std::string> args, pid_t* pid)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return {};
+        args.insert(args.begin() + 1, { "-displayfd", std::to_string(fds[1]) });
+        *pid = fork();
+        if (*pid < 0)
+            return {};
+        if (*pid == 0) {
+            close(fds[0]);
+            std::vector<char*> argv;
+            for (auto& arg : args)
+                argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p { fds[0], POLLIN, 0 };
+        // Generous: a loaded machine may take a while to start a server.
+        while (poll(&p, 1, 30000) > 0) {
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        return number;
+    }
+
     pid_t pid_ = -1;
+    pid_t hostPid_ = -1;
 };

@@ -6,7 +6,7 @@
 #include "video/video_device_info.h"
 
 #include "../support/xvfb_server.h"
-#include "capture_test_support.h"
+#include "screen_test_support.h"
 
 #include <QBitmap>
 #include <QGuiApplication>
@@ -27,84 +27,8 @@ namespace {
 // grab has an odd width and height. A second run asks for 16 bits per pixel.
 const QByteArray screenDepth
     = qEnvironmentVariableIsSet("OSTREL_TEST_SCREEN_DEPTH") ? qgetenv("OSTREL_TEST_SCREEN_DEPTH") : QByteArray("24");
-
-// Pure colours and their YUV (limited range, BT.601).
-struct Bar {
-    QColor rgb;
-    int y, u, v;
-};
-const Bar bars[] = {
-    { Qt::white, 235, 128, 128 },
-    { Qt::yellow, 210, 16, 146 },
-    { Qt::cyan, 170, 166, 16 },
-    { Qt::green, 145, 54, 34 },
-    { Qt::magenta, 106, 202, 222 },
-    { Qt::red, 82, 90, 240 },
-    { Qt::blue, 41, 240, 110 },
-    { Qt::black, 16, 128, 128 },
-};
-
-// A frameless window that paints the bars, each 40 pixels wide.
-class BarsWindow : public QRasterWindow {
-public:
-    explicit BarsWindow(QRect geometry)
-    {
-        setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        setGeometry(geometry);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(QRect(QPoint(0, 0), size()), Qt::white);
-        for (int i = 0; i < 8; ++i)
-            p.fillRect(QRect(i * 40, 0, 40, height()), bars[i].rgb);
-    }
-};
-
-bool samePlanes(const QVideoFrame& frame, const QRect& lumaRect, const Bar& bar, int tolerance)
-{
-    const QRect chroma(lumaRect.topLeft() / 2, lumaRect.size() / 2);
-    return std::abs(planeMean(frame, 0, lumaRect) - bar.y) <= tolerance
-        && std::abs(planeMean(frame, 1, chroma) - bar.u) <= tolerance
-        && std::abs(planeMean(frame, 2, chroma) - bar.v) <= tolerance;
-}
-
-// XTEST on a connection of the test's own.
-class FakeInput {
-public:
-    FakeInput()
-        : display_(XOpenDisplay(nullptr))
-    {
-    }
-    ~FakeInput()
-    {
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    void moveTo(QPoint p)
-    {
-        XTestFakeMotionEvent(display_, -1, p.x(), p.y(), CurrentTime);
-        XSync(display_, False);
-    }
-    void button(unsigned int button, bool down)
-    {
-        XTestFakeButtonEvent(display_, button, down ? True : False, CurrentTime);
-        XSync(display_, False);
-    }
-
-private:
-    Display* display_;
-};
-
-QVideoFrame nextFrame(CaptureDeviceBase& device)
-{
-    QSignalSpy frames(&device, &CaptureDeviceBase::capturedFrame);
-    if (!frames.wait(10000))
-        return {};
-    return frames.first().at(0).value<QVideoFrame>();
-}
+// Another run asks for 144 dpi, where the cursor is painted half as large again.
+const int screenDpi = qEnvironmentVariableIntValue("OSTREL_TEST_SCREEN_DPI");
 
 } // namespace
 
@@ -352,6 +276,47 @@ private slots:
         }
     }
 
+    // The server's own cursor, read through XFixes, is painted at the
+    // screen's scale (logical dpi / 96, 1.5 at 144 dpi) with its hot spot
+    // scaled alike: the red square's extent in the grab says both.
+    void realCursorAtScreenScale_data()
+    {
+        QTest::addColumn<QPoint>("hotspot");
+        QTest::addColumn<QPoint>("pointer"); // in the region
+        QTest::newRow("hot spot at the corner") << QPoint(0, 0) << QPoint(60, 40);
+        QTest::newRow("hot spot inside") << QPoint(8, 8) << QPoint(100, 80);
+        QTest::newRow("hot spot far off the corner") << QPoint(31, 20) << QPoint(150, 100);
+    }
+    void realCursorAtScreenScale()
+    {
+        QFETCH(QPoint, hotspot);
+        QFETCH(QPoint, pointer);
+        const QRect region(400, 100, 240, 200);
+        BarsWindow window(
+            QRect(region.x() - 320, region.y(), 320 + region.width(), region.height())); // white right of the bars
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        FakeInput input;
+        const Cursor cursor = solidCursor(input.display(), 32, hotspot);
+        XDefineCursor(input.display(), window.winId(), cursor);
+        input.moveTo(region.topLeft() + pointer);
+
+        const double scale = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0;
+        if (screenDpi == 144)
+            QCOMPARE(std::lround(scale * 100), 150L);
+        const int side = int(std::lround(32 * scale));
+        const QRect expected(
+            pointer - QPoint(int(std::lround(hotspot.x() * scale)), int(std::lround(hotspot.y() * scale))),
+            QSize(side, side));
+        QtRegionCapture device(0, { -1, -1 }, 1.0, { -1, -1 }, nullptr, true, region);
+        QVideoFrame frame;
+        // Red is 82 in luma, white 235: the midway mark finds the square.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ((frame = nextFrame(device)), darkPixels(frame, QRect(0, 0, 240, 200), 158)), expected, 10000);
+        QVERIFY(samePlanes(frame, expected.adjusted(2, 2, -2, -2), bars[5], 3));
+        XFreeCursor(input.display(), cursor);
+    }
+
     void colourCursor_data()
     {
         QTest::addColumn<double>("scale");
@@ -423,7 +388,7 @@ private slots:
 int main(int argc, char** argv)
 {
     XvfbServer xvfb;
-    if (!xvfb.start(("1279x719x" + screenDepth).constData())) {
+    if (!xvfb.start(("1279x719x" + screenDepth).constData(), screenDpi)) {
         std::fprintf(stderr, "could not start Xvfb\n");
         return 1;
     }

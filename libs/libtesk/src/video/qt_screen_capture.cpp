@@ -91,19 +91,27 @@ QRect QtScreenCapture::visiblePart(const QRect& geometry, const QRect& desktop)
     return geometry.intersected(desktop);
 }
 
+QImage QtScreenCapture::grabDesktop(QScreen* screen, const QRect& area)
+{
+    // A grab of window 0 counts from the grabbing screen's own top-left
+    // corner, not the desktop's: without this, a screen right of the first
+    // one would be grabbed from past its right edge.
+    const QRect local = area.translated(-screen->geometry().topLeft());
+    return screen->grabWindow(0, local.x(), local.y(), local.width(), local.height()).toImage();
+}
+
 QImage QtScreenCapture::grab(QScreen* screen, const QRect& geometry) const
 {
     const QRect visible = visiblePart(geometry, screen->virtualGeometry());
     if (visible == geometry)
-        return screen->grabWindow(0, geometry.x(), geometry.y(), geometry.width(), geometry.height()).toImage();
+        return grabDesktop(screen, geometry);
     // X11 grabs nothing at all for a rectangle that leaves the root window.
     QImage image(geometry.size(), QImage::Format_RGB32);
     if (image.isNull())
         return image;
     image.fill(Qt::black);
     if (!visible.isEmpty()) {
-        const QImage part
-            = screen->grabWindow(0, visible.x(), visible.y(), visible.width(), visible.height()).toImage();
+        const QImage part = grabDesktop(screen, visible);
         if (part.isNull())
             return part;
         QPainter painter(&image);

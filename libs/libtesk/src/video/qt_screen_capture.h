@@ -52,6 +52,8 @@ protected:
     virtual QRect captureGeometry(QScreen* screen);
 
 private:
+    // The picture of a rectangle in desktop coordinates, through that screen's grab.
+    static QImage grabDesktop(QScreen* screen, const QRect& area);
     QImage grab(QScreen* screen, const QRect& geometry) const;
 
     UserInputCapture* inputCapture_;
