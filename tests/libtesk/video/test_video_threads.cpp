@@ -259,9 +259,11 @@ private slots:
             decoder, &DecoderBase::videoFrameDecoded, this, [&](const QVideoFrame& f) { out << int(f.startTime()); });
 
         QList<int> expected;
-        // Batches well below the queue cap, as frames arrive from a relay.
+        // Batches well below the queue cap, as frames arrive from a relay: fed
+        // from the main thread, as the decoder object does, while the slot
+        // decodes.
         for (int n = 0; n < 1000; ++n) {
-            onThreadOf(decoder, [=] { decoder->queueFrameData(numberedData(n, n % 100 == 0)); });
+            decoder->queueFrameData(numberedData(n, n % 100 == 0));
             if (n % 10 != 3)
                 expected << n;
             if (n % 20 == 19)

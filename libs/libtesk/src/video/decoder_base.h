@@ -9,9 +9,9 @@
 #include <atomic>
 #include <deque>
 
-// Base of the decoders. Lives on a shared "DecoderThread"; only setEnabled is
-// called from the main thread, so the queue is under a mutex that is never
-// held while decoding.
+// Base of the decoders. Lives on a shared "DecoderThread"; setEnabled and
+// queueFrameData are called from the main thread (or any one feeding thread),
+// so the queue is under a mutex that is never held while decoding.
 //
 // Encoded frames are never dropped one by one (every later delta frame
 // predicts from them), but a peer or a stalled slot must not grow the queue

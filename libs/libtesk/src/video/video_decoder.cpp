@@ -109,7 +109,10 @@ void VideoDecoder::createDecoder()
     }
     if (VideoThreadManager* manager = VideoThreadManager::instance())
         manager->assignDecoderToThread(decoder_);
-    connect(this, &VideoDecoder::videoDataOut, decoder_, &DecoderBase::queueFrameData);
+    // Enqueued here, under the decoder's mutex: a queued call gave the slot two
+    // events a frame (one to enqueue, one it posted itself to decode), each a
+    // wake-up write and a pass of its loop.
+    connect(this, &VideoDecoder::videoDataOut, decoder_, &DecoderBase::queueFrameData, Qt::DirectConnection);
     connect(decoder_, &DecoderBase::videoFrameDecoded, this, &VideoDecoder::decodedFrameIn);
 }
 
