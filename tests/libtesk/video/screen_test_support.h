@@ -1,10 +1,12 @@
 #pragma once
 
+#include "input/user_input_mouse_state.h"
 #include "video/capture_device_base.h"
 
 #include "capture_test_support.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QSignalSpy>
@@ -14,6 +16,17 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstdlib>
+
+// What every screen capture test needs before its first device: the types
+// that cross threads, the record capture, and Qt on the X server.
+inline void prepareScreenCaptureTest()
+{
+    LogCapture::instance();
+    CaptureDeviceBase::registerType();
+    UserInputMouseState::registerType();
+    qRegisterMetaType<QVideoFrame>();
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+}
 
 // Pure colours and their YUV (limited range, BT.601).
 struct Bar {

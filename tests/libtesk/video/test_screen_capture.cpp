@@ -38,14 +38,7 @@ class TestScreenCapture : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        LogCapture::instance();
-        CaptureDeviceBase::registerType();
-        UserInputMouseState::registerType();
-        qRegisterMetaType<QVideoFrame>();
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    }
+    void initTestCase() { prepareScreenCaptureTest(); }
 
     void init() { LogCapture::instance().clear(); }
 

@@ -35,11 +35,7 @@ class TestScreenCaptureScreens : public QObject {
 private slots:
     void initTestCase()
     {
-        LogCapture::instance();
-        CaptureDeviceBase::registerType();
-        UserInputMouseState::registerType();
-        qRegisterMetaType<QVideoFrame>();
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        prepareScreenCaptureTest();
         const auto screens = QGuiApplication::screens();
         QCOMPARE(screens.size(), 2);
         QCOMPARE(screens.at(0)->geometry(), firstScreen);
