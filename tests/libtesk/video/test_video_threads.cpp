@@ -316,19 +316,18 @@ private slots:
     {
         QTest::addColumn<int>("flood"); // frames arriving while frame 0 decodes
         QTest::addColumn<QList<int>>("keyframes");
-        QTest::addColumn<QList<int>>("expected");
+        QTest::addColumn<QList<int>>("expected"); // every picture out, the six after the flood included
         const int cap = DecoderBase::maxQueueLength;
-        QList<int> fromKey20;
-        for (int n = 20; n <= 40; ++n)
-            if (n % 10 != 3)
-                fromKey20 << n;
-        QList<int> within;
-        for (int n = 0; n <= cap; ++n)
-            if (n % 10 != 3)
-                within << n;
-        QTest::newRow("no overflow at the cap") << cap << QList<int> {} << within;
+        const auto pictures = [](int from, int to) {
+            QList<int> numbers;
+            for (int n = from; n <= to; ++n)
+                if (n % 10 != 3)
+                    numbers << n;
+            return numbers;
+        };
+        QTest::newRow("no overflow at the cap") << cap << QList<int> {} << pictures(0, cap + 6);
         QTest::newRow("drops to the newest queued keyframe")
-            << 40 << QList<int> { 20 } << (QList<int> { 0 } + fromKey20);
+            << 40 << QList<int> { 20 } << (QList<int> { 0 } + pictures(20, 46));
         QTest::newRow("without a keyframe waits for the next") << 40 << QList<int> { 45 } << QList<int> { 0, 45, 46 };
     }
 
@@ -356,8 +355,9 @@ private slots:
         // Frames after the flood: a delta, then (where the table has one) a key.
         for (int n = flood + 1; n <= flood + 6; ++n)
             onThreadOf(decoder, [=] { decoder->queueFrameData(numberedData(n, keyframes.contains(n))); });
-        QTRY_COMPARE(out.size(), expected.size() + (flood == DecoderBase::maxQueueLength ? 5 : 0));
-        QCOMPARE(out.mid(0, expected.size()), expected);
+        // The last picture expected is the last frame fed, so nothing can follow it.
+        QTRY_COMPARE(out.size(), expected.size());
+        QCOMPARE(out, expected);
         QVERIFY(decoder->queueLength() <= DecoderBase::maxQueueLength);
         const bool overflowed = flood > DecoderBase::maxQueueLength;
         CapturedRecord rec;
