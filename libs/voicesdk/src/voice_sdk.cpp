@@ -736,6 +736,8 @@ void reset()
     w.devicePollMs = systemDevicePollMs;
     w.deviceQueryMs = systemDeviceQueryMs;
     w.deviceQueries = 0;
+    w.deviceSignature.clear();
+    w.nextDeviceQuery = {};
     w.failures.clear();
     w.calls.clear();
     w.stepMs = 5;

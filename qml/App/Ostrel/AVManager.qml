@@ -82,6 +82,7 @@ Item {
     Component.onCompleted: {
         audioConnectionManager.user = selfUser
         audioConnectionManager.audioMediaUpstream = audioMediaUpstream
+        streamManager.screenUpstreamMedia = screenMediaUpstream
     }
 
     function _start() {

@@ -26,15 +26,6 @@ private:
     Sample* sample_;
 };
 
-class FakeStream : public MarlixStream {
-    Q_OBJECT
-public:
-    FakeStream()
-        : MarlixStream(QUrl("marlix://127.0.0.1/stream"), false, QString(), {})
-    {
-    }
-};
-
 UserInputMouseState stateOf(const QSignalSpy& spy, int i)
 {
     return spy.at(i).at(0).value<UserInputMouseState>();
@@ -131,7 +122,7 @@ private slots:
     void receiverFollowsOneStream()
     {
         UserInputReceiver receiver;
-        auto* stream = new FakeStream;
+        auto* stream = new MarlixStream(QUrl("marlix://127.0.0.1/stream"), false, QString(), {});
         QSignalSpy source(&receiver, &UserInputReceiver::sourceChanged);
         receiver.setSource(stream);
         receiver.setSource(stream);

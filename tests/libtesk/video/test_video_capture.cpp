@@ -9,6 +9,7 @@
 #include "video/vpx_decoder.h"
 
 #include "capture_test_support.h"
+#include "codec_test_support.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -17,28 +18,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <cstring>
-
 namespace {
-
-// A relay stream that never reaches its relay (it would delete itself after
-// a few seconds of failing; the test is over by then).
-class LoopbackStream : public MarlixStream {
-    Q_OBJECT
-public:
-    LoopbackStream()
-        : MarlixStream(QUrl("marlix://127.0.0.1/stream"), true, QString(), {})
-    {
-    }
-};
 
 QVideoFrame plainFrame(QSize size, uchar luma)
 {
-    QVideoFrame frame(size.width() * size.height() * 3 / 2, size, size.width(), QVideoFrame::Format_YUV420P);
-    frame.map(QAbstractVideoBuffer::WriteOnly);
-    std::memset(frame.bits(), luma, frame.mappedBytes());
-    frame.unmap();
-    return frame;
+    return frameOf(QByteArray(size.width() * size.height() * 3 / 2, char(luma)), size);
 }
 
 void fanOut(VideoCapture& capture, const QVideoFrame& frame)
@@ -248,7 +232,9 @@ private slots:
     void pointerStatesReachTheReceiver()
     {
         VideoCapture capture;
-        auto* relay = new LoopbackStream;
+        // A relay stream that never reaches its relay (it would delete itself
+        // after a few seconds of failing; the test is over by then).
+        auto* relay = new MarlixStream(QUrl("marlix://127.0.0.1/stream"), true, QString(), {});
         QSignalSpy receiverChanged(&capture, &VideoCapture::mouseStateReceiverChanged);
         capture.setMouseStateReceiver(relay);
         capture.setMouseStateReceiver(relay);

@@ -11,6 +11,7 @@ MouseCursorManager::MouseCursorManager(QObject* parent, std::unique_ptr<PointerS
     : QObject(parent)
     , source_(std::move(source))
 {
+    clock_.start();
 }
 
 MouseCursorManager::~MouseCursorManager() = default;
@@ -38,12 +39,12 @@ void MouseCursorManager::drawCursor(QImage& image, QPoint position, QScreen* scr
     if (!source().cursor(&current))
         return;
     Entry& entry = cache_[current.serial];
-    const QDateTime now = QDateTime::currentDateTime();
-    if (!entry.lastUpdate.isValid() || entry.lastUpdate.msecsTo(now) > refreshMs) {
+    const qint64 now = clock_.elapsed();
+    if (entry.lastUpdateMs < 0 || now - entry.lastUpdateMs > refreshMs) {
         entry.hotspot = current.hotspot;
         entry.colorImage = current.image;
         entry.maskImage = QImage();
-        entry.lastUpdate = now;
+        entry.lastUpdateMs = now;
     }
     const double scale = screen ? screen->logicalDotsPerInch() / 96.0 : 1.0;
     paintCursor(image, position, scale, entry);

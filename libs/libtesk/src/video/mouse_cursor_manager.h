@@ -2,7 +2,7 @@
 
 #include "input/user_input_mouse_state.h"
 
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPoint>
@@ -22,7 +22,7 @@ class MouseCursorManager : public QObject {
 
 public:
     struct Entry {
-        QDateTime lastUpdate;
+        qint64 lastUpdateMs = -1; // monotonic; the wall clock would look up the time zone every frame
         QPoint hotspot;
         QImage colorImage; // null for a monochrome cursor
         // Monochrome: the AND mask over the XOR mask, white for set bits.
@@ -47,6 +47,7 @@ private:
 
     std::unique_ptr<PointerSource> source_;
     std::map<unsigned long, Entry> cache_;
+    QElapsedTimer clock_;
 };
 
 // The pointer as one sample: desktop position and buttons; x and y stay

@@ -14,6 +14,7 @@ VideoDeviceFilterProxyModel::VideoDeviceFilterProxyModel(QObject* parent)
 {
     connect(this, &QAbstractItemModel::rowsInserted, this, &VideoDeviceFilterProxyModel::sizeChanged);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &VideoDeviceFilterProxyModel::sizeChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, &VideoDeviceFilterProxyModel::sizeChanged);
 }
 
 VideoDeviceFilterProxyModel::~VideoDeviceFilterProxyModel() = default;

@@ -566,6 +566,9 @@ TestCase {
 
     ListModel {
         id: cameraList
+
+        // What the device filter proxy offers QML.
+        readonly property int size: count
     }
     function test_cameraRowFollowsTheCameraList() {
         cameraList.clear();

@@ -25,13 +25,10 @@ ColumnSidebarApp {
     readonly property bool hasMicrophone: !audioDevices.inputDeviceModel.empty
     readonly property bool hasSpeaker: !audioDevices.outputDeviceModel.empty
     readonly property QtObject cameras: avManager ? avManager.cameraDeviceModel : null
-    readonly property bool hasCamera: _cameraCount > 0
+    readonly property bool hasCamera: !!cameras && cameras.size > 0
     readonly property bool microphoneOpen: !!avManager && avManager.audioInputOpen
     readonly property alias languageDropDown: _language
     readonly property alias voiceLevelDropDown: _voiceLevel
-    // A change handler does not run for the first value, and the cameras are
-    // usually listed before this app is made: count them from the start.
-    property int _cameraCount: cameras ? cameras.rowCount() : 0
 
     function _languageName(code) {
         for (var i = 0; i < _languages.count; ++i) {
@@ -79,18 +76,12 @@ ColumnSidebarApp {
         ignoreUnknownSignals: true
 
         function onRowsInserted() {
-            root._cameraCount = root.cameras.rowCount();
             root.incrementNotificationCount();
         }
         function onRowsRemoved() {
-            root._cameraCount = root.cameras.rowCount();
             root.incrementNotificationCount();
         }
-        function onModelReset() {
-            root._cameraCount = root.cameras.rowCount();
-        }
     }
-    onCamerasChanged: _cameraCount = cameras ? cameras.rowCount() : 0
 
     DropDown {
         id: _language
