@@ -157,6 +157,42 @@ private slots:
         QVERIFY(rec.field("obj").startsWith(QLatin1String("TheoraDec[")));
     }
 
+    // Failures of libtheora's own calls name the call's TH_ENCCTL_ control and
+    // the size libtheora was asked for.
+    void refusedSetupNamesWhatFailed()
+    {
+        th_info info;
+        th_info_init(&info);
+        info.frame_width = 330; // libtheora codes whole 16-pixel blocks only
+        info.frame_height = 256;
+        info.pic_width = 330;
+        info.pic_height = 256;
+        info.fps_numerator = info.fps_denominator = 1;
+        const auto alloc = thrownBy([&] { createTheoraEnc(info); });
+        QVERIFY(alloc);
+        QCOMPARE(std::string(alloc->what()), std::string("createTheoraEnc failed to allocate encoder ctx"));
+        QCOMPARE(fieldOf(*alloc, "frameSize"), std::string("QSize[330x256]"));
+
+        info.frame_width = info.pic_width = 320;
+        const TheoraEncCtx ctx = createTheoraEnc(info);
+        th_info_clear(&info);
+        const int fastest
+            = get_theora_codec_control_flag(ctx.get(), "TH_ENCCTL_GET_SPLEVEL_MAX", TH_ENCCTL_GET_SPLEVEL_MAX);
+        const auto set = thrownBy([&] {
+            set_theora_codec_control_flag(ctx.get(), "TH_ENCCTL_SET_SPLEVEL", TH_ENCCTL_SET_SPLEVEL, fastest + 1);
+        });
+        QVERIFY(set);
+        QCOMPARE(std::string(set->what()), std::string("failed to set theora codec control flag"));
+        QCOMPARE(fieldOf(*set, "flag"), std::string("TH_ENCCTL_SET_SPLEVEL"));
+        QCOMPARE(fieldOf(*set, "value"), std::to_string(fastest + 1));
+        // Its answer is a pointer, which does not fit the 4 bytes it is read into.
+        const auto get
+            = thrownBy([&] { get_theora_codec_control_flag(ctx.get(), "TH_ENCCTL_2PASS_OUT", TH_ENCCTL_2PASS_OUT); });
+        QVERIFY(get);
+        QCOMPARE(std::string(get->what()), std::string("failed to retrieve theora codec control flag"));
+        QCOMPARE(fieldOf(*get, "flag"), std::string("TH_ENCCTL_2PASS_OUT"));
+    }
+
     void emptyPacketIsARepeatedPicture()
     {
         TheoraEnc enc(15000);

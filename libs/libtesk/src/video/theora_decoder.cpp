@@ -103,8 +103,9 @@ QVideoFrame TheoraDec::decodeFrame(const VideoFrameData& videoData)
         if (ret != 0)
             throw FLOG_EXCEPTION("got error from theora th_decode_packetin") << flog::make_field("error", ret);
         th_ycbcr_buffer yuv;
-        if (th_decode_ycbcr_out(decoderContext_, yuv) != 0)
-            throw FLOG_EXCEPTION("got error from theora th_decode_ycbcr_out");
+        const int outRet = th_decode_ycbcr_out(decoderContext_, yuv);
+        if (outRet != 0)
+            throw FLOG_EXCEPTION("got error from theora th_decode_ycbcr_out") << flog::make_field("error", outRet);
         gotKeyframe_ = gotKeyframe_ || videoData.keyframe;
         const QSize decodedSize(yuv[0].width, yuv[0].height);
         if (decodedSize != frameSize_)

@@ -6,24 +6,29 @@
 
 #include <cstring>
 
-namespace {
-
-void setControl(th_enc_ctx* ctx, int flag, int value)
+TheoraEncCtx createTheoraEnc(const th_info& info)
 {
-    if (th_encode_ctl(ctx, flag, &value, sizeof(value)) != 0)
-        throw FLOG_EXCEPTION("failed to set theora codec control flag")
-            << flog::make_field("flag", flag) << flog::make_field("value", value);
+    TheoraEncCtx ctx(th_encode_alloc(&info));
+    if (!ctx)
+        throw FLOG_EXCEPTION("createTheoraEnc failed to allocate encoder ctx")
+            << flog::make_field("frameSize", QSize(int(info.frame_width), int(info.frame_height)));
+    return ctx;
 }
 
-int getControl(th_enc_ctx* ctx, int flag)
+void set_theora_codec_control_flag(th_enc_ctx* ctx, const char* name, int id, int value)
+{
+    if (th_encode_ctl(ctx, id, &value, sizeof(value)) != 0)
+        throw FLOG_EXCEPTION("failed to set theora codec control flag")
+            << flog::make_field("flag", name) << flog::make_field("value", value);
+}
+
+int get_theora_codec_control_flag(th_enc_ctx* ctx, const char* name, int id)
 {
     int value = 0;
-    if (th_encode_ctl(ctx, flag, &value, sizeof(value)) != 0)
-        throw FLOG_EXCEPTION("failed to retrieve theora codec control flag") << flog::make_field("flag", flag);
+    if (th_encode_ctl(ctx, id, &value, sizeof(value)) != 0)
+        throw FLOG_EXCEPTION("failed to retrieve theora codec control flag") << flog::make_field("flag", name);
     return value;
 }
-
-} // namespace
 
 TheoraEnc::TheoraEnc(int bitratePerFrame, QObject* parent)
     : EncoderBase(parent, 3)
@@ -31,21 +36,11 @@ TheoraEnc::TheoraEnc(int bitratePerFrame, QObject* parent)
 {
 }
 
-TheoraEnc::~TheoraEnc()
-{
-    freeContext();
-}
-
-void TheoraEnc::freeContext()
-{
-    if (encoderContext_)
-        th_encode_free(encoderContext_);
-    encoderContext_ = nullptr;
-}
+TheoraEnc::~TheoraEnc() = default;
 
 void TheoraEnc::configure(QSize size, int bitrate)
 {
-    freeContext();
+    encoderContext_.reset();
     headers_.clear();
     th_info info;
     th_info_init(&info);
@@ -70,23 +65,26 @@ void TheoraEnc::configure(QSize size, int bitrate)
     info.target_bitrate = static_cast<int>((qint64(bitrate) * 64870) >> 16);
     info.quality = 0;
     info.keyframe_granule_shift = 7;
-    encoderContext_ = th_encode_alloc(&info);
+    // th_info holds no allocations of its own, so a refusal leaks nothing.
+    TheoraEncCtx ctx = createTheoraEnc(info);
     th_info_clear(&info);
-    if (!encoderContext_)
-        throw FLOG_EXCEPTION("createTheoraEnc failed to allocate encoder ctx") << flog::make_field("frameSize", size);
 
-    setControl(encoderContext_, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, 128);
-    setControl(encoderContext_, TH_ENCCTL_SET_RATE_FLAGS, TH_RATECTL_CAP_UNDERFLOW);
-    setControl(encoderContext_, TH_ENCCTL_SET_RATE_FLAGS, TH_RATECTL_CAP_UNDERFLOW);
-    setControl(encoderContext_, TH_ENCCTL_SET_SPLEVEL, getControl(encoderContext_, TH_ENCCTL_GET_SPLEVEL_MAX));
-    setControl(encoderContext_, TH_ENCCTL_SET_RATE_BUFFER, 2);
+    th_enc_ctx* c = ctx.get();
+    set_theora_codec_control_flag(
+        c, "TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE", TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, 128);
+    set_theora_codec_control_flag(c, "TH_ENCCTL_SET_RATE_FLAGS", TH_ENCCTL_SET_RATE_FLAGS, TH_RATECTL_CAP_UNDERFLOW);
+    set_theora_codec_control_flag(c, "TH_ENCCTL_SET_RATE_FLAGS", TH_ENCCTL_SET_RATE_FLAGS, TH_RATECTL_CAP_UNDERFLOW);
+    set_theora_codec_control_flag(c, "TH_ENCCTL_SET_SPLEVEL", TH_ENCCTL_SET_SPLEVEL,
+        get_theora_codec_control_flag(c, "TH_ENCCTL_GET_SPLEVEL_MAX", TH_ENCCTL_GET_SPLEVEL_MAX));
+    set_theora_codec_control_flag(c, "TH_ENCCTL_SET_RATE_BUFFER", TH_ENCCTL_SET_RATE_BUFFER, 2);
 
     th_comment comment;
     th_comment_init(&comment);
     ogg_packet op;
-    while (th_encode_flushheader(encoderContext_, &comment, &op) > 0)
+    while (th_encode_flushheader(c, &comment, &op) > 0)
         headers_ << QByteArray(reinterpret_cast<const char*>(op.packet), static_cast<int>(op.bytes));
     th_comment_clear(&comment);
+    encoderContext_ = std::move(ctx);
     frameSize_ = size;
     appliedBitrate_ = bitrate;
     codedSize_ = QSize(int((w + 15) & ~15u), int((h + 15) & ~15u));
@@ -106,30 +104,7 @@ VideoFrameData TheoraEnc::encodeFrame(const QVideoFrame& frame)
                        << flog::make_field("frameNum", frameNumber_)
                        << flog::make_field("time", utils::currentTimeString());
         converter_.update(frame, false);
-
-        const int w = frameSize_.width();
-        const int h = frameSize_.height();
-        th_ycbcr_buffer buffer;
-        buffer[0] = { w, h, w, converter_.yPlane() };
-        buffer[1] = { w / 2, h / 2, w / 2, converter_.uPlane() };
-        buffer[2] = { w / 2, h / 2, w / 2, converter_.vPlane() };
-        // libtheora reads the picture at its offset inside the buffer it is
-        // given: a picture-sized buffer with a non-zero offset would be read
-        // past its end. Such sizes go through a coded-size copy.
-        if (codedSize_ != frameSize_)
-            placeInCodedFrame(buffer);
-        const int res = th_encode_ycbcr_in(encoderContext_, buffer);
-        if (res != 0)
-            throw FLOG_EXCEPTION("th_encode_ycbcr_in failed to encode frame") << flog::make_field("error", res);
-
-        data_.clear();
-        bool key = false;
-        ogg_packet op;
-        while (th_encode_packetout(encoderContext_, 0, &op) > 0) {
-            data_.append(reinterpret_cast<const char*>(op.packet), static_cast<int>(op.bytes));
-            if (th_packet_iskeyframe(&op) == 1)
-                key = true;
-        }
+        const bool key = processVideoFrame(converter_, data_);
         if (data_.isEmpty())
             return {};
         VideoFrameData out(VideoCodec::Theora, key, frameSize_, appliedBitrate_, frameNumber_++, data_);
@@ -141,6 +116,37 @@ VideoFrameData TheoraEnc::encodeFrame(const QVideoFrame& frame)
         logCodecFailure(*this, e);
     }
     return {};
+}
+
+bool TheoraEnc::processVideoFrame(const VideoDataConverter& converter, QByteArray& data)
+{
+    data.clear();
+    if (!encoderContext_)
+        return false;
+    const int w = converter.size().width();
+    const int h = converter.size().height();
+    th_ycbcr_buffer buffer;
+    buffer[0] = { w, h, w, converter.yPlane() };
+    buffer[1] = { w / 2, h / 2, w / 2, converter.uPlane() };
+    buffer[2] = { w / 2, h / 2, w / 2, converter.vPlane() };
+    // libtheora reads the picture at its offset inside the buffer it is
+    // given: a picture-sized buffer with a non-zero offset would be read
+    // past its end. Such sizes go through a coded-size copy.
+    if (codedSize_ != frameSize_)
+        placeInCodedFrame(buffer);
+    const int res = th_encode_ycbcr_in(encoderContext_.get(), buffer);
+    if (res != 0)
+        throw FLOG_EXCEPTION("th_encode_ycbcr_in failed to encode frame")
+            << flog::make_field("frameSize", converter.size()) << flog::make_field("error", res);
+
+    bool key = false;
+    ogg_packet op;
+    while (th_encode_packetout(encoderContext_.get(), 0, &op) > 0) {
+        data.append(reinterpret_cast<const char*>(op.packet), static_cast<int>(op.bytes));
+        if (th_packet_iskeyframe(&op) == 1)
+            key = true;
+    }
+    return key;
 }
 
 void TheoraEnc::placeInCodedFrame(th_ycbcr_buffer buffer)

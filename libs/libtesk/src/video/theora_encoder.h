@@ -8,8 +8,21 @@
 
 #include <theora/theoraenc.h>
 
+#include <memory>
 #include <ostream>
 #include <vector>
+
+struct TheoraEncCtxFree {
+    void operator()(th_enc_ctx* ctx) const { th_encode_free(ctx); }
+};
+using TheoraEncCtx = std::unique_ptr<th_enc_ctx, TheoraEncCtxFree>;
+
+// A libtheora encoder for info; throws when libtheora refuses the info.
+TheoraEncCtx createTheoraEnc(const th_info& info);
+// One encoder control with a 4-byte value; name is the control's TH_ENCCTL_
+// name, for the failure record.
+void set_theora_codec_control_flag(th_enc_ctx* ctx, const char* name, int id, int value);
+int get_theora_codec_control_flag(th_enc_ctx* ctx, const char* name, int id);
 
 // Theora encoder on its "EncodingThread". The relay carries no Theora headers:
 // the receiver regenerates them with configure() from the frame's size and
@@ -30,14 +43,15 @@ public slots:
     void setBitratePerFrame(int bitratePerFrame) override;
 
 private:
-    void freeContext();
+    // Encodes the converter's picture into data; true for a keyframe.
+    bool processVideoFrame(const VideoDataConverter& converter, QByteArray& data);
     void placeInCodedFrame(th_ycbcr_buffer buffer);
 
     int frameNumber_ = 0;
     int appliedBitrate_ = 0;
     int bitratePerFrame_;
     QSize frameSize_ { -1, -1 };
-    th_enc_ctx* encoderContext_ = nullptr;
+    TheoraEncCtx encoderContext_;
     QList<QByteArray> headers_;
     QByteArray data_;
     VideoDataConverter converter_;
