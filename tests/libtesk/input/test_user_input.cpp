@@ -107,6 +107,30 @@ private slots:
         QCOMPARE(off.y, -1.0);
     }
 
+    // A clock set back an hour must not silence a resting pointer for an hour.
+    void restingSamplesGoOnAfterTheClockWentBack()
+    {
+        PointerSource::Sample pointer;
+        pointer.position = QPoint(150, 120);
+        qint64 now = 10000000;
+        UserInputCapture capture(std::make_unique<FakePointer>(&pointer), [&] { return now; });
+        capture.setCaptureRegion(QRect(100, 100, 200, 100));
+        QSignalSpy states(&capture, &UserInputCapture::newMouseState);
+        auto poll = [&](qint64 step) {
+            now += step;
+            QVERIFY(QMetaObject::invokeMethod(&capture, "captureTimeout"));
+        };
+        capture.enable(true);
+        poll(112);
+        QCOMPARE(states.count(), 1);
+        poll(-3600000);
+        QCOMPARE(states.count(), 2);
+        poll(16);
+        QCOMPARE(states.count(), 2);
+        poll(96);
+        QCOMPARE(states.count(), 3);
+    }
+
     void pollsOnItsOwnTimer()
     {
         PointerSource::Sample pointer;

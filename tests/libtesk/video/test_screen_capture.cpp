@@ -249,6 +249,22 @@ private slots:
         QCOMPARE(applied.count(), 4);
     }
 
+    // A clock set back an hour must not hold the next resize for an hour.
+    void resizeAfterTheClockWentBack()
+    {
+        qint64 now = 10000000;
+        QtRegionCapture device(
+            0, { -1, -1 }, 1.0, { -1, -1 }, nullptr, false, QRect(10, 20, 800, 600), [&] { return now; });
+        now -= 3600000;
+        device.setCaptureRegion(QRect(10, 20, 640, 480));
+        QCOMPARE(device.pendingApplyMs(), -1);
+        QCOMPARE(device.appliedRegion(), QRect(10, 20, 640, 480));
+        // The throttle counts from the new time on.
+        now += 300;
+        device.setCaptureRegion(QRect(10, 20, 320, 240));
+        QCOMPARE(device.pendingApplyMs(), 700);
+    }
+
     void screenGoneStopsTheDevice()
     {
         QtScreenCapture device(0, { -1, -1 }, 1.0, { -1, -1 }, nullptr, false);

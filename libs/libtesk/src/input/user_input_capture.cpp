@@ -1,9 +1,8 @@
 #include "input/user_input_capture.h"
 
 #include "platform/pointer_source.h"
+#include "utils/time_text.h"
 #include "video/mouse_cursor_manager.h"
-
-#include <QDateTime>
 
 UserInputCapture::UserInputCapture(std::unique_ptr<PointerSource> source, std::function<qint64()> clock)
     : timer_(new QTimer(this))
@@ -11,7 +10,7 @@ UserInputCapture::UserInputCapture(std::unique_ptr<PointerSource> source, std::f
     , clock_(std::move(clock))
 {
     if (!clock_)
-        clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        clock_ = utils::monotonicMs;
     connect(timer_, &QTimer::timeout, this, &UserInputCapture::captureTimeout);
 }
 
@@ -60,7 +59,9 @@ void UserInputCapture::captureTimeout()
         = state.left != lastState_.left || state.right != lastState_.right || state.other != lastState_.other;
     const qint64 now = clock_();
     const qint64 sinceEmission = lastEmissionMs_ < 0 ? 0 : now - lastEmissionMs_;
-    if (buttonsChanged || sinceEmission >= restingEmitMs) {
+    // A clock that went back counts as time enough: the resting pointer must
+    // not fall silent until the clock has caught up.
+    if (buttonsChanged || sinceEmission >= restingEmitMs || sinceEmission < 0) {
         emit newMouseState(state);
         lastEmissionMs_ = now;
     }

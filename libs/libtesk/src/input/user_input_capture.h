@@ -23,7 +23,7 @@ public:
     static constexpr int restingEmitMs = 100;
 
     // Without a source the system pointer is used; the clock gives
-    // milliseconds and is for tests.
+    // milliseconds, monotonic unless a test gives its own.
     explicit UserInputCapture(std::unique_ptr<PointerSource> source = {}, std::function<qint64()> clock = {});
     ~UserInputCapture() override;
 

@@ -2,11 +2,11 @@
 
 #include "flog/flog.h"
 #include "input/user_input_capture.h"
+#include "utils/time_text.h"
 #include "video/codec_failure.h"
 #include "video/mouse_cursor_manager.h"
 #include "video/video_capture.h"
 
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -170,7 +170,7 @@ QtRegionCapture::QtRegionCapture(int screenIndex, QSize frameSize, double scaleF
     , clock_(std::move(clock))
 {
     if (!clock_)
-        clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        clock_ = utils::monotonicMs;
     applyTimer_->setSingleShot(true);
     connect(applyTimer_, &QTimer::timeout, this, &QtRegionCapture::applyCaptureRegion);
     setCaptureRegion(captureRegion);
@@ -185,7 +185,8 @@ void QtRegionCapture::setCaptureRegion(QRect region)
         if (applyTimer_->isActive())
             return;
         const qint64 since = lastApplyMs_ < 0 ? resizeIntervalMs + 1 : clock_() - lastApplyMs_;
-        if (since <= resizeIntervalMs) {
+        // A clock that went back is no reason to wait longer than the interval.
+        if (since >= 0 && since <= resizeIntervalMs) {
             applyTimer_->start(static_cast<int>(resizeIntervalMs - since));
             return;
         }

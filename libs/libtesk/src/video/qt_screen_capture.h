@@ -73,6 +73,7 @@ class QtRegionCapture : public QtScreenCapture {
 public:
     static constexpr int resizeIntervalMs = 1000;
 
+    // The clock gives milliseconds, monotonic unless a test gives its own.
     QtRegionCapture(int screenIndex, QSize frameSize, double scaleFactor, QSize maxFrameSize, VideoCapture* owner,
         bool drawCursor, QRect captureRegion, std::function<qint64()> clock = {});
 
