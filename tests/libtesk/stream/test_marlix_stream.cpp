@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -374,6 +375,56 @@ private slots:
         QCOMPARE(quality.count(), 4); // 10, -10, 0, 30: unchanged samples stay quiet
         QCOMPARE(s->quality(), 30);
         QCOMPARE(s->latency(), 1700 - 3100);
+        finish(s);
+    }
+
+    // The stamps are the relay's: extreme ones saturate at the int's ends
+    // instead of overflowing.
+    void pongStampsAtTheExtremes_data()
+    {
+        QTest::addColumn<qint64>("client1");
+        QTest::addColumn<qint64>("marlix1");
+        QTest::addColumn<qint64>("client2");
+        QTest::addColumn<qint64>("marlix2");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<int>("latency");
+        const qint64 top = std::numeric_limits<qint64>::max();
+        const qint64 bottom = std::numeric_limits<qint64>::min();
+        const int intTop = std::numeric_limits<int>::max();
+        const int intBottom = std::numeric_limits<int>::min();
+        QTest::newRow("ordinary") << qint64(1000) << qint64(5000) << qint64(1300) << qint64(5310) << 10 << 400;
+        QTest::newRow("relay stamp leaps to the top")
+            << qint64(1000) << qint64(5000) << qint64(1300) << top << intTop << 400;
+        QTest::newRow("relay stamp from the top to the bottom")
+            << qint64(1000) << top << qint64(1300) << bottom << intBottom << 400;
+        QTest::newRow("client stamps from the bottom to the top")
+            << bottom << qint64(0) << top << qint64(0) << intBottom << intBottom;
+        QTest::newRow("client stamp at the bottom")
+            << qint64(0) << qint64(0) << bottom << qint64(0) << intTop << intTop;
+    }
+
+    void pongStampsAtTheExtremes()
+    {
+        QFETCH(qint64, client1);
+        QFETCH(qint64, marlix1);
+        QFETCH(qint64, client2);
+        QFETCH(qint64, marlix2);
+        QFETCH(int, quality);
+        QFETCH(int, latency);
+        RelayOptions options;
+        options.answerPings = false;
+        TestRelay relay(options);
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("x")), true);
+        s->setClock([] { return qint64(1700); });
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        QSignalSpy avg(s.data(), &MarlixStream::avgQualityChanged);
+        relay.sendPong(0, client1, marlix1);
+        relay.sendPong(0, client2, marlix2);
+        QTRY_COMPARE(avg.count(), 1);
+        QCOMPARE(s->quality(), quality);
+        QCOMPARE(s->avgQuality(), double(quality));
+        QCOMPARE(s->latency(), latency);
         finish(s);
     }
 

@@ -15,6 +15,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -34,6 +35,22 @@ QString accessToken;
 qint64 epochMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Pong stamps are the relay's numbers: a difference of two of them saturates
+// instead of overflowing, and what ends in an int property is clamped to it.
+qint64 saturatedDifference(qint64 a, qint64 b)
+{
+    qint64 difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference))
+        return a < b ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return difference;
+}
+
+int clampedToInt(qint64 value)
+{
+    return static_cast<int>(
+        std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::string sslErrorText(const QSslSocket* socket)
@@ -504,10 +521,11 @@ void MarlixStream::processPong(const marlix::Ping& pong)
 {
     const qint64 now = clock_();
     if (lastClientTimestamp_ != -1 && lastMarlixTimestamp_ != -1) {
-        const qint64 sample
-            = (pong.marlixtimestamp() - lastMarlixTimestamp_) - (pong.clienttimestamp() - lastClientTimestamp_);
+        const int sample
+            = clampedToInt(saturatedDifference(saturatedDifference(pong.marlixtimestamp(), lastMarlixTimestamp_),
+                saturatedDifference(pong.clienttimestamp(), lastClientTimestamp_)));
         if (sample != quality_) {
-            quality_ = static_cast<int>(sample);
+            quality_ = sample;
             emit qualityChanged(static_cast<double>(sample));
         }
         qualityWindow_.push_back(sample);
@@ -519,7 +537,7 @@ void MarlixStream::processPong(const marlix::Ping& pong)
     }
     lastClientTimestamp_ = pong.clienttimestamp();
     lastMarlixTimestamp_ = pong.marlixtimestamp();
-    const int latency = static_cast<int>(now - pong.clienttimestamp());
+    const int latency = clampedToInt(saturatedDifference(now, pong.clienttimestamp()));
     if (latency != latency_) {
         latency_ = latency;
         emit latencyChanged();
