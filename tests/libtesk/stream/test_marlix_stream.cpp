@@ -9,8 +9,11 @@
 #include "wire/utils_protobuf.h"
 
 #include <QElapsedTimer>
+#include <QNetworkProxy>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <algorithm>
@@ -375,6 +378,26 @@ private slots:
         QCOMPARE(quality.count(), 4); // 10, -10, 0, 30: unchanged samples stay quiet
         QCOMPARE(s->quality(), 30);
         QCOMPARE(s->latency(), 1700 - 3100);
+        finish(s);
+    }
+
+    // A URL that names no port goes to the relay port 8888. A proxy on
+    // loopback stands in for the relay, so the port is read from the CONNECT
+    // line it is sent, and no socket leaves this machine.
+    void urlWithoutAPortUses8888()
+    {
+        QTcpServer proxy;
+        QVERIFY(proxy.listen(QHostAddress::LocalHost));
+        const QNetworkProxy before = QNetworkProxy::applicationProxy();
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.serverPort()));
+        const auto restore = qScopeGuard([&] { QNetworkProxy::setApplicationProxy(before); });
+        QPointer<MarlixStream> s = open(QUrl(QStringLiteral("marlix://relay.quorvin.example/s")), true);
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.hasPendingConnections(), 10000);
+        QTcpSocket* tunnel = proxy.nextPendingConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(tunnel->canReadLine(), 10000);
+        QCOMPARE(tunnel->readLine(), QByteArray("CONNECT relay.quorvin.example:8888 HTTP/1.1\r\n"));
+        tunnel->abort();
         finish(s);
     }
 
