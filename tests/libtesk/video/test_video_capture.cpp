@@ -8,8 +8,10 @@
 #include "video/video_thread_manager.h"
 #include "video/vpx_decoder.h"
 
+#include "../support/relay_streams.h"
 #include "capture_test_support.h"
 #include "codec_test_support.h"
+#include "marlix/marlixMain.pb.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -229,17 +231,33 @@ private slots:
         QVERIFY(device.isNull());
     }
 
+    // A pointer state of the capture reaches the relay through its live
+    // stream; the receiver is forgotten when the stream ends.
     void pointerStatesReachTheReceiver()
     {
+        testrelay::TestRelay relay;
+        QVERIFY(relay.listen());
+        MarlixStream::setAccessToken(QStringLiteral("owl-tremor-quiltax"));
+        QPointer<MarlixStream> stream = relay_streams::open(relay.url(QStringLiteral("share")), false);
+        QTRY_VERIFY_WITH_TIMEOUT(stream && stream->status() == MarlixStream::Live, 10000);
         VideoCapture capture;
-        // A relay stream that never reaches its relay (it would delete itself
-        // after a few seconds of failing; the test is over by then).
-        auto* relay = new MarlixStream(QUrl("marlix://127.0.0.1/stream"), true, QString(), {});
         QSignalSpy receiverChanged(&capture, &VideoCapture::mouseStateReceiverChanged);
-        capture.setMouseStateReceiver(relay);
-        capture.setMouseStateReceiver(relay);
+        capture.setMouseStateReceiver(stream);
+        capture.setMouseStateReceiver(stream);
         QCOMPARE(receiverChanged.count(), 1);
-        delete relay;
+
+        UserInputMouseState state;
+        state.right = true;
+        state.x = 0.25;
+        state.y = 0.5;
+        emit capture.mouseStateOut(state);
+        QTRY_COMPARE_WITH_TIMEOUT(relay.record(0).mice.size(), std::size_t(1), 10000);
+        const marlix::MouseState& sent = relay.record(0).mice.front();
+        QCOMPARE(sent.relativex(), 250);
+        QCOMPARE(sent.relativey(), 500);
+        QCOMPARE(sent.buttons(), 2u);
+
+        relay_streams::finish(stream);
         QCOMPARE(receiverChanged.count(), 2);
         QVERIFY(!capture.mouseStateReceiver());
     }
