@@ -367,6 +367,27 @@ private slots:
         QCOMPARE(frameBytes(frame), before);
     }
 
+    // Neither an empty converter nor a planar frame shorter than its size is read from.
+    void emptyOrShortPicturesAreRefused()
+    {
+        const VideoDataConverter empty;
+        const auto nothing = thrownBy([&] { empty.toVideoFrame(); });
+        QVERIFY(nothing);
+        QCOMPARE(std::string(nothing->what()), std::string("frame size component is zero"));
+        QCOMPARE(fieldOf(*nothing, "size"), std::string("QSize[-1x-1]"));
+
+        // The luma plane alone: 256 of the 384 bytes a 16x16 picture needs.
+        const QVideoFrame lumaOnly(16 * 16, QSize(16, 16), 16, QVideoFrame::Format_YUV420P);
+        VideoDataConverter c;
+        const auto shortFrame = thrownBy([&] { c.update(lumaOnly, false); });
+        QVERIFY(shortFrame);
+        QCOMPARE(std::string(shortFrame->what()), std::string("unexpected stride on source image data"));
+        QCOMPARE(fieldOf(*shortFrame, "expectedStride"), std::string("16"));
+        QCOMPARE(fieldOf(*shortFrame, "srcBytes"), std::string("256"));
+        QCOMPARE(fieldOf(*shortFrame, "expectedBytes"), std::string("384"));
+        QVERIFY(c.isEmpty());
+    }
+
     void mappingAFrameThatCannotBeMappedThrows()
     {
         VideoDataConverter c;

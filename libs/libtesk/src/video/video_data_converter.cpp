@@ -116,11 +116,22 @@ void VideoDataConverter::update(const QVideoFrame& frame, bool flip)
 {
     QVideoFrame copy(frame);
     const VideoFrameMapper mapped = VideoFrameMapper::readOnly(copy);
-    convertAndStore(mapped.bits(), copy.bytesPerLine(), copy.size(), copy.pixelFormat(), flip);
+    // A frame's buffer need not hold what its size promises; the planar copy
+    // takes w * h * 3 / 2 bytes on trust, so a short one is refused here.
+    const QSize size = copy.size();
+    if (copy.pixelFormat() == QVideoFrame::Format_YUV420P && copy.bytesPerLine() == size.width() && size.width() > 0
+        && size.height() > 0 && copy.mappedBytes() < pictureBytes(size))
+        throw FLOG_EXCEPTION("unexpected stride on source image data")
+            << flog::make_field("srcStride", copy.bytesPerLine()) << flog::make_field("expectedStride", size.width())
+            << flog::make_field("srcBytes", copy.mappedBytes())
+            << flog::make_field("expectedBytes", pictureBytes(size));
+    convertAndStore(mapped.bits(), copy.bytesPerLine(), size, copy.pixelFormat(), flip);
 }
 
 QVideoFrame VideoDataConverter::toVideoFrame() const
 {
+    if (!data_)
+        throw FLOG_EXCEPTION("frame size component is zero") << flog::make_field("size", size_);
     const int bytes = static_cast<int>(byteCount());
     QVideoFrame frame(bytes, size_, size_.width(), QVideoFrame::Format_YUV420P);
     const VideoFrameMapper mapped = VideoFrameMapper::writeOnly(frame);

@@ -26,14 +26,16 @@ public:
     // Reallocates (zero-filled) only when the size changes.
     void resizeDataBuffer(QSize size);
     // Formats: the 32-bit RGB family, Format_RGB24 (bytes R,G,B), Format_BGR24
-    // (bytes B,G,R), Format_UYVY and Format_YUV420P with stride == width.
+    // (bytes B,G,R), Format_UYVY and Format_YUV420P with stride == width; src
+    // holds the whole picture (update checks a frame's buffer for it).
     void convertAndStore(const uchar* src, int srcStride, QSize size, QVideoFrame::PixelFormat format, bool flip);
     // 8-bit BGR or BGRA matrices, as OpenCV's cameras deliver them.
     void update(const cv::Mat& cvMaterial);
     void update(const QImage& image);
     void update(const QVideoFrame& frame, bool flip);
 
-    // A YUV420P frame with bytes per line = width that owns a copy of the picture.
+    // A YUV420P frame with bytes per line = width that owns a copy of the
+    // picture; an empty converter is refused as a size of no pixels.
     QVideoFrame toVideoFrame() const;
     static QVideoFrame videoFrameFromPlanes(
         QSize size, const uchar* y, const uchar* u, const uchar* v, int yStride, int uStride = -1, int vStride = -1);
