@@ -59,6 +59,45 @@ private slots:
         QCOMPARE(width.count(), 1);
     }
 
+    // Values QML may write that overflow an int in the search's products:
+    // rows times a row height, a width plus the bonus, a width times an
+    // absurd ratio. The area is 1000x600, videos 100 to 400 wide.
+    void extremeValuesStayInRange_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<int>("symmetric");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QSize>("video");
+        const int top = std::numeric_limits<int>::max();
+        // No column count fits that many rows: the smallest width stays.
+        QTest::newRow("huge video count") << top << 0.75 << 0 << 10 << 214748365 << QSize(100, 75);
+        QTest::newRow("huge bonus") << 6 << 0.75 << top << 3 << 2 << QSize(333, 249);
+        QTest::newRow("absurd ratio") << 4 << 1e30 << 0 << 4 << 1 << QSize(100, top);
+    }
+
+    void extremeValuesStayInRange()
+    {
+        QFETCH(int, count);
+        QFETCH(double, ratio);
+        QFETCH(int, symmetric);
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        QFETCH(QSize, video);
+        AutoGridSize grid;
+        grid.setMaxVideoWidth(400);
+        grid.setMinVideoWidth(100);
+        grid.setMaxWidth(1000);
+        grid.setMaxHeight(600);
+        grid.setAspectRatio(ratio);
+        grid.setSymmetricScore(symmetric);
+        grid.setVideoCount(count);
+        QCOMPARE(grid.columns(), columns);
+        QCOMPARE(grid.rows(), rows);
+        QTRY_COMPARE(QSize(grid.videoWidth(), grid.videoHeight()), video);
+    }
+
     // A burst of writes publishes one size, the delay after the last write,
     // and leaves no timer running.
     void burstCoalesces()

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 // A mouse move as the platform delivers it: the window-local and the screen position.
@@ -50,6 +52,11 @@ private slots:
         QTest::newRow("ratio -1 is off") << -1.0f << none << QSize() << QSize(641, 481) << QSize(641, 481);
         QTest::newRow("even sizes") << -1.0f << none << QSize(1, 1) << QSize(641, 481) << QSize(640, 480);
         QTest::newRow("minimum size") << -1.0f << none << QSize() << QSize(50, 10) << QSize(200, 150);
+        // Past the largest window side; the ratio's float product would not fit an int.
+        QTest::newRow("absurd ratio gives the widest window")
+            << 1e30f << none << QSize() << QSize(500, 300) << QSize((1 << 24) - 1, 300);
+        QTest::newRow("infinite ratio is refused")
+            << std::numeric_limits<float>::infinity() << none << QSize() << QSize(641, 481) << QSize(641, 481);
     }
 
     void restrictedSize()

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -13,6 +14,14 @@ namespace {
 constexpr int kMinVideoWidth = 10;
 // Publishing the size this long after the last search coalesces a burst of writes.
 constexpr int kPublishDelayMs = 33;
+
+// Doubles from the ratio leave the int's range only for absurd ratios; the
+// published height is cut to it rather than converted out of range.
+int saturatedInt(double value)
+{
+    return static_cast<int>(
+        std::clamp<double>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 template <typename T, typename Signal> void store(AutoGridSize* self, T& field, T value, Signal changed)
 {
@@ -110,7 +119,9 @@ void AutoGridSize::computeBest()
 {
     const int limit = std::min(minVideoWidth_, maxVideoWidth_);
     const int startColumns = std::max(1, std::min(videoCount_, maxWidth_ / std::max(1, limit)));
-    int bestScore = limit;
+    // Scores and products in 64 bits or doubles: rows times a row height, or a
+    // width plus the bonus, overflow an int long before QML's values look absurd.
+    qint64 bestScore = limit;
     int bestWidth = limit;
     int bestColumns = startColumns;
     int bestRows = static_cast<int>(std::ceil(double(videoCount_) / startColumns));
@@ -118,14 +129,14 @@ void AutoGridSize::computeBest()
     for (int n = startColumns; n >= 1; --n) {
         int w = clampWidth(maxWidth_ / n);
         const int r = std::max(1, static_cast<int>(std::ceil(double(videoCount_) / n)));
-        int total = r * static_cast<int>(std::floor(w * aspectRatio_));
+        double total = r * std::floor(w * aspectRatio_);
         if (total > maxHeight_) {
             w = clampWidth(std::floor((maxHeight_ / r) / aspectRatio_));
-            total = r * static_cast<int>(std::floor(w * aspectRatio_));
+            total = r * std::floor(w * aspectRatio_);
         }
-        const int score = w + (r * n == videoCount_ ? symmetricScore_ : 0);
+        const qint64 score = qint64(w) + (qint64(r) * n == videoCount_ ? symmetricScore_ : 0);
         // Equal scores keep the earlier, wider candidate.
-        if (score > bestScore && n * w <= maxWidth_ && total <= maxHeight_) {
+        if (score > bestScore && qint64(n) * w <= maxWidth_ && total <= maxHeight_) {
             bestScore = score;
             bestWidth = w;
             bestColumns = n;
@@ -136,7 +147,7 @@ void AutoGridSize::computeBest()
     if (timer_.isActive())
         timer_.start();
     const int width = bestWidth;
-    const int height = static_cast<int>(bestWidth * aspectRatio_);
+    const int height = saturatedInt(bestWidth * aspectRatio_);
     if (width != bestWidth_ || height != bestHeight_) {
         bestWidth_ = width;
         bestHeight_ = height;

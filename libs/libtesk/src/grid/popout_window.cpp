@@ -6,10 +6,20 @@
 #include <QMouseEvent>
 #include <QQmlEngine>
 
+#include <cmath>
+
 namespace {
 
 // A forced ratio at or below this counts as none.
 constexpr float kMinAspectRatio = 0.01f;
+// The largest side Qt gives a window. A side computed from an extreme ratio
+// is cut to it: converting a float beyond the int's range is undefined.
+constexpr int kMaxWindowSide = (1 << 24) - 1;
+
+int windowSide(float value)
+{
+    return value < static_cast<float>(kMaxWindowSide) ? static_cast<int>(value) : kMaxWindowSide;
+}
 
 } // namespace
 
@@ -42,7 +52,8 @@ void PopoutWindow::setResizeBorderSize(int value)
 
 void PopoutWindow::setForceAspectRatio(float value)
 {
-    if (value == forceAspectRatio_)
+    // An infinite ratio has no side to give, and NaN would signal on every write.
+    if (!std::isfinite(value) || value == forceAspectRatio_)
         return;
     forceAspectRatio_ = value;
     emit forceAspectRatioChanged();
@@ -79,9 +90,9 @@ QSize PopoutWindow::restrictedSize(QSize size) const
     if (forceAspectRatio_ > kMinAspectRatio) {
         // Dragging a side edge sets the width; every other handle sets the height.
         if (resizing_ && (mouseBorder_ == BorderLeft || mouseBorder_ == BorderRight))
-            h = static_cast<int>(static_cast<float>(w) / forceAspectRatio_);
+            h = windowSide(static_cast<float>(w) / forceAspectRatio_);
         else
-            w = static_cast<int>(static_cast<float>(h) * forceAspectRatio_);
+            w = windowSide(static_cast<float>(h) * forceAspectRatio_);
     }
     w &= ~sizeMask_.width();
     h &= ~sizeMask_.height();
