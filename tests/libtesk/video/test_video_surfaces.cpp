@@ -46,6 +46,18 @@ QList<VideoFrameData> theoraFrames(QSize size, int count)
     return out;
 }
 
+// Sends the frames one by one, each once the surface showed the one before, as
+// a paced sender does: a burst may have its older pictures replaced by newer
+// ones before the main thread takes them.
+void presentEach(MarlixStream& stream, const QList<VideoFrameData>& frames, const RecordingSurface& surface)
+{
+    for (const auto& f : frames) {
+        const int before = surface.presented;
+        emit stream.videoDataOut(f);
+        QTRY_COMPARE(surface.presented, before + 1);
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(VideoCodec::Type)
@@ -183,10 +195,9 @@ private slots:
         QSignalSpy codecChanged(&decoder, &VideoDecoder::codecChanged);
         decoder.setSource(&stream);
 
-        for (const auto& f : theoraFrames(QSize(320, 240), 3))
-            emit stream.videoDataOut(f);
-        QTRY_COMPARE(a.presented, 3);
-        QTRY_COMPARE(b->presented, 3);
+        presentEach(stream, theoraFrames(QSize(320, 240), 3), a);
+        QCOMPARE(a.presented, 3);
+        QCOMPARE(b->presented, 3);
         QCOMPARE(decoder.codec(), VideoCodec::Theora);
         QCOMPARE(decoder.frameSize(), QSize(320, 240));
         QCOMPARE(decoder.bitrate(), 12000);
@@ -198,11 +209,10 @@ private slots:
         LogCapture::instance().clear();
         codecChanged.clear();
         a.events.clear();
-        for (const auto& f : vp8Frames(QSize(448, 336), 3))
-            emit stream.videoDataOut(f);
+        presentEach(stream, vp8Frames(QSize(448, 336), 3), a);
         QCOMPARE(codecChanged.count(), 2); // to Unknown, then to VP8
         QCOMPARE(decoder.codec(), VideoCodec::VP8);
-        QTRY_COMPARE(a.presented, 6);
+        QCOMPARE(a.presented, 6);
         QCOMPARE(a.events.mid(0, 3), (QStringList { "stop", "start 448x336", "present 448x336" }));
 
         // Frames from another sender are not ours.
@@ -234,9 +244,7 @@ private slots:
         decoder.setVideoSurface(&surface);
         auto* stream = new FakeStream;
         decoder.setSource(stream);
-        for (const auto& f : vp8Frames(QSize(320, 240), 2))
-            emit stream->videoDataOut(f);
-        QTRY_COMPARE(surface.presented, 2);
+        presentEach(*stream, vp8Frames(QSize(320, 240), 2), surface);
         QSignalSpy sourceChanged(&decoder, &VideoDecoder::sourceChanged);
         delete stream;
         QCOMPARE(sourceChanged.count(), 1);
@@ -270,9 +278,7 @@ private slots:
         RecordingSurface surface;
         decoder.setVideoSurface(&surface);
         decoder.setSource(&stream);
-        for (const auto& f : frames)
-            emit stream.videoDataOut(f);
-        QTRY_COMPARE(surface.presented, pictures);
+        presentEach(stream, frames, surface);
         QSignalSpy fpsChanged(&decoder, &VideoDecoder::fpsChanged);
         now = now.addMSecs(ms);
         QVERIFY(QMetaObject::invokeMethod(&decoder, "updateFpsCounter"));

@@ -5,11 +5,13 @@
 
 #include "../support/log_capture.h"
 
+#include <QAbstractVideoBuffer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -19,6 +21,29 @@ namespace {
 QVideoFrame numbered(int n)
 {
     QVideoFrame frame(8 * 8 * 3 / 2, QSize(8, 8), 8, QVideoFrame::Format_YUV420P);
+    frame.setStartTime(n);
+    return frame;
+}
+
+// A decoded picture whose buffer counts itself, to see how many are held.
+class CountedBuffer : public QAbstractVideoBuffer {
+public:
+    static std::atomic<int> live;
+    CountedBuffer()
+        : QAbstractVideoBuffer(NoHandle)
+    {
+        ++live;
+    }
+    ~CountedBuffer() override { --live; }
+    MapMode mapMode() const override { return NotMapped; }
+    uchar* map(MapMode, int*, int*) override { return nullptr; }
+    void unmap() override { }
+};
+std::atomic<int> CountedBuffer::live { 0 };
+
+QVideoFrame countedPicture(int n)
+{
+    QVideoFrame frame(new CountedBuffer, QSize(8, 8), QVideoFrame::Format_YUV420P);
     frame.setStartTime(n);
     return frame;
 }
@@ -77,12 +102,36 @@ public:
         gate_->pass(data.frameNumber);
         if (data.frameNumber % 10 == 3) // no picture for this one
             return {};
-        return numbered(data.frameNumber);
+        return countedPicture(data.frameNumber);
     }
 
 private:
     Gate* gate_;
 };
+
+// Takes every picture the decoder announces, as the decoder object does.
+void collectPictures(DecoderBase* decoder, QObject* context, QList<int>* out)
+{
+    QObject::connect(decoder, &DecoderBase::videoFrameDecoded, context, [=] {
+        const QVideoFrame picture = decoder->takePicture();
+        if (picture.isValid())
+            *out << int(picture.startTime());
+    });
+}
+
+// Pictures the main thread took are in the decoder's order, and together with
+// those replaced before it took them they make up all that were decoded.
+bool tookInOrderOrDropped(const QList<int>& out, const QList<int>& decoded, int dropped)
+{
+    int at = 0;
+    for (int n : out) {
+        while (at < decoded.size() && decoded.at(at) != n)
+            ++at;
+        if (at++ == decoded.size())
+            return false;
+    }
+    return out.size() + dropped == decoded.size() && !out.isEmpty() && out.last() == decoded.last();
+}
 
 // Runs f on obj's thread, in order with the frames queued there before it.
 void onThreadOf(QObject* obj, std::function<void()> f)
@@ -255,8 +304,7 @@ private slots:
         auto* decoder = new FakeDecoder(&gate);
         manager.assignDecoderToThread(decoder);
         QList<int> out;
-        connect(
-            decoder, &DecoderBase::videoFrameDecoded, this, [&](const QVideoFrame& f) { out << int(f.startTime()); });
+        collectPictures(decoder, this, &out);
 
         QList<int> expected;
         // Batches well below the queue cap, as frames arrive from a relay: fed
@@ -267,9 +315,9 @@ private slots:
             if (n % 10 != 3)
                 expected << n;
             if (n % 20 == 19)
-                QTRY_COMPARE(out.size(), expected.size());
+                QTRY_COMPARE(out.size() + decoder->droppedPictures(), expected.size());
         }
-        QCOMPARE(out, expected);
+        QVERIFY(tookInOrderOrDropped(out, expected, decoder->droppedPictures()));
         QMetaObject::invokeMethod(decoder, &QObject::deleteLater);
         QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
     }
@@ -282,8 +330,7 @@ private slots:
         auto* decoder = new FakeDecoder(&gate);
         manager.assignDecoderToThread(decoder);
         QList<int> out;
-        connect(
-            decoder, &DecoderBase::videoFrameDecoded, this, [&](const QVideoFrame& f) { out << int(f.startTime()); });
+        collectPictures(decoder, this, &out);
 
         QSemaphore queued;
         QSemaphore resume;
@@ -302,9 +349,9 @@ private slots:
         QCOMPARE(decoder->queueLength(), 0);
         resume.release();
         onThreadOf(decoder, [=] { decoder->queueFrameData(numberedData(10, true)); });
-        QTRY_COMPARE(out, QList<int> { 0 });
-        QTest::qWait(100);
-        QCOMPARE(out, QList<int> { 0 });
+        // Frame 0's picture, still waiting for the main thread, went with the queue.
+        QTest::qWait(100); // a wrongly decoded frame would arrive now
+        QCOMPARE(out, QList<int> {});
         QCOMPARE(decoder->queueLength(), 0);
         QMetaObject::invokeMethod(decoder, &QObject::deleteLater);
         QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
@@ -316,7 +363,7 @@ private slots:
     {
         QTest::addColumn<int>("flood"); // frames arriving while frame 0 decodes
         QTest::addColumn<QList<int>>("keyframes");
-        QTest::addColumn<QList<int>>("expected"); // every picture out, the six after the flood included
+        QTest::addColumn<QList<int>>("expected"); // every picture decoded, the six after the flood included
         const int cap = DecoderBase::maxQueueLength;
         const auto pictures = [](int from, int to) {
             QList<int> numbers;
@@ -343,8 +390,7 @@ private slots:
         auto* decoder = new FakeDecoder(&gate);
         manager.assignDecoderToThread(decoder);
         QList<int> out;
-        connect(
-            decoder, &DecoderBase::videoFrameDecoded, this, [&](const QVideoFrame& f) { out << int(f.startTime()); });
+        collectPictures(decoder, this, &out);
 
         onThreadOf(decoder, [=] { decoder->queueFrameData(numberedData(0, true)); });
         QVERIFY(gate.waitEntered());
@@ -356,14 +402,49 @@ private slots:
         for (int n = flood + 1; n <= flood + 6; ++n)
             onThreadOf(decoder, [=] { decoder->queueFrameData(numberedData(n, keyframes.contains(n))); });
         // The last picture expected is the last frame fed, so nothing can follow it.
-        QTRY_COMPARE(out.size(), expected.size());
-        QCOMPARE(out, expected);
+        QTRY_COMPARE(out.size() + decoder->droppedPictures(), expected.size());
+        QVERIFY(tookInOrderOrDropped(out, expected, decoder->droppedPictures()));
         QVERIFY(decoder->queueLength() <= DecoderBase::maxQueueLength);
         const bool overflowed = flood > DecoderBase::maxQueueLength;
         CapturedRecord rec;
         QCOMPARE(LogCapture::instance().find("decoder queue overflow", &rec), overflowed);
         QMetaObject::invokeMethod(decoder, &QObject::deleteLater);
         QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
+    }
+
+    // A slot that decodes faster than the main thread presents must not pile
+    // up pictures (13.8 MB each at 3840x2400) in queued signals: only the
+    // newest waits, and the main thread takes that one.
+    void picturesWaitingForABusyMainThreadAreReplacedByTheNewest()
+    {
+        VideoThreadManager manager(nullptr, 2);
+        Gate gate;
+        gate.blockOn = 29;
+        auto* decoder = new FakeDecoder(&gate);
+        manager.assignDecoderToThread(decoder);
+        QList<int> out;
+        collectPictures(decoder, this, &out);
+        const int liveBefore = CountedBuffer::live;
+
+        // Fed from the main thread (no more than the queue holds), which then
+        // stays busy, without an event loop, while the slot decodes all but
+        // the last.
+        for (int n = 0; n < 30; ++n)
+            decoder->queueFrameData(numberedData(n, n == 0));
+        QVERIFY(gate.waitEntered());
+        QCOMPARE(CountedBuffer::live - liveBefore, 1);
+        gate.release.release();
+
+        QList<int> decoded;
+        for (int n = 0; n < 30; ++n)
+            if (n % 10 != 3)
+                decoded << n;
+        QTRY_COMPARE(out.size() + decoder->droppedPictures(), decoded.size());
+        QVERIFY2(out.size() <= 2, qPrintable(QStringLiteral("%1 pictures taken").arg(out.size())));
+        QVERIFY(tookInOrderOrDropped(out, decoded, decoder->droppedPictures()));
+        QMetaObject::invokeMethod(decoder, &QObject::deleteLater);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
+        QCOMPARE(CountedBuffer::live, liveBefore);
     }
 
     // The application's quit check: it ends the loop only when the manager has

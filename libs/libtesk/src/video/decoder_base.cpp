@@ -19,12 +19,21 @@ int DecoderBase::queueLength() const
     return static_cast<int>(queue_.size());
 }
 
+QVideoFrame DecoderBase::takePicture()
+{
+    QMutexLocker lock(&mutex_);
+    QVideoFrame picture;
+    std::swap(picture, picture_);
+    return picture;
+}
+
 void DecoderBase::setEnabled(bool enabled)
 {
     enabled_ = enabled;
     if (!enabled) {
         QMutexLocker lock(&mutex_);
         queue_.clear();
+        picture_ = QVideoFrame();
     }
 }
 
@@ -80,8 +89,18 @@ void DecoderBase::processNextDataFrame()
     if (!enabled_)
         return;
     const QVideoFrame picture = decodeFrame(data);
-    if (picture.isValid())
-        emit videoFrameDecoded(picture);
+    if (picture.isValid()) {
+        bool wasWaiting = false;
+        {
+            QMutexLocker lock(&mutex_);
+            wasWaiting = picture_.isValid();
+            picture_ = picture;
+        }
+        if (wasWaiting)
+            ++droppedPictures_;
+        else
+            emit videoFrameDecoded();
+    }
     if (queueLength() > 0)
         emit queueDataProcessing();
 }

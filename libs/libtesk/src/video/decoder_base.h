@@ -17,6 +17,11 @@
 // predicts from them), but a peer or a stalled slot must not grow the queue
 // without bound: beyond maxQueueLength the queue drops to its newest keyframe,
 // or, without one, empties and takes nothing until the next keyframe arrives.
+//
+// Decoded pictures are the opposite: each one stands alone, and one 3840x2400
+// picture is 13.8 MB. A slot that outpaces the main thread would pile them up
+// in queued signals, so only the newest waits (takePicture), replacing an
+// older one nobody took yet, and one notification is in flight for it.
 class DecoderBase : public QObject {
     Q_OBJECT
 
@@ -32,8 +37,14 @@ public:
     bool isEnabled() const { return enabled_; }
     int queueLength() const;
 
+    // The newest decoded picture not yet taken, or an invalid one; any thread.
+    QVideoFrame takePicture();
+    // Pictures replaced before anyone took them.
+    int droppedPictures() const { return droppedPictures_; }
+
 signals:
-    void videoFrameDecoded(const QVideoFrame& out);
+    // A picture waits in takePicture(). Emitted only when none was waiting.
+    void videoFrameDecoded();
     void queueDataProcessing();
 
 public slots:
@@ -50,5 +61,7 @@ private:
     mutable QMutex mutex_;
     std::deque<VideoFrameData> queue_;
     bool waitingForKeyframe_ = false; // under mutex_
+    QVideoFrame picture_; // under mutex_
+    std::atomic<int> droppedPictures_ { 0 };
     std::atomic<bool> enabled_ { true };
 };

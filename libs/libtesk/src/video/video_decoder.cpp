@@ -132,9 +132,12 @@ void VideoDecoder::releaseDecoder()
     }
 }
 
-void VideoDecoder::decodedFrameIn(const QVideoFrame& videoFrame)
+void VideoDecoder::decodedFrameIn()
 {
-    if (sender() != decoder_ || !videoFrame.isValid())
+    if (sender() != decoder_)
+        return;
+    const QVideoFrame videoFrame = decoder_->takePicture();
+    if (!videoFrame.isValid())
         return;
     setFrameSize(videoFrame.size());
     if (videoFrame.metaData(QStringLiteral("debug")).toBool())

@@ -60,7 +60,7 @@ signals:
 
 private slots:
     void videoDataIn(const VideoFrameData& videoData);
-    void decodedFrameIn(const QVideoFrame& videoFrame);
+    void decodedFrameIn();
     void sourceDestroyed(QObject* obj);
     void updateFpsCounter();
     void surfaceDestroyed(QObject* obj);
