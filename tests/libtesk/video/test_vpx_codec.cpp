@@ -245,7 +245,24 @@ private slots:
         const auto e = thrownBy([&] { VpxCodecCtx ctx(false, codec); });
         QVERIFY(e);
         QCOMPARE(std::string(e->what()), std::string("VpxCodecCtx unsupported codec"));
+        QVERIFY2(fieldOf(*e, "obj").rfind("0x", 0) == 0, fieldOf(*e, "obj").c_str());
         QVERIFY(thrownBy([&] { VpxCodecCtx ctx(true, codec); }));
+    }
+
+    // A refused control is named in the record. VP9 refuses VP8's noise
+    // control, so its encoders take their own.
+    void refusedControlIsNamed()
+    {
+        VpxCodecCtx ctx(false, VideoCodec::VP9);
+        ctx.cfg.g_w = 320;
+        ctx.cfg.g_h = 240;
+        ctx.initEncoder();
+        QVERIFY(!thrownBy([&] { applyVpxControls(ctx.codecContext, vpxEncoderControls(VideoCodec::VP9)); }));
+        const auto e = thrownBy([&] { applyVpxControls(ctx.codecContext, vpxEncoderControls(VideoCodec::VP8)); });
+        QVERIFY(e);
+        QCOMPARE(std::string(e->what()), std::string("vpx_codec_control failed"));
+        QCOMPARE(fieldOf(*e, "flag"), std::string("VP8E_SET_NOISE_SENSITIVITY"));
+        QCOMPARE(fieldOf(*e, "error"), std::string("VPX_CODEC_INCAPABLE"));
     }
 
     void decoderWaitsForKeyframesAndSurvivesBadFrames()

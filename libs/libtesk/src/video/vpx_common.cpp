@@ -5,6 +5,7 @@
 #include <vpx/vp8cx.h>
 #include <vpx/vp8dx.h>
 
+#include <sstream>
 #include <string>
 
 std::atomic<int> VpxCodecCtx::encoderInits_ { 0 };
@@ -25,13 +26,22 @@ vpx_codec_iface_t* interfaceFor(bool decoder, VideoCodec::Type codec)
     }
 }
 
+// The context has no printer of its own; its address tells contexts apart.
+std::string addressText(const void* p)
+{
+    std::ostringstream os;
+    os << p;
+    return os.str();
+}
+
 } // namespace
 
 VpxCodecCtx::VpxCodecCtx(bool decoder, VideoCodec::Type codec)
     : iface(interfaceFor(decoder, codec))
 {
     if (!iface)
-        throw FLOG_EXCEPTION("VpxCodecCtx unsupported codec") << flog::make_field("codec", codec);
+        throw FLOG_EXCEPTION("VpxCodecCtx unsupported codec")
+            << flog::make_field("obj", addressText(this)) << flog::make_field("codec", codec);
     if (!decoder)
         checkVpxResult(vpx_codec_enc_config_default(iface, &cfg, 0), "vpx_codec_enc_config_default");
 }

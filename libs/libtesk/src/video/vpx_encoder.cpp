@@ -9,6 +9,27 @@
 
 const QList<int> VpxEnc::forceKeyframeIntervals { 1200, 2400, 4000, 6000 };
 
+std::vector<VpxControl> vpxEncoderControls(VideoCodec::Type codec)
+{
+    // libvpx's VP9 encoder refuses the VP8 noise control as
+    // VPX_CODEC_INCAPABLE, so no VP9 encoder would ever start; it has its own.
+    const VpxControl noise = codec == VideoCodec::VP9
+        ? VpxControl { "VP9E_SET_NOISE_SENSITIVITY", VP9E_SET_NOISE_SENSITIVITY, 0 }
+        : VpxControl { "VP8E_SET_NOISE_SENSITIVITY", VP8E_SET_NOISE_SENSITIVITY, 0 };
+    return { { "VP8E_SET_CPUUSED", VP8E_SET_CPUUSED, 2 },
+        { "VP8E_SET_STATIC_THRESHOLD", VP8E_SET_STATIC_THRESHOLD, 1000 }, noise };
+}
+
+void applyVpxControls(vpx_codec_ctx_t* ctx, const std::vector<VpxControl>& controls)
+{
+    for (const VpxControl& control : controls) {
+        const vpx_codec_err_t res = vpx_codec_control_(ctx, control.id, control.value);
+        if (res != VPX_CODEC_OK)
+            throw FLOG_EXCEPTION("vpx_codec_control failed")
+                << flog::make_field("flag", control.name) << flog::make_field("error", res);
+    }
+}
+
 VpxEnc::VpxEnc(VideoCodec::Type codec, int bitratePerFrame, int timebaseDen, QObject* parent)
     : EncoderBase(parent, 3)
     , bitratePerFrame_(bitratePerFrame)
@@ -59,8 +80,8 @@ VideoFrameData VpxEnc::encodeFrame(const QVideoFrame& frame)
             if (pkt->kind != VPX_CODEC_CX_FRAME_PKT)
                 continue;
             if (pkt->data.frame.sz > std::size_t(std::numeric_limits<int>::max()))
-                throw FLOG_EXCEPTION("frame data size is too large")
-                    << flog::make_field("size", static_cast<quint64>(pkt->data.frame.sz));
+                throw FLOG_EXCEPTION("frame data size is too large") << flog::make_field(
+                    "frameSize", frameSize_) << flog::make_field("size", static_cast<quint64>(pkt->data.frame.sz));
             data_.append(static_cast<const char*>(pkt->data.frame.buf), static_cast<int>(pkt->data.frame.sz));
             if (pkt->data.frame.flags & VPX_FRAME_IS_KEY)
                 isKey = true;
@@ -133,7 +154,8 @@ void VpxEnc::updateEncoder(QSize size)
         const vpx_codec_err_t res = vpx_codec_enc_config_set(ctx_->codecContext, &ctx_->cfg);
         if (res != VPX_CODEC_OK)
             throw FLOG_EXCEPTION("vpx_codec_enc_config_set failed")
-                << flog::make_field("bitrate", bitratePerFrame_) << flog::make_field("code", res);
+                << flog::make_field("bitrate", configuredBitrate_) << flog::make_field("newBitrate", bitratePerFrame_)
+                << flog::make_field("code", res);
         configuredBitrate_ = bitratePerFrame_;
     }
     if (!ctx_->codecContext)
@@ -150,17 +172,7 @@ void VpxEnc::createEncoder()
     lastKeyframeCount_ = 0;
     ctx_->initEncoder();
     pts_ = 0;
-    // libvpx 1.12's VP9 encoder refuses the VP8 noise control as
-    // VPX_CODEC_INCAPABLE; it has its own.
-    const int noiseControl = codec_ == VideoCodec::VP9 ? VP9E_SET_NOISE_SENSITIVITY : VP8E_SET_NOISE_SENSITIVITY;
-    const std::pair<int, int> controls[]
-        = { { VP8E_SET_CPUUSED, 2 }, { VP8E_SET_STATIC_THRESHOLD, 1000 }, { noiseControl, 0 } };
-    for (const auto& [flag, value] : controls) {
-        const vpx_codec_err_t res = vpx_codec_control_(ctx_->codecContext, flag, value);
-        if (res != VPX_CODEC_OK)
-            throw FLOG_EXCEPTION("vpx_codec_control failed")
-                << flog::make_field("flag", flag) << flog::make_field("error", res);
-    }
+    applyVpxControls(ctx_->codecContext, vpxEncoderControls(codec_));
     configuredBitrate_ = bitratePerFrame_;
 }
 

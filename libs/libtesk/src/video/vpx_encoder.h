@@ -9,6 +9,19 @@
 
 #include <memory>
 #include <ostream>
+#include <vector>
+
+// One vpx_codec_control call, by the name its record gives.
+struct VpxControl {
+    const char* name;
+    int id;
+    int value;
+};
+
+// The controls every new libvpx encoder of codec gets, in order.
+std::vector<VpxControl> vpxEncoderControls(VideoCodec::Type codec);
+// Throws "vpx_codec_control failed" with the control's name at the first refusal.
+void applyVpxControls(vpx_codec_ctx_t* ctx, const std::vector<VpxControl>& controls);
 
 // VP8/VP9 encoder on its "EncodingThread". libvpx is told the stream runs at
 // 5 fps whatever the capture rate, so its per-frame budget is the bits per
