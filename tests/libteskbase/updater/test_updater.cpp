@@ -599,18 +599,20 @@ private slots:
 
     void unreachableManifestFails()
     {
-        // A port that was just free: the connection is refused at once.
+        // A port that was just free: the connection is refused at once. HTTPS,
+        // which every build accepts, so the request really goes out.
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const quint16 port = probe.serverPort();
         probe.close();
 
-        Updater updater(QUrl(QStringLiteral("http://127.0.0.1:%1/version.info").arg(port)));
+        Updater updater(QUrl(QStringLiteral("https://127.0.0.1:%1/version.info").arg(port)));
         QCOMPARE(updater.status(), Updater::Checking);
         QSignalSpy info(&updater, &Updater::updateInfoChanged);
         QVERIFY(info.wait(5000));
         QCOMPARE(info.last().at(1).value<Updater::UpdateStatus>(), Updater::Failed);
         QCOMPARE(updater.status(), Updater::Failed);
+        QCOMPARE(log_->count("update GET of manifest failed"), 1);
     }
 
     // The owner moves the engine to its thread right after construction: the
