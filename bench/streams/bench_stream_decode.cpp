@@ -31,7 +31,8 @@
 //
 // Rows: N = 1, 4, 9, 16 on the client's max(1, idealThreadCount - 2) decoder
 // slots, and 16 once more on a single slot, as a 2- or 3-core machine has.
-// Files go to $OSTREL_BENCH_OUT (default ./bench-streams-out).
+// Files go to $OSTREL_BENCH_OUT (default bench-streams-out beside the
+// benchmark program, in the build folder and out of the checkout).
 #include "demopublisher/test_pattern.h"
 #include "flog/flog.h"
 #include "models/media_stream.h"
@@ -754,7 +755,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     flog::global().setLevel(flog::level::info);
-    const QString outDir = qEnvironmentVariable("OSTREL_BENCH_OUT", QDir::current().filePath("bench-streams-out"));
+    const QString outDir = qEnvironmentVariable(
+        "OSTREL_BENCH_OUT", QDir(QCoreApplication::applicationDirPath()).filePath("bench-streams-out"));
     QDir().mkpath(outDir);
     registerSharedMetaTypes();
     MediaStream::registerType();

@@ -22,7 +22,8 @@
 // Besides, vpxenc runs VP8 at the fixed speed cpu-used -4 to show what the
 // automatic speed of cpu-used 2 costs, and a closing line says up to which
 // clip size one encoding thread holds 30 fps. Streams go to $OSTREL_BENCH_OUT
-// (default ./bench-video-out) as IVF and Ogg files.
+// (default bench-video-out beside the benchmark program, in the build folder
+// and out of the checkout) as IVF and Ogg files.
 #include "video/theora_decoder.h"
 #include "video/theora_encoder.h"
 #include "video/vpx_decoder.h"
@@ -344,7 +345,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // rows show while the run goes on
-    outDir = qEnvironmentVariable("OSTREL_BENCH_OUT", QDir::current().filePath("bench-video-out"));
+    outDir = qEnvironmentVariable(
+        "OSTREL_BENCH_OUT", QDir(QCoreApplication::applicationDirPath()).filePath("bench-video-out"));
     QDir().mkpath(outDir);
     std::printf(
         "ours | reference; fps per thread, median of 3 alternating rounds; streams in %s\n", qPrintable(outDir));
