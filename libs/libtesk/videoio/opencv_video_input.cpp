@@ -47,10 +47,14 @@ public:
             return false;
         }
     }
-    bool read(cv::Mat& frame) override
+    bool read(CameraPicture& picture) override
     {
         try {
-            return capture_.read(frame) && !frame.empty();
+            if (!capture_.read(frame_) || frame_.empty())
+                return false;
+            picture = { frame_.data, QSize(frame_.cols, frame_.rows), static_cast<int>(frame_.step[0]), frame_.type(),
+                frame_.isContinuous() };
+            return true;
         } catch (const cv::Exception& e) {
             log_("opencv failed to read", name_.c_str(), e.what());
             return false;
@@ -59,6 +63,8 @@ public:
 
 private:
     cv::VideoCapture capture_;
+    // The picture handed out lives here until the next read.
+    cv::Mat frame_;
     std::string name_;
     int index_;
     int api_;

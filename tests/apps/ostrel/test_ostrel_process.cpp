@@ -222,8 +222,9 @@ private slots:
     }
 
     // Linked into the program, OpenCV's video input and the libraries behind
-    // it cost every start over half a second: it stays a module that the
-    // first camera loads.
+    // it cost every start over half a second, and its core alone brings
+    // threading and linear-algebra libraries: OpenCV stays in the module that
+    // the first camera loads.
     void videoInputStaysOutOfTheProgram()
     {
         QProcess ldd;
@@ -231,8 +232,8 @@ private slots:
         QVERIFY(ldd.waitForFinished(60000));
         QCOMPARE(ldd.exitCode(), 0);
         const QByteArray libraries = ldd.readAllStandardOutput();
-        QVERIFY2(libraries.contains("libopencv_core"), libraries.constData());
-        QVERIFY2(!libraries.contains("libopencv_videoio"), libraries.constData());
+        QVERIFY2(libraries.contains("libQt5Core"), libraries.constData());
+        QVERIFY2(!libraries.contains("libopencv_"), libraries.constData());
     }
 };
 

@@ -37,11 +37,11 @@ public:
         }
         return PatternCamera::open();
     }
-    bool read(cv::Mat& frame) override
+    bool read(CameraPicture& picture) override
     {
         if (script_->reads++ == script_->failReadAt)
             return false;
-        return PatternCamera::read(frame);
+        return PatternCamera::read(picture);
     }
 
 private:

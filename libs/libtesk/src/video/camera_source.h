@@ -1,13 +1,23 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <memory>
 
-namespace cv {
-class Mat;
-}
+// One picture as a source hands it over, in OpenCV's terms (the matrix type,
+// e.g. CV_8UC3 for bytes B, G, R): a view of memory the source owns, valid
+// until its next read. A view rather than a cv::Mat, so that the program needs
+// no OpenCV library of its own; only the video input module links it.
+struct CameraPicture {
+    const unsigned char* bits = nullptr;
+    QSize size;
+    int bytesPerLine = 0;
+    int type = -1;
+    // The rows lie back to back, as OpenCV's continuity flag says.
+    bool continuous = false;
+};
 
 // What the camera device reads from: a real camera, a video file, a GStreamer
 // pipeline or the generated pattern. Used on the capture thread only.
@@ -20,7 +30,7 @@ public:
     // OpenCV property ids (cv::CAP_PROP_*); false when the source refuses.
     virtual bool set(int property, double value) = 0;
     // False when no frame came.
-    virtual bool read(cv::Mat& frame) = 0;
+    virtual bool read(CameraPicture& picture) = 0;
 };
 
 struct CameraSourceInfo {

@@ -5,8 +5,12 @@ find_package(OpenCV REQUIRED COMPONENTS core videoio)
 # libyuv ships no pkg-config file.
 find_path(YUV_INCLUDE_DIR libyuv.h REQUIRED)
 find_library(YUV_LIBRARY yuv REQUIRED)
+# The program uses OpenCV's headers only (constants and the matrix header's
+# fields): its libraries are linked by the video input module alone, since
+# OpenCV's core brings threading and linear-algebra libraries that every start
+# would load for nothing.
 target_include_directories(tesk SYSTEM PUBLIC ${YUV_INCLUDE_DIR} ${OpenCV_INCLUDE_DIRS})
-target_link_libraries(tesk PUBLIC PkgConfig::VPX PkgConfig::THEORA ${YUV_LIBRARY} opencv_core)
+target_link_libraries(tesk PUBLIC PkgConfig::VPX PkgConfig::THEORA ${YUV_LIBRARY})
 
 # OpenCV's video input is a module of its own, loaded when the first camera,
 # file or pipeline opens (video/video_input_module.h says why). The client and

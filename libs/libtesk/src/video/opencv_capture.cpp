@@ -4,7 +4,7 @@
 #include "video/camera_source.h"
 #include "video/codec_failure.h"
 
-#include <opencv2/core.hpp>
+// Only OpenCV's constants: its libraries stay in the video input module.
 #include <opencv2/videoio.hpp>
 
 namespace {
@@ -62,13 +62,12 @@ bool OpenCVCapture::captureFrame(VideoDataConverter& buffer)
             openSource();
         if (!capture_->isOpened())
             throw FLOG_EXCEPTION("opencv capture device not open") << flog::make_field("deviceIndex", deviceIndex_);
-        cv::Mat frame;
-        if (!capture_->read(frame))
+        CameraPicture picture;
+        if (!capture_->read(picture))
             throw FLOG_EXCEPTION("opencv failed to read from device") << flog::make_field("deviceIndex", deviceIndex_);
-        // An odd side would be refused by the conversion on every frame: drop the last row or column.
-        if ((frame.cols | frame.rows) & 1)
-            frame = frame(cv::Rect(0, 0, frame.cols & ~1, frame.rows & ~1)).clone();
-        buffer.update(frame);
+        // An odd side would be refused by the conversion on every frame: leave the last row or column out.
+        picture.size = QSize(picture.size.width() & ~1, picture.size.height() & ~1);
+        buffer.update(picture);
         failuresInARow_ = 0;
         return true;
     } catch (const flog::exception& e) {

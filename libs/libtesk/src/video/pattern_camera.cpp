@@ -1,6 +1,8 @@
 #include "video/pattern_camera.h"
 
-#include <opencv2/core.hpp>
+#include <opencv2/core/hal/interface.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -9,6 +11,10 @@ int bandHeight(int height)
 {
     return std::max(2, height / 8);
 }
+
+struct Bgr {
+    unsigned char b, g, r;
+};
 
 } // namespace
 
@@ -28,32 +34,43 @@ bool PatternCamera::set(int, double)
     return false;
 }
 
-bool PatternCamera::read(cv::Mat& frame)
+bool PatternCamera::read(CameraPicture& picture)
 {
     if (!opened_)
         return false;
     const int w = size_.width();
     const int h = size_.height();
-    frame.create(h, w, CV_8UC3);
-    // White, yellow, cyan, green, magenta, red, blue, black (B, G, R).
-    static const cv::Scalar bars[] = { { 255, 255, 255 }, { 0, 255, 255 }, { 255, 255, 0 }, { 0, 255, 0 },
-        { 255, 0, 255 }, { 0, 0, 255 }, { 255, 0, 0 }, { 0, 0, 0 } };
+    const int bytesPerLine = w * 3;
+    pixels_.resize(static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(h));
+    const auto fill = [&](int x0, int y0, int x1, int y1, Bgr c) {
+        for (int y = y0; y < y1; ++y) {
+            unsigned char* p = pixels_.data() + static_cast<std::size_t>(y) * bytesPerLine + x0 * 3;
+            for (int x = x0; x < x1; ++x, p += 3) {
+                p[0] = c.b;
+                p[1] = c.g;
+                p[2] = c.r;
+            }
+        }
+    };
+    // White, yellow, cyan, green, magenta, red, blue, black.
+    static const Bgr bars[] = { { 255, 255, 255 }, { 0, 255, 255 }, { 255, 255, 0 }, { 0, 255, 0 }, { 255, 0, 255 },
+        { 0, 0, 255 }, { 255, 0, 0 }, { 0, 0, 0 } };
     for (int i = 0; i < 8; ++i)
-        frame.colRange(i * w / 8, (i + 1) * w / 8).setTo(bars[i]);
+        fill(i * w / 8, 0, (i + 1) * w / 8, h, bars[i]);
     const int band = bandHeight(h);
     const int box = std::max(2, std::min(w, h) / 6);
     const int travel = std::max(1, w - box);
     const int x = (frameNumber_ * 4) % travel;
     const int y = band + (h - band - box) / 2;
     if (y >= band && y + box <= h)
-        frame(cv::Rect(x, y, box, box)).setTo(cv::Scalar(128, 128, 128));
+        fill(x, y, std::min(w, x + box), y + box, { 128, 128, 128 });
     for (int bit = 0; bit < barcodeBits; ++bit) {
         const bool set = (frameNumber_ >> (barcodeBits - 1 - bit)) & 1;
-        const int x0 = bit * w / barcodeBits;
-        const int x1 = (bit + 1) * w / barcodeBits;
-        frame(cv::Rect(x0, 0, x1 - x0, band)).setTo(set ? cv::Scalar(255, 255, 255) : cv::Scalar(0, 0, 0));
+        const unsigned char v = set ? 255 : 0;
+        fill(bit * w / barcodeBits, 0, (bit + 1) * w / barcodeBits, std::min(band, h), { v, v, v });
     }
     frameNumber_ = (frameNumber_ + 1) & ((1 << barcodeBits) - 1);
+    picture = { pixels_.data(), size_, bytesPerLine, CV_8UC3, true };
     return true;
 }
 

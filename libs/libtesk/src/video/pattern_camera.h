@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QVideoFrame>
 
+#include <vector>
+
 // A camera that draws its pictures: colour bars, a box moving with time and
 // the frame number as a row of 16 black or white blocks across the top band,
 // big enough to survive scaling and lossy coding. It refuses every property,
@@ -16,7 +18,7 @@ public:
     bool open() override;
     bool isOpened() const override { return opened_; }
     bool set(int property, double value) override;
-    bool read(cv::Mat& frame) override;
+    bool read(CameraPicture& picture) override;
 
     QSize size() const { return size_; }
     int nextFrameNumber() const { return frameNumber_; }
@@ -30,4 +32,5 @@ private:
     QSize size_;
     bool opened_ = false;
     int frameNumber_ = 0;
+    std::vector<unsigned char> pixels_;
 };

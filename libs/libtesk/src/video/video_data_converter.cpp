@@ -2,6 +2,7 @@
 
 #include "flog/flog.h"
 #include "utils/qt_extra_printers.h"
+#include "video/camera_source.h"
 #include "video/video_frame_mapper.h"
 
 #include <libyuv/convert.h>
@@ -87,11 +88,17 @@ void VideoDataConverter::convertAndStore(
 
 void VideoDataConverter::update(const cv::Mat& cvMaterial)
 {
-    if (!cvMaterial.isContinuous())
-        throw FLOG_EXCEPTION("cv::Mat is not continuous in memory") << flog::make_field(
-            "frameSize", QSize(cvMaterial.cols, cvMaterial.rows)) << flog::make_field("obj", addressText(this));
+    update(CameraPicture { cvMaterial.data, QSize(cvMaterial.cols, cvMaterial.rows),
+        cvMaterial.cols * cvMaterial.channels(), cvMaterial.type(), cvMaterial.isContinuous() });
+}
+
+void VideoDataConverter::update(const CameraPicture& picture)
+{
+    if (!picture.continuous)
+        throw FLOG_EXCEPTION("cv::Mat is not continuous in memory")
+            << flog::make_field("frameSize", picture.size) << flog::make_field("obj", addressText(this));
     QVideoFrame::PixelFormat format;
-    switch (cvMaterial.type()) {
+    switch (picture.type) {
     case CV_8UC3:
         format = QVideoFrame::Format_BGR24;
         break;
@@ -100,10 +107,9 @@ void VideoDataConverter::update(const cv::Mat& cvMaterial)
         break;
     default:
         throw FLOG_EXCEPTION("unsupported type() in cv::Mat")
-            << flog::make_field("cvMaterial.type", cvMaterial.type()) << flog::make_field("obj", addressText(this));
+            << flog::make_field("cvMaterial.type", picture.type) << flog::make_field("obj", addressText(this));
     }
-    convertAndStore(cvMaterial.data, cvMaterial.cols * cvMaterial.channels(), QSize(cvMaterial.cols, cvMaterial.rows),
-        format, false);
+    convertAndStore(picture.bits, picture.bytesPerLine, picture.size, format, false);
 }
 
 void VideoDataConverter::update(const QImage& image)

@@ -10,6 +10,7 @@
 namespace cv {
 class Mat;
 }
+struct CameraPicture;
 
 // One I420 picture (Y, then U, then V, rows packed: strides w, w/2, w/2) and
 // the conversions into it. Every failure throws flog::exception; the picture
@@ -29,8 +30,11 @@ public:
     // (bytes B,G,R), Format_UYVY and Format_YUV420P with stride == width; src
     // holds the whole picture (update checks a frame's buffer for it).
     void convertAndStore(const uchar* src, int srcStride, QSize size, QVideoFrame::PixelFormat format, bool flip);
-    // 8-bit BGR or BGRA matrices, as OpenCV's cameras deliver them.
+    // 8-bit BGR or BGRA matrices, as OpenCV's cameras deliver them. Reads
+    // only the matrix's header fields: the program links no OpenCV library.
     void update(const cv::Mat& cvMaterial);
+    // The same for a camera's picture, whose rows may be longer than its width.
+    void update(const CameraPicture& picture);
     void update(const QImage& image);
     void update(const QVideoFrame& frame, bool flip);
 
