@@ -3,12 +3,17 @@
 well-known Qt/QML chat client (nheko) started the same way on the same X server.
 
 Each round starts both programs one after the other, alternating which goes
-first, and the figures are medians over the rounds. Start-to-window runs from
+first, and the figures are medians over the rounds. Every round has a cold
+first start of each side, in a home of its own that nothing has run in yet (no
+QML disk cache, no shader cache, no settings), and a warm start, in one home
+per side that a first start not counted has warmed. Start-to-window runs from
 just before the process is spawned to the first frame of the main window; the
 client logs that frame when OSTREL_LOG_FIRST_FRAME is set. nheko has no such
 record, so for it the moment its window is mapped stands in, which comes before
 its first frame: the ratio leans in nheko's favour. For a like-for-like figure
-the client's own map time is printed too.
+the client's own map time is printed too. The goals are judged on the cold
+first start: at most half of nheko's time to its window, and no more memory
+than nheko 5 s after the window shows.
 
 Idle CPU is measured in two rooms. The quiet room is the demo room with
 nothing happening: the guests are in voice but silent and the demo bot stays
@@ -44,8 +49,8 @@ POLL_S = 0.01
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
 
-GOAL_START_RATIO = 0.6
-GOAL_RSS_MB = 150.0
+GOAL_START_RATIO = 0.5  # cold first start, against nheko's
+GOAL_RSS_RATIO = 1.0  # memory 5 s after the window of a cold first start, against nheko's
 GOAL_CPU_PERCENT = 2.0
 
 
@@ -172,9 +177,9 @@ def fresh_home(workdir, name):
             "XDG_RUNTIME_DIR": runtime}
 
 
-def measure(argv, env, log_path, first_frame_marker=None, warm_up=False):
+def measure(argv, env, log_path, first_frame_marker=None, warm_up=False, idle=True):
     """Returns (first frame s or None, map s, idle RSS MB, idle CPU %, busiest threads); a warm-up stops at the
-    window."""
+    window, and without idle the run stops once the memory is read (CPU None)."""
     log = open(log_path, "w")
     frame_at = [None]
     frame_seen = threading.Event()
@@ -205,6 +210,8 @@ def measure(argv, env, log_path, first_frame_marker=None, warm_up=False):
         shown = t0 + (frame_at[0] if first_frame_marker else map_at)
         time.sleep(max(0.0, shown + SETTLE_S - time.monotonic()))
         rss = rss_mb(proc.pid)
+        if not idle:
+            return frame_at[0], map_at, rss, None, ""
         time.sleep(max(0.0, shown + CPU_SETTLE_S - time.monotonic()))
         cpu0 = cpu_seconds(proc.pid)
         threads0 = thread_cpu_seconds(proc.pid)
@@ -235,28 +242,47 @@ def main():
     xvfb, xenv = start_xvfb(workdir)
     # Same GL for both sides: Mesa's software rasteriser under Xvfb.
     xenv.update(QT_QPA_PLATFORM="xcb", LIBGL_ALWAYS_SOFTWARE="1")
-    results = {"ostrel": [], "nheko": [], "lively": []}
-    # One home per side for the whole run, and a first start of each that is
+    results = {"ostrel": [], "nheko": [], "lively": [], "ostrel cold": [], "nheko cold": []}
+    # One home per side for the warm starts, and a first start of each that is
     # not counted: both are then measured as a user's usual start, with their
-    # QML disk cache and the page cache warm.
+    # QML disk cache and the page cache warm. A cold start gets a home of its
+    # own each time.
     homes = {side: fresh_home(workdir, side) for side in ("ostrel", "nheko")}
 
-    def run_client(room, log_path, warm_up):
+    def run_client(room, home, log_path, warm_up=False, idle=True):
         svc, link = start_demo_service(args.testsvc, workdir, ROOMS[room]["service"])
         try:
-            env = dict(xenv, **homes["ostrel"])
+            env = dict(xenv, **home)
             env.update(ROOMS[room]["env"], OSTREL_LOG_FIRST_FRAME="1",
                        OSTREL_TEST_MSGBOX_FILE=os.path.join(env["HOME"], "message-boxes.txt"),
                        OSTREL_VOICESDK_ACCEPT_ANY="1",
                        ZEDIVA_VIRTUAL_CAMERAS=os.environ.get("ZEDIVA_VIRTUAL_CAMERAS", "pattern:640x480"))
             return measure([args.ostrel, "--url", link, "--autoaccepteula", "1"], env, log_path,
-                           first_frame_marker="ostrel: first frame of the main window", warm_up=warm_up)
+                           first_frame_marker="ostrel: first frame of the main window", warm_up=warm_up, idle=idle)
         finally:
             stop(svc)
+
+    def start_line(r, label, res):
+        cpu = "idle CPU %5.2f %%  (%s)" % (res[3], res[4] or "no thread busy") if res[3] is not None else ""
+        print("round %d %-18s first frame %s  map %6.0f ms  RSS %6.1f MB  %s" % (
+            r + 1, label, "%6.0f ms" % (res[0] * 1000) if res[0] is not None else "     -   ",
+            res[1] * 1000, res[2], cpu), flush=True)
 
     try:
         for r in range(-1, rounds):
             order = ["ostrel", "nheko"] if r % 2 == 0 else ["nheko", "ostrel"]
+            if r >= 0:
+                for side in order:
+                    if side == "nheko" and not nheko:
+                        continue
+                    log_path = os.path.join(workdir, "%s-cold-%d.log" % (side, r + 1))
+                    home = fresh_home(workdir, side + "-cold")
+                    if side == "nheko":
+                        res = measure([nheko], dict(xenv, **home), log_path, idle=False)
+                    else:
+                        res = run_client("quiet", home, log_path, idle=False)
+                    results[side + " cold"].append(res)
+                    start_line(r, side + ", cold", res)
             # The lively client is informational: it runs after the pair and
             # only its idle CPU is kept.
             for side in (order + ["lively"]) if r >= 0 else order:
@@ -266,7 +292,7 @@ def main():
                 if side == "nheko":
                     res = measure([nheko], dict(xenv, **homes["nheko"]), log_path, warm_up=r < 0)
                 else:
-                    res = run_client("quiet" if side == "ostrel" else "lively", log_path, r < 0)
+                    res = run_client("quiet" if side == "ostrel" else "lively", homes["ostrel"], log_path, r < 0)
                 if res is None:
                     continue
                 results[side].append(res)
@@ -274,21 +300,21 @@ def main():
                     print("round %d ostrel, lively room: idle CPU %5.2f %%  (%s)" % (
                         r + 1, res[3], res[4] or "no thread busy"), flush=True)
                     continue
-                label = "ostrel, quiet room" if side == "ostrel" else side
-                print("round %d %-18s first frame %s  map %6.0f ms  RSS %6.1f MB  idle CPU %5.2f %%  (%s)" % (
-                    r + 1, label, "%6.0f ms" % (res[0] * 1000) if res[0] is not None else "     -   ",
-                    res[1] * 1000, res[2], res[3], res[4] or "no thread busy"), flush=True)
+                start_line(r, "ostrel, quiet room" if side == "ostrel" else side, res)
     finally:
         stop(xvfb)
 
     def med(side, i):
         return statistics.median(x[i] for x in results[side]) if results[side] else None
 
+    c_frame, c_map, c_rss = (med("ostrel cold", i) for i in range(3))
+    nc_map, nc_rss = (med("nheko cold", i) for i in (1, 2))
     o_frame, o_map, o_rss, o_cpu = (med("ostrel", i) for i in range(4))
     n_map, n_rss, n_cpu = (med("nheko", i) for i in (1, 2, 3))
     lively_cpu = med("lively", 3)
     print()
-    print("medians over %d rounds, Xvfb + Mesa (logs in %s)" % (rounds, workdir))
+    print("medians over %d rounds, Xvfb + Mesa, load average %.1f on %d logical processors (logs in %s)" % (
+        rounds, os.getloadavg()[0], os.cpu_count(), workdir))
     print("%-42s %10s %10s %8s" % ("", "ostrel", "nheko", "ratio"))
 
     def row(name, a, b, unit, scale=1.0):
@@ -296,19 +322,25 @@ def main():
         nb = "%10.1f" % (b * scale) if b is not None else "%10s" % "-"
         print("%-42s %10.1f %s %s  %s" % (name, a * scale, nb, ratio, unit))
 
-    row("start to first frame (vs map)", o_frame, n_map, "ms", 1000)
-    row("start to window map", o_map, n_map, "ms", 1000)
-    row("idle RSS 5 s after the window", o_rss, n_rss, "MB")
+    row("cold: start to first frame (vs map)", c_frame, nc_map, "ms", 1000)
+    row("cold: start to window map", c_map, nc_map, "ms", 1000)
+    row("cold: RSS 5 s after the window", c_rss, nc_rss, "MB")
+    row("warm: start to first frame (vs map)", o_frame, n_map, "ms", 1000)
+    row("warm: start to window map", o_map, n_map, "ms", 1000)
+    row("warm: idle RSS 5 s after the window", o_rss, n_rss, "MB")
     row("idle CPU over 10 s, quiet room (goal)", o_cpu, n_cpu, "% of a core")
     row("idle CPU over 10 s, lively room (info)", lively_cpu, None, "% of a core")
+    print("cold: a first start in a home nothing has run in; warm: the usual start, in a home a first start has "
+          "warmed")
     print("idle CPU is counted from %.0f s to %.0f s after the window shows" % (CPU_SETTLE_S, CPU_SETTLE_S + CPU_WINDOW_S))
     print("quiet room: guests in voice but silent, the demo bot stays put; lively room: the demo as scripts/run\n"
           "shows it, guests talking now and then and the bot coming and going, without the relay's live video")
     print()
-    if n_map:
-        print("goal start-to-window < %.1fx nheko: %s (%.2fx)" % (
-            GOAL_START_RATIO, "met" if o_frame / n_map < GOAL_START_RATIO else "NOT met", o_frame / n_map))
-    print("goal idle RSS < %.0f MB: %s (%.1f MB)" % (GOAL_RSS_MB, "met" if o_rss < GOAL_RSS_MB else "NOT met", o_rss))
+    if nc_map:
+        print("goal cold first start to the window <= %.1fx nheko's: %s (%.2fx)" % (
+            GOAL_START_RATIO, "met" if c_frame / nc_map <= GOAL_START_RATIO else "NOT met", c_frame / nc_map))
+        print("goal cold first start's RSS <= %.1fx nheko's: %s (%.1f MB against %.1f MB, %.2fx)" % (
+            GOAL_RSS_RATIO, "met" if c_rss <= GOAL_RSS_RATIO * nc_rss else "NOT met", c_rss, nc_rss, c_rss / nc_rss))
     print("goal idle CPU < %.0f %% of a core, quiet room: %s (%.2f %%)" % (
         GOAL_CPU_PERCENT, "met" if o_cpu < GOAL_CPU_PERCENT else "NOT met", o_cpu))
 
