@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -45,6 +47,28 @@ class TestKitPixels : public QObject {
     Q_OBJECT
 
 private slots:
+    // The kit reads its images (icons, flags, lookup tables, the shadow) with
+    // the reader of their own format: a plain image load makes Qt load every
+    // installed image plugin, and the libraries behind them, to ask what each
+    // one reads. First of the slots, since saving the pictures for people
+    // loads every plugin that writes images.
+    void onlyTheSvgReaderLoaded()
+    {
+        for (const char* file : { "pixels/Scene.qml", "pixels/LutScene.qml", "pixels/ShadowScene.qml" }) {
+            Scene scene;
+            QVERIFY(scene.show(QFINDTESTDATA(file)));
+            QTRY_VERIFY_WITH_TIMEOUT(scene.root()->property("ready").toBool(), 10000);
+        }
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QSet<QByteArray> plugins;
+        for (const QByteArray& line : maps.readAll().split('\n'))
+            if (line.contains("/imageformats/"))
+                plugins.insert(line.mid(line.lastIndexOf('/') + 1));
+        const QList<QByteArray> loaded = plugins.values();
+        QVERIFY2(plugins == QSet<QByteArray> { "libqsvg.so" }, loaded.join(' ').constData());
+    }
+
     void tintedIconAndMaskedFlag()
     {
         Scene scene;
@@ -92,6 +116,18 @@ private slots:
                 qAbs(want.red() - got.red()), qMax(qAbs(want.green() - got.green()), qAbs(want.blue() - got.blue())));
             QVERIFY2(diff <= 2, qPrintable(QStringLiteral("%1 became %2").arg(want.name(), got.name())));
         }
+    }
+
+    void shadowHangsOffTheEdge()
+    {
+        Scene scene;
+        QVERIFY(scene.show(QFINDTESTDATA("pixels/ShadowScene.qml")));
+        QTRY_VERIFY_WITH_TIMEOUT(scene.root()->property("ready").toBool(), 10000);
+        QImage shot;
+        QTRY_VERIFY_WITH_TIMEOUT((shot = scene.view.grabWindow(), shot.pixelColor(50, 41).lightness() < 250), 10000);
+        saveForPeople(shot, "kit_shadow.png");
+        QCOMPARE(shot.pixelColor(50, 20), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(50, 80), QColor(Qt::white));
     }
 };
 

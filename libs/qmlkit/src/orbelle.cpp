@@ -1,6 +1,7 @@
 #include "orbelle.h"
 
 #include "flog/flog.h"
+#include "resource_image_provider.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -19,6 +20,7 @@ void Orbelle::initializeEngine(QQmlEngine* engine)
         "Orbelle.Utils", 1, 0, "Orbelle", QStringLiteral("Provided by the C++ side"));
     engine->addImportPath(QStringLiteral("qrc:/"));
     engine->rootContext()->setContextProperty(QStringLiteral("orbelleUtils"), &utils_);
+    engine->addImageProvider(QString::fromLatin1(ResourceImageProvider::name), new ResourceImageProvider);
     initialised_ = true;
     FLOG_DEBUG << "qml engine prepared for the kit";
 }

@@ -12,7 +12,7 @@ QQ.Item {
     property Units units: Units {
         host: root
     }
-    property alias source: _image.source
+    property url source
     property real targetWidth: -1
     property real targetHeight: -1
     property ThemeColorInfo themeColorInfo: Theme.color.primaryText
@@ -27,6 +27,13 @@ QQ.Item {
 
     QQ.Image {
         id: _image
+
+        // The kit's own resources come through its image provider, which reads
+        // each with the reader of its format (resource_image_provider.h).
+        source: {
+            var s = String(root.source);
+            return s.indexOf("qrc:/") === 0 ? "image://orbelle/" + s.replace(/^qrc:\/+/, "") : root.source;
+        }
 
         // 0 leaves a side to the aspect ratio (or both to the natural size).
         sourceSize: Qt.size(root.targetWidth >= 0 ? root.targetWidth * root.dpr : 0,

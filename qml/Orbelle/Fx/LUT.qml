@@ -10,7 +10,8 @@ Image {
     readonly property string warmRetro2: "lut_warm_retro2"
     property string name: neutral
 
-    source: "qrc:/Orbelle/Fx/assets/" + name + ".png"
+    // qrc:/Orbelle/Fx/assets/, through the kit's image provider (resource_image_provider.h).
+    source: "image://orbelle/Orbelle/Fx/assets/" + name + ".png"
     // The table is read texel by texel: no smoothing between tiles.
     smooth: false
     mipmap: false

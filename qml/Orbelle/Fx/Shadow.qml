@@ -19,7 +19,8 @@ B.Item {
         anchors.centerIn: parent
         width: root._horizontal ? root.width : root.height
         height: root.size
-        source: "assets/shadow_50_001.png"
+        // assets/ beside this file, through the kit's image provider (resource_image_provider.h).
+        source: "image://orbelle/Orbelle/Fx/assets/shadow_50_001.png"
         rotation: ({
                 "down": 0,
                 "up": 180,
