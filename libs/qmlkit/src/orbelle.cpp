@@ -31,6 +31,7 @@ void registerOrbelleResources()
     Q_INIT_RESOURCE(orbelle_qml);
     Q_INIT_RESOURCE(orbelle_fonts);
     Q_INIT_RESOURCE(orbelle_icons);
+    Q_INIT_RESOURCE(used_icons);
     Q_INIT_RESOURCE(material_icons);
     Q_INIT_RESOURCE(flag_icons);
 }
