@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <deque>
+#include <memory>
+
 namespace {
 
 struct Encoded {
@@ -304,6 +307,34 @@ private slots:
         const Encoded nine = encode(vp9, size, 3);
         QVERIFY(!dec.decodeFrame(nine.frames[1]).isValid());
         QVERIFY(dec.decodeFrame(nine.frames[0]).isValid());
+    }
+
+    // A picture's memory goes back to its decoder once the last copy of the
+    // picture has gone, and the next picture takes it: a stream costs its
+    // decoder the few buffers it holds at once, not one a frame. Memory still
+    // held is never handed out again, and a picture outlives its decoder.
+    void picturesReuseTheirMemory()
+    {
+        VpxEnc enc(VideoCodec::VP8, 15000, 0);
+        const Encoded e = encode(enc, QSize(320, 240), 30);
+        auto dec = std::make_unique<VpxDec>();
+        // One on screen and one waiting for the main thread, as a stream holds them.
+        std::deque<QVideoFrame> held;
+        QList<QByteArray> decoded;
+        for (const VideoFrameData& f : e.frames) {
+            const QVideoFrame picture = dec->decodeFrame(f);
+            QVERIFY(picture.isValid());
+            decoded << frameBytes(picture);
+            held.push_back(picture);
+            if (held.size() > 2)
+                held.pop_front();
+        }
+        QCOMPARE(decoded.size(), 30);
+        QCOMPARE(dec->pictureBuffers().allocations(), 3);
+        QCOMPARE(frameBytes(held.front()), decoded[28]);
+        QCOMPARE(frameBytes(held.back()), decoded[29]);
+        dec.reset();
+        QCOMPARE(frameBytes(held.back()), decoded[29]);
     }
 
     void oversizeKeyframeIsRefused()

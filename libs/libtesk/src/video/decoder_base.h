@@ -1,5 +1,6 @@
 #pragma once
 
+#include "video/picture_buffer_pool.h"
 #include "video/video_frame_data.h"
 
 #include <QMutex>
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 
 // Base of the decoders. Lives on a shared "DecoderThread"; setEnabled and
 // queueFrameData are called from the main thread (or any one feeding thread),
@@ -41,6 +43,8 @@ public:
     QVideoFrame takePicture();
     // Pictures replaced before anyone took them.
     int droppedPictures() const { return droppedPictures_; }
+    // Where the decoder's pictures take their memory from.
+    PictureBufferPool& pictureBuffers() { return *pictureBuffers_; }
 
 signals:
     // A picture waits in takePicture(). Emitted only when none was waiting.
@@ -64,4 +68,5 @@ private:
     QVideoFrame picture_; // under mutex_
     std::atomic<int> droppedPictures_ { 0 };
     std::atomic<bool> enabled_ { true };
+    std::shared_ptr<PictureBufferPool> pictureBuffers_ = std::make_shared<PictureBufferPool>();
 };

@@ -111,8 +111,8 @@ QVideoFrame TheoraDec::decodeFrame(const VideoFrameData& videoData)
         if (decodedSize != frameSize_)
             throw FLOG_EXCEPTION("video data frame size and actually decoded frame size do not match!")
                 << flog::make_field("decodedSize", decodedSize) << flog::make_field("videoDataFrameSize", frameSize_);
-        QVideoFrame picture = VideoDataConverter::videoFrameFromPlanes(
-            frameSize_, yuv[0].data, yuv[1].data, yuv[2].data, yuv[0].stride, yuv[1].stride, yuv[2].stride);
+        QVideoFrame picture = VideoDataConverter::videoFrameFromPlanes(pictureBuffers(), frameSize_, yuv[0].data,
+            yuv[1].data, yuv[2].data, yuv[0].stride, yuv[1].stride, yuv[2].stride);
         picture.setMetaData(QStringLiteral("frameNum"), videoData.frameNumber);
         if (videoData.debug)
             picture.setMetaData(QStringLiteral("debug"), true);

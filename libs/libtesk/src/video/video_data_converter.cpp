@@ -3,6 +3,7 @@
 #include "flog/flog.h"
 #include "utils/qt_extra_printers.h"
 #include "video/camera_source.h"
+#include "video/picture_buffer_pool.h"
 #include "video/video_frame_mapper.h"
 
 #include <libyuv/convert.h>
@@ -145,24 +146,27 @@ QVideoFrame VideoDataConverter::toVideoFrame() const
     return frame;
 }
 
-QVideoFrame VideoDataConverter::videoFrameFromPlanes(
-    QSize size, const uchar* y, const uchar* u, const uchar* v, int yStride, int uStride, int vStride)
+namespace {
+
+// Copies the planes into a YUV420P frame of bytes per line = width.
+QVideoFrame copyPlanes(
+    QVideoFrame frame, const uchar* y, const uchar* u, const uchar* v, int yStride, int uStride, int vStride)
 {
     if (uStride == -1)
         uStride = yStride / 2;
     if (vStride == -1)
         vStride = yStride / 2;
+    const QSize size = frame.size();
     const int w = size.width();
     const int h = size.height();
-    const std::int64_t luma = lumaBytes(size);
-    QVideoFrame frame(static_cast<int>(pictureBytes(size)), size, w, QVideoFrame::Format_YUV420P);
+    const std::int64_t luma = VideoDataConverter::lumaBytes(size);
     const VideoFrameMapper mapped = VideoFrameMapper::writeOnly(frame);
     uchar* dst = mapped.bits();
     // One block copy only when the planes really lie back to back; separate
     // planes that merely have a luma stride of w are copied row by row.
     const auto at = [](const uchar* p) { return reinterpret_cast<std::uintptr_t>(p); };
     if (yStride == w && uStride == w / 2 && vStride == w / 2 && at(u) == at(y) + luma && at(v) == at(u) + luma / 4) {
-        std::memcpy(dst, y, static_cast<std::size_t>(pictureBytes(size)));
+        std::memcpy(dst, y, static_cast<std::size_t>(VideoDataConverter::pictureBytes(size)));
         return frame;
     }
     uchar* dstY = dst;
@@ -185,6 +189,22 @@ QVideoFrame VideoDataConverter::videoFrameFromPlanes(
         y += yStride;
     }
     return frame;
+}
+
+} // namespace
+
+QVideoFrame VideoDataConverter::videoFrameFromPlanes(
+    QSize size, const uchar* y, const uchar* u, const uchar* v, int yStride, int uStride, int vStride)
+{
+    return copyPlanes(
+        QVideoFrame(static_cast<int>(pictureBytes(size)), size, size.width(), QVideoFrame::Format_YUV420P), y, u, v,
+        yStride, uStride, vStride);
+}
+
+QVideoFrame VideoDataConverter::videoFrameFromPlanes(PictureBufferPool& pool, QSize size, const uchar* y,
+    const uchar* u, const uchar* v, int yStride, int uStride, int vStride)
+{
+    return copyPlanes(pool.frame(size), y, u, v, yStride, uStride, vStride);
 }
 
 void scaleVideoData(VideoDataConverter& dst, const VideoDataConverter& src, QSize dstSize)

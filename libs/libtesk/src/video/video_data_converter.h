@@ -11,6 +11,7 @@ namespace cv {
 class Mat;
 }
 struct CameraPicture;
+class PictureBufferPool;
 
 // One I420 picture (Y, then U, then V, rows packed: strides w, w/2, w/2) and
 // the conversions into it. Every failure throws flog::exception; the picture
@@ -43,6 +44,9 @@ public:
     QVideoFrame toVideoFrame() const;
     static QVideoFrame videoFrameFromPlanes(
         QSize size, const uchar* y, const uchar* u, const uchar* v, int yStride, int uStride = -1, int vStride = -1);
+    // The same in memory of the pool's, for a decoder's pictures.
+    static QVideoFrame videoFrameFromPlanes(PictureBufferPool& pool, QSize size, const uchar* y, const uchar* u,
+        const uchar* v, int yStride, int uStride, int vStride);
 
     QSize size() const { return size_; }
     bool isEmpty() const { return !data_; }

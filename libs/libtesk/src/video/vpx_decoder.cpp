@@ -49,9 +49,9 @@ QVideoFrame VpxDec::decodeFrame(const VideoFrameData& videoData)
         // VP9 profiles 1-3 decode to 4:2:2, 4:4:4 or high bit depth pictures.
         if (img->fmt != VPX_IMG_FMT_I420)
             throw FLOG_EXCEPTION("unsupported decoded image format") << flog::make_field("fmt", int(img->fmt));
-        return VideoDataConverter::videoFrameFromPlanes(QSize(int(img->d_w), int(img->d_h)), img->planes[VPX_PLANE_Y],
-            img->planes[VPX_PLANE_U], img->planes[VPX_PLANE_V], img->stride[VPX_PLANE_Y], img->stride[VPX_PLANE_U],
-            img->stride[VPX_PLANE_V]);
+        return VideoDataConverter::videoFrameFromPlanes(pictureBuffers(), QSize(int(img->d_w), int(img->d_h)),
+            img->planes[VPX_PLANE_Y], img->planes[VPX_PLANE_U], img->planes[VPX_PLANE_V], img->stride[VPX_PLANE_Y],
+            img->stride[VPX_PLANE_U], img->stride[VPX_PLANE_V]);
     } catch (const flog::exception& e) {
         logCodecFailure(*this, e);
     } catch (const std::exception& e) {
