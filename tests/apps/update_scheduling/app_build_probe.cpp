@@ -10,6 +10,7 @@
 //   PROBE_FIRST_MS, PROBE_LATER_MS          check intervals (default: the shipped ones)
 //   PROBE_ENGINE, PROBE_HANDOVER            a scripted engine (ScriptedEngine); unset: the real one
 //   PROBE_ENGINE_<n>                        the script of the n-th engine only
+//   PROBE_MANIFEST, PROBE_TRANSFER_TIMEOUT_MS  the real engine's manifest address and stall time-out
 //   PROBE_GRAYLOG_HOST, PROBE_GRAYLOG_PORT  the log server (default: the shipped one)
 //   PROBE_RUN_MS                            when the probe shuts the client down (default 1500)
 //   PROBE_OUT                               the file the reports are appended to
@@ -113,7 +114,11 @@ AppBuild probeBuild()
                 qEnvironmentVariableIsSet(own) ? ScriptedEngine::parseSteps(qEnvironmentVariable(own)) : steps,
                 handOver, QThread::currentThread(), report);
         }
-        auto* engine = new Updater(manifestUrl);
+        Updater::WaitTimings timings;
+        timings.transferTimeoutMs = envInt("PROBE_TRANSFER_TIMEOUT_MS", timings.transferTimeoutMs);
+        const QUrl url
+            = qEnvironmentVariableIsSet("PROBE_MANIFEST") ? QUrl(qEnvironmentVariable("PROBE_MANIFEST")) : manifestUrl;
+        auto* engine = new Updater(url, Updater::Role::Client, timings);
         QObject::connect(engine, &QObject::destroyed,
             [number] { report(QStringLiteral("engine %1 destroyed at=%2").arg(number).arg(sinceStart.elapsed())); });
         return engine;

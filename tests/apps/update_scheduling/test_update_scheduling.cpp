@@ -1,5 +1,6 @@
 #include "probe_run.h"
 
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -165,6 +166,24 @@ private slots:
         QVERIFY2(run->indexOf("PROBE engine 2 destroyed") > run->indexOf("PROBE engine 2 created"), run->out());
         if (engine.isEmpty())
             QCOMPARE(run->count("found '--noupdate' will not do the update"), 2);
+    }
+
+    // A server that takes the connection and never answers: the check gives
+    // up and the next one runs on time, instead of the hung engine refusing
+    // every later check.
+    void hungCheckGivesWayToTheNext()
+    {
+        QTcpServer silent; // never accepted: the kernel completes the connection, nobody answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const auto run = probe("run",
+            { { "PROBE_MANIFEST", QStringLiteral("https://127.0.0.1:%1/version.info").arg(silent.serverPort()) },
+                { "PROBE_TRANSFER_TIMEOUT_MS", "500" }, { "PROBE_FIRST_MS", "100" }, { "PROBE_LATER_MS", "300" },
+                { "PROBE_RUN_MS", "4000" } });
+        QVERIFY2(run->indexOf("PROBE loop ended 0") >= 0, run->out());
+        QVERIFY2(run->indexOf("PROBE status Failed") >= 0, run->out());
+        QVERIFY2(run->indexOf("PROBE engine 1 destroyed") >= 0, run->out());
+        QVERIFY2(run->indexOf("PROBE engine 2 created") > run->indexOf("PROBE engine 1 destroyed"), run->out());
+        QCOMPARE(run->count(alreadyHaveUpdater), 0);
     }
 
     // A check asked for while the thread of the engine just dropped is still

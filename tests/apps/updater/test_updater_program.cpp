@@ -4,9 +4,12 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -218,6 +221,51 @@ private slots:
             QVERIFY(!QFileInfo::exists(scene.relaunchRecord));
         if (setupExit != 0)
             QVERIFY2(out.contains("exitCode=1"), out.constData());
+    }
+
+    // Another file is renamed over the setup while the updater hashes it:
+    // what runs is what was hashed, never the file that now has its name.
+    void setupSwappedWhileHashedRunsTheCheckedBytes()
+    {
+        Scene scene;
+        scene.env.insert("OSTREL_UPDATER_WAIT", "3,100,100");
+        // The shell stops reading at "exit"; the hole behind it makes the hash take a while.
+        QVERIFY(writeFile(scene.setup, "#!/bin/sh\necho checked > \"$SETUP_RECORD\"\nexit 0\n", ownerRw));
+        QVERIFY(QFile::resize(scene.setup, 128 * 1024 * 1024));
+        QFile checked(scene.setup);
+        QVERIFY(checked.open(QIODevice::ReadOnly));
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QVERIFY(hash.addData(&checked));
+        const QString swap = scene.setup + ".swap";
+        QVERIFY(writeFile(swap, "#!/bin/sh\necho swapped > \"$SETUP_RECORD\"\nexit 0\n", ownerRw));
+        QStringList args = scene.handOver();
+        args[2] = "--sha256=" + hash.result().toHex();
+
+        QProcess updater;
+        updater.setProcessEnvironment(scene.env);
+        updater.setProcessChannelMode(QProcess::MergedChannels);
+        updater.start(QStringLiteral(UPDATER_QUICK_BIN), args);
+        QVERIFY(updater.waitForStarted());
+        // The swap comes once the updater has the setup open, that is while it hashes.
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(updater.processId());
+        auto hasSetupOpen = [&] {
+            for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+                if (QFile::symLinkTarget(fds + "/" + fd) == scene.setup)
+                    return true;
+            }
+            return false;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!hasSetupOpen() && updater.state() == QProcess::Running && waited.elapsed() < 30000)
+            QThread::usleep(200);
+        QVERIFY2(updater.state() == QProcess::Running, updater.readAll().constData());
+        QCOMPARE(::rename(QFile::encodeName(swap).constData(), QFile::encodeName(scene.setup).constData()), 0);
+
+        QVERIFY(updater.waitForFinished(60000));
+        const QByteArray out = updater.readAll();
+        QVERIFY2(out.contains("setup finished correctly"), out.constData());
+        QCOMPARE(readLines(scene.setupRecord), QStringList { "checked" });
     }
 
     // The setup program the project builds, run by the updater: the installed

@@ -3,20 +3,48 @@
 // checks the manifest OSTREL_PROBE_MANIFEST (trusting the CA file
 // OSTREL_PROBE_CA), hands over with the link OSTREL_PROBE_LINK once the update
 // is ready, prints "PROBE status <n>" for every report and logs to stdout.
-// Ends with 0 on Started, 1 on any other end.
+// Ends with 0 on Started, 1 on any other end, after printing its peak resident
+// memory as "PROBE maxrss <KiB>".
+// Started again by the updater program after the setup (its own path as the
+// first argument, as the relaunch gives it), it writes its command line and
+// the launch link it was given into OSTREL_PROBE_RELAUNCH_RECORD and ends.
 #include "flog/flog.h"
 #include "flog/stdout_hook.h"
 #include "updater/updater.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
 #include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+int relaunched(const QStringList& args)
+{
+    QString link;
+    for (const QString& a : args) {
+        if (a.startsWith(QLatin1String("--url=")))
+            link = a.mid(6);
+    }
+    QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+    QFile record(qEnvironmentVariable("OSTREL_PROBE_RELAUNCH_RECORD"));
+    if (!cmdline.open(QIODevice::ReadOnly) || !record.open(QIODevice::WriteOnly))
+        return 1;
+    record.write(cmdline.readAll().replace('\0', ' ') + "\n" + link.toUtf8() + "\n");
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (QFileInfo(app.arguments().value(1)).canonicalFilePath() == app.applicationFilePath())
+        return relaunched(app.arguments());
     flog::global_logger.setLevel(flog::level::debug);
     flog::global_logger.addHook(std::make_unique<flog::stdout_hook>("stdout"));
 
@@ -37,5 +65,9 @@ int main(int argc, char** argv)
             else if (status == Updater::Failed || status == Updater::NoUpdateAvailable)
                 app.exit(1);
         });
-    return app.exec();
+    const int code = app.exec();
+    struct rusage usage { };
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("PROBE maxrss %ld\n", usage.ru_maxrss);
+    return code;
 }

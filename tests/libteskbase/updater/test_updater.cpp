@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTcpServer>
@@ -98,11 +99,14 @@ class TestUpdater : public QObject {
         QList<QList<QVariant>> reports;
     };
 
-    // A client engine for a manifest on the test server, run to its end.
+    // A client engine for a manifest on the test server, run to its end. A
+    // stalled transfer gives up after a second instead of the shipped half minute.
     std::unique_ptr<Run> check(const QString& manifestPath)
     {
+        Updater::WaitTimings timings;
+        timings.transferTimeoutMs = 1000;
         auto run = std::make_unique<Run>();
-        run->engine = std::make_unique<Updater>(QUrl(server_.url(manifestPath)));
+        run->engine = std::make_unique<Updater>(QUrl(server_.url(manifestPath)), Updater::Role::Client, timings);
         QSignalSpy spy(run->engine.get(), &Updater::updateInfoChanged);
         Updater* engine = run->engine.get();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(ends(engine->status()), 30000); }();
@@ -355,6 +359,22 @@ private slots:
             << QByteArray("download failed");
         QTest::newRow("setup not found") << "setup404.json" << manifest({ item("%NEW%", "/404/setup.bin", digest) })
                                          << int(Updater::Failed) << 100.0 << QByteArray("download failed with error");
+        QTest::newRow("stalled after 10 bytes")
+            << "stall.json" << manifest({ item("%NEW%", "/stall/setup.bin", digest) }) << int(Updater::Failed) << 100.0
+            << QByteArray("download failed with error");
+        QTest::newRow("download never answered")
+            << "silent.json" << manifest({ item("%NEW%", "/silent/setup.bin", digest) }) << int(Updater::Failed)
+            << 100.0 << QByteArray("download failed with error");
+        QTest::newRow("manifest never answered") << "silent/version.json" << QByteArray() << int(Updater::Failed) << 0.0
+                                                 << QByteArray("update GET of manifest failed");
+        QTest::newRow("redirected download")
+            << "redirect.json" << manifest({ item("%NEW%", "/redirect/setup.bin", digest) })
+            << int(Updater::UpdateReady) << 100.0 << QByteArray("download finished");
+        QTest::newRow("redirect loop") << "loop.json" << manifest({ item("%NEW%", "/loop/setup.bin", digest) })
+                                       << int(Updater::Failed) << 100.0 << QByteArray("download failed with error");
+        QTest::newRow("redirect to plain http")
+            << "tohttp.json" << manifest({ item("%NEW%", "/tohttp/setup.bin", digest) }) << int(Updater::Failed)
+            << 100.0 << QByteArray("redirect refused: it is not https");
         QTest::newRow("plain http download")
             << "http.json" << manifest({ item("%NEW%", "http://192.0.2.1/setup.bin", digest) }) << int(Updater::Failed)
             << 0.0 << QByteArray("download url refused: it is not https");
@@ -439,6 +459,55 @@ private slots:
             = std::any_of(downloading.begin(), downloading.end(), [](double p) { return p > 0 && p < 100; });
         QCOMPARE(rose, intermediate);
         QCOMPARE(run->reports.last().at(2).toDouble(), 100.0);
+    }
+
+    // A body longer than the manifest's size, announced or not: the download
+    // stops soon after the size is passed, not when the server is done.
+    void oversizedBodyStops_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("length of a terabyte") << "/lying/setup.bin";
+        QTest::newRow("no length, 256 MiB") << "/endless/setup.bin";
+    }
+    void oversizedBodyStops()
+    {
+        QFETCH(QString, url);
+        const QString path = QStringLiteral("oversized-%1.json").arg(QTest::currentDataTag()).replace(' ', '_');
+        QVERIFY(!publish(path,
+            manifest({ item(newerVersion(), url, digestMember() + QStringLiteral(",\"size\":%1").arg(setup_.size())) }))
+                     .isEmpty());
+        auto run = check(path);
+        QCOMPARE(run->engine->status(), Updater::Failed);
+        QCOMPARE(run->engine->progress(), 100.0);
+        QVERIFY(log_->count("download larger than announced") > 0);
+        QVERIFY(!QFileInfo::exists(setupPath()));
+        // What the server got out before the connection closed: the announced
+        // size plus what the socket buffers and the reply's own buffer hold.
+        QTRY_VERIFY_WITH_TIMEOUT(server_.sent(url) >= 0, 10000);
+        QVERIFY2(server_.sent(url) < 16 * 1024 * 1024, qPrintable(QString::number(server_.sent(url))));
+    }
+
+    // A long body at loopback speed, in a process of its own: what arrives is
+    // written as it is read, so the peak memory does not follow the body's size.
+    void downloadHeldInBoundedMemory()
+    {
+        QVERIFY(!publish("endless.json", manifest({ item(newerVersion(), "/endless/setup.bin", digestMember()) }))
+                     .isEmpty());
+        QProcess client;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("OSTREL_PROBE_MANIFEST", server_.url("endless.json"));
+        env.insert("OSTREL_PROBE_CA", pki + "/ca.crt");
+        client.setProcessEnvironment(env);
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.start(QStringLiteral(HANDOVER_PROBE_BIN), QStringList());
+        QVERIFY(client.waitForFinished(120000));
+        const QByteArray out = client.readAll();
+        // All of it arrived: the digest is what failed.
+        QVERIFY2(out.contains("sha256 signature of downloaded file is invalid"), out.constData());
+        const QRegularExpression maxrss(QStringLiteral("PROBE maxrss (\\d+)"));
+        const auto m = maxrss.match(QString::fromUtf8(out));
+        QVERIFY2(m.hasMatch(), out.constData());
+        QVERIFY2(m.captured(1).toLongLong() < 96 * 1024, qPrintable(m.captured(1)));
     }
 
     // A full disk: writes stop short. The digest of what arrived would match,
@@ -582,6 +651,53 @@ private slots:
             + clientArgs + QStringList { "--url=" + link };
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readFile(record)).split('\n', Qt::SkipEmptyParts), expected, 10000);
         QCOMPARE(readFile(setupPath()), setup_);
+    }
+
+    // The whole way with the real updater program: client, updater, setup,
+    // relaunched client. Every local user may read a process's command line,
+    // so the launch link's token must be on none of them, and still reach the
+    // relaunched client.
+    void launchLinkReachesTheRelaunchedClientOffEveryCommandLine()
+    {
+        // The setup records the command line of the updater that runs it.
+        const QByteArray setup = "#!/bin/sh\ntr '\\0' ' ' < /proc/$PPID/cmdline > \"$SETUP_RECORD\"\nexit 0\n";
+        QVERIFY(!publish("setup-cmdline", setup).isEmpty());
+        const QString digest = QString::fromLatin1(sha256Hex(setup));
+        QVERIFY(!publish("relaunch.json",
+            manifest({ item(newerVersion(), "setup-cmdline", QStringLiteral(R"("sha256":"%1")").arg(digest)) }))
+                     .isEmpty());
+        QTemporaryDir dir;
+        const QString probe = dir.filePath("ostrel");
+        QVERIFY(QFile::copy(QStringLiteral(HANDOVER_PROBE_BIN), probe));
+        QVERIFY(QFile::copy(QStringLiteral(UPDATER_QUICK_BIN), dir.filePath("updater")));
+        const QString setupRecord = dir.filePath("setup-record");
+        const QString relaunchRecord = dir.filePath("relaunch-record");
+
+        const QString token = QStringLiteral("S3CRETT0KEN");
+        const QString link = "https://svc.test/join?roomid=7&token=" + token;
+        QProcess client;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("OSTREL_PROBE_MANIFEST", server_.url("relaunch.json"));
+        env.insert("OSTREL_PROBE_CA", pki + "/ca.crt");
+        env.insert("OSTREL_PROBE_LINK", link);
+        env.insert("OSTREL_PROBE_RELAUNCH_RECORD", relaunchRecord);
+        env.insert("OSTREL_UPDATER_WAIT", "3,100,100");
+        env.insert("SETUP_RECORD", setupRecord);
+        client.setProcessEnvironment(env);
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.start(probe, { "--verbose", "--url=" + link });
+        QVERIFY(client.waitForFinished(60000));
+        const QByteArray out = client.readAll();
+        QCOMPARE(client.exitCode(), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(relaunchRecord).size() > 0, 20000);
+        const QStringList relaunch = QString::fromUtf8(readFile(relaunchRecord)).split('\n');
+        QCOMPARE(relaunch.value(1), link);
+        QVERIFY2(!relaunch.value(0).contains(token), qPrintable(relaunch.value(0)));
+        const QString updaterLine = QString::fromUtf8(readFile(setupRecord));
+        QVERIFY2(updaterLine.contains("--setup="), qPrintable(updaterLine));
+        QVERIFY2(!updaterLine.contains(token), qPrintable(updaterLine));
+        QVERIFY2(!out.contains(token.toUtf8()), out.constData());
     }
 
     void noupdateOnTheCommandLineChecksNothing()

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,14 @@ public:
         return hits_;
     }
 
+    // Bytes of a body the client cut short (the flood faults), by request path; -1 while none is known.
+    qint64 sent(const QString& path)
+    {
+        process_.waitForReadyRead(50);
+        readLines();
+        return sent_.value(path, -1);
+    }
+
 private:
     void readLines()
     {
@@ -51,10 +60,15 @@ private:
                 port_ = quint16(line.mid(5).toUInt());
             else if (line.startsWith(QLatin1String("hit ")))
                 hits_ << line.mid(4);
+            else if (line.startsWith(QLatin1String("sent "))) {
+                const QStringList parts = line.split(QLatin1Char(' '));
+                sent_.insert(parts.value(1), parts.value(2).toLongLong());
+            }
         }
     }
 
     QProcess process_;
     quint16 port_ = 0;
     QStringList hits_;
+    QHash<QString, qint64> sent_;
 };

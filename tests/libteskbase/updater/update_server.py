@@ -6,6 +6,14 @@ request. The first path segment may pick a fault, applied to the rest:
   /close/F       Content-Length of F, half of F, then the connection closes
   /nolength/F    F in chunked transfer, without Content-Length, in 8 pieces 50 ms apart
   /slow/F        F in 8 pieces, 50 ms apart, with Content-Length
+  /stall/F       Content-Length of F, its first 10 bytes, then silence
+  /silent/F      no answer at all, the connection held open
+  /lying/F       Content-Length of 1 TiB, then up to 64 MiB of bytes, as fast as they go
+  /endless/F     chunked, up to 256 MiB of bytes, as fast as they go
+  /redirect/F    302 to /F, with a body of its own
+  /loop/F        302 to itself
+  /tohttp/F      302 to http://192.0.2.1/F (not loopback: refused by every build)
+A body cut short by the client prints "sent <path> <bytes>".
 Usage: update_server.py ROOT CERT KEY
 """
 import http.server
@@ -14,6 +22,9 @@ import socketserver
 import ssl
 import sys
 import time
+
+FAULTS = ("404", "close", "nolength", "slow", "stall", "silent", "lying", "endless", "redirect", "loop", "tohttp")
+MIB = 1024 * 1024
 
 
 def pieces(body):
@@ -31,8 +42,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = self.path.split("?", 1)[0]
         print("hit " + self.path, flush=True)
         parts = path.lstrip("/").split("/", 1)
-        fault, rest = (parts[0], parts[1]) if len(parts) == 2 and parts[0] in (
-            "404", "close", "nolength", "slow") else ("", path.lstrip("/"))
+        fault, rest = (parts[0], parts[1]) if len(parts) == 2 and parts[0] in FAULTS else ("", path.lstrip("/"))
+        if fault == "silent":
+            self.hold()
+            return
+        if fault in ("redirect", "loop", "tohttp"):
+            target = {"redirect": "/" + rest, "loop": path,
+                      "tohttp": "http://192.0.2.1/" + rest}[fault]
+            body = b"<html>moved</html>"
+            self.send_response(302)
+            self.send_header("Location", target)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        if fault in ("lying", "endless"):
+            self.flood(fault == "lying")
+            return
         file = os.path.join(self.server.root, rest)
         if fault == "404" or not os.path.isfile(file):
             self.send_response(404)
@@ -61,6 +87,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         self.end_headers()
+        if fault == "stall":
+            self.wfile.write(body[:10])
+            self.wfile.flush()
+            self.hold()
+            return
         if fault == "slow":
             for piece in pieces(body):
                 self.wfile.write(piece)
@@ -68,6 +99,41 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(0.05)
             return
         self.wfile.write(body)
+
+
+    # Keeps the connection open and quiet until the client gives up.
+    def hold(self):
+        self.close_connection = True
+        try:
+            while self.connection.recv(1):
+                pass
+        except OSError:
+            pass
+
+    def flood(self, lying):
+        block = bytes(range(256)) * 256
+        limit = (64 if lying else 256) * MIB
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        if lying:
+            self.send_header("Content-Length", str(1024 * 1024 * MIB))
+        else:
+            self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        self.close_connection = True
+        sent = 0
+        try:
+            while sent < limit:
+                if lying:
+                    self.wfile.write(block)
+                else:
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(block), block))
+                sent += len(block)
+            if not lying:
+                self.wfile.write(b"0\r\n\r\n")
+            self.wfile.flush()
+        except OSError:
+            print("sent %s %d" % (self.path, sent), flush=True)
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

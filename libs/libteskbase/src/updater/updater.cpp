@@ -45,12 +45,13 @@ Updater::Updater(QUrl manifestUrl, QObject* parent)
 
 Updater::Updater(QUrl manifestUrl, Role role, WaitTimings timings, QObject* parent)
     : QObject(parent)
+    , timings_(timings)
     , osName_(QString::fromStdString(utils::osName()))
     , environment_(QString::fromStdString(utils::environment()))
     , currentVersion_(UpdateVersion::parse(QString::fromStdString(utils::version())))
     , manifestUrl_(std::move(manifestUrl))
 {
-    start(role, timings);
+    start(role);
 }
 
 Updater::Updater(QObject* parent)
@@ -58,7 +59,7 @@ Updater::Updater(QObject* parent)
 {
 }
 
-void Updater::start(Role role, const WaitTimings& timings)
+void Updater::start(Role role)
 {
     const bool program = role == Role::UpdaterProgram;
     bool debug = false;
@@ -98,7 +99,7 @@ void Updater::start(Role role, const WaitTimings& timings)
             FLOG_DEBUG << "'--debugupdater' ignored: no debugger attached" << flog::make_field("obj", *this);
     }
     if (!setupPath_.isEmpty())
-        launchSetup(timings);
+        launchSetup();
     else if (noUpdate)
         setStatus(version(), NoUpdateAvailable, 0);
     else
@@ -344,17 +345,17 @@ void Updater::reportSslErrors(const QList<QSslError>& sslErrors)
                    << flog::make_field("error", error.errorString().toStdString());
 }
 
-void Updater::launchSetup(const WaitTimings& timings)
+void Updater::launchSetup()
 {
     FLOG_DEBUG << "waiting for application to shutdown" << flog::make_field("obj", *this);
     bool clientEnded = false;
-    for (int attempt = 0; attempt < timings.attempts && !clientEnded; ++attempt) {
+    for (int attempt = 0; attempt < timings_.attempts && !clientEnded; ++attempt) {
         try {
             // Taken and released at once: it only tells that the client is gone.
             utils::createAppRunningMutex();
             clientEnded = true;
         } catch (const std::exception&) {
-            QThread::msleep(static_cast<unsigned long>(timings.retryMs));
+            QThread::msleep(static_cast<unsigned long>(timings_.retryMs));
         }
     }
     if (!clientEnded) {
@@ -366,7 +367,7 @@ void Updater::launchSetup(const WaitTimings& timings)
     setStatus(version(), Started, 0);
     FLOG_DEBUG << "launching setup process" << flog::make_field("obj", *this)
                << flog::make_field("setup", setupPath_.toStdString());
-    QThread::msleep(static_cast<unsigned long>(timings.setupDelayMs));
+    QThread::msleep(static_cast<unsigned long>(timings_.setupDelayMs));
 
     // The file waited in a folder for minutes and is run with our rights:
     // it is checked again right before the start, against the digest the

@@ -49,9 +49,13 @@ public:
     // command line: a client started with "--setup=X" must never run X.
     enum class Role { Client, UpdaterProgram };
 
-    // The updater program's wait for the client. The defaults are the shipped
-    // values; test builds shorten them.
+    // How long the engine waits: for a stalled transfer, and in the updater
+    // program for the client. The defaults are the shipped values; test
+    // builds shorten them.
     struct WaitTimings {
+        // No byte for this long ends a request (Qt's own default for its
+        // transfer time-out).
+        int transferTimeoutMs = 30000;
         int attempts = 120;
         int retryMs = 1000;
         // The client's last files may still be closing after its lock is gone.
@@ -100,12 +104,13 @@ private slots:
     void setupError(QProcess::ProcessError error);
 
 private:
-    void start(Role role, const WaitTimings& timings);
+    void start(Role role);
     bool addressAllowed(const QUrl& url) const;
     void startDownload();
     bool writeChunk(const QByteArray& chunk);
-    void launchSetup(const WaitTimings& timings);
+    void launchSetup();
 
+    WaitTimings timings_;
     QNetworkAccessManager* network_ = nullptr; // made on first use, on the engine's thread
     QString osName_;
     QString environment_;
