@@ -10,12 +10,13 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <unistd.h>
 #include <memory>
 
 namespace {
 
 const QString token = QStringLiteral("S3CRETT0KEN");
-const QString link = QStringLiteral("https://svc.test/join?roomid=7&token=") + token;
+const QString launchLink = QStringLiteral("https://svc.test/join?roomid=7&token=") + token;
 
 // Records its start time (ms since the epoch) and its arguments, then ends
 // with SETUP_EXIT.
@@ -73,7 +74,7 @@ class TestUpdaterProgram : public QObject {
             env.insert("SETUP_RECORD", setupRecord);
             env.insert("RELAUNCH_RECORD", relaunchRecord);
         }
-        QStringList clientArgs() const { return { "/opt/ostrel/ostrel", "--verbose", "--url=" + link }; }
+        QStringList clientArgs() const { return { "/opt/ostrel/ostrel", "--verbose", "--url=" + launchLink }; }
         // The hand-over line as the client writes it.
         QStringList handOver() const
         {
@@ -237,7 +238,7 @@ private slots:
         QCryptographicHash hash(QCryptographicHash::Sha256);
         QVERIFY(hash.addData(&checked));
         const QString swap = scene.setup + ".swap";
-        QVERIFY(writeFile(swap, "#!/bin/sh\necho swapped > \"$SETUP_RECORD\"\nexit 0\n", ownerRw));
+        QVERIFY(writeFile(swap, "#!/bin/sh\necho swapped > \"$SETUP_RECORD\"\nexit 0\n", ownerRwx));
         QStringList args = scene.handOver();
         args[2] = "--sha256=" + hash.result().toHex();
 
@@ -249,17 +250,19 @@ private slots:
         // The swap comes once the updater has the setup open, that is while it hashes.
         const QString fds = QStringLiteral("/proc/%1/fd").arg(updater.processId());
         auto hasSetupOpen = [&] {
-            for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
-                if (QFile::symLinkTarget(fds + "/" + fd) == scene.setup)
+            for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+                char target[4096];
+                const ssize_t n = ::readlink(QFile::encodeName(fds + "/" + fd).constData(), target, sizeof target);
+                if (n > 0 && QFile::decodeName(QByteArray(target, int(n))) == scene.setup)
                     return true;
             }
             return false;
         };
         QElapsedTimer waited;
         waited.start();
-        while (!hasSetupOpen() && updater.state() == QProcess::Running && waited.elapsed() < 30000)
+        while (!hasSetupOpen() && !QFileInfo::exists(scene.setupRecord) && waited.elapsed() < 30000)
             QThread::usleep(200);
-        QVERIFY2(updater.state() == QProcess::Running, updater.readAll().constData());
+        QVERIFY2(!QFileInfo::exists(scene.setupRecord), "the setup ran before the updater was seen hashing it");
         QCOMPARE(::rename(QFile::encodeName(swap).constData(), QFile::encodeName(scene.setup).constData()), 0);
 
         QVERIFY(updater.waitForFinished(60000));
