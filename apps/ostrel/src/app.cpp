@@ -145,8 +145,10 @@ App::CommandLine App::parseCommandLine(int argc, char** argv)
     const QCommandLineOption nostdout(QStringLiteral("nostdout"), QStringLiteral("disable std out log output hook"));
     const QCommandLineOption autoaccepteula(QStringLiteral("autoaccepteula"),
         QStringLiteral("automatically accept the eula"), QStringLiteral("autoaccepteula"));
+    const QCommandLineOption handoverurl(
+        QStringLiteral("handoverurl"), QStringLiteral("take the web launch url the updater handed over"));
     for (const auto& option :
-        { verbose, dev, console, noupdate, url, nosystemproxy, nocolor, nostdout, autoaccepteula })
+        { verbose, dev, console, noupdate, url, nosystemproxy, nocolor, nostdout, autoaccepteula, handoverurl })
         parser.addOption(option);
     parser.addHelpOption();
     parser.addVersionOption();
@@ -160,6 +162,7 @@ App::CommandLine App::parseCommandLine(int argc, char** argv)
     commandLine.noUpdate = parser.isSet(noupdate);
     commandLine.noColor = parser.isSet(nocolor);
     commandLine.autoAcceptEula = parser.isSet(autoaccepteula);
+    commandLine.handedOverUrl = parser.isSet(handoverurl);
     commandLine.url = parser.value(url);
     return commandLine;
 }
@@ -188,7 +191,10 @@ void App::setUpLogging(const CommandLine& commandLine)
 
 QUrl App::readLaunchLink(const CommandLine& commandLine)
 {
-    const QString& urlText = commandLine.url;
+    // The updater's link is the one to join; an older one on the command line
+    // shows only masked there.
+    const QString urlText
+        = commandLine.handedOverUrl ? Updater::takeHandedOverLink().toString(QUrl::FullyEncoded) : commandLine.url;
     // An empty text parses as a valid, empty URL: it is no link.
     if (urlText.isEmpty())
         return QUrl();

@@ -112,6 +112,8 @@ private:
         bool noUpdate = false;
         bool noColor = false;
         bool autoAcceptEula = false;
+        // Relaunched by the updater: the link waits in the hand-over file.
+        bool handedOverUrl = false;
         QString url;
     };
 

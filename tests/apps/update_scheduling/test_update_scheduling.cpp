@@ -186,6 +186,33 @@ private slots:
         QCOMPARE(run->count(alreadyHaveUpdater), 0);
     }
 
+    // Relaunched by the updater: the launch link comes from the private
+    // hand-over file, which is gone afterwards, and wins over an older link
+    // that the command line shows masked.
+    void handedOverLinkIsTheLaunchLink()
+    {
+        QTemporaryDir cache;
+        const QString folder = cache.path() + "/ostrel-dev/update";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString linkFile = folder + "/launch-link";
+        QFile file(linkFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(launchLink) > 0);
+        file.close();
+        QVERIFY(QFile::setPermissions(linkFile, QFile::ReadOwner | QFile::WriteOwner));
+
+        const auto run = probe("run",
+            { { "XDG_CACHE_HOME", cache.path() }, { "PROBE_ENGINE", "NoUpdateAvailable@0" },
+                { "PROBE_RUN_MS", "500" } },
+            { "--url", "https://svc.test/?roomid=old&token=b2xk...", "--handoverurl" });
+        QVERIFY2(run->indexOf("PROBE loop ended 0") >= 0, run->out());
+        const QByteArray got = run->line("got url string from command line");
+        QVERIFY2(got.contains("roomid=r1"), run->out());
+        QVERIFY2(!got.contains("dG9rZW4tdmFsdWU="), got.constData());
+        QVERIFY(!QFileInfo::exists(linkFile));
+    }
+
     // A check asked for while the thread of the engine just dropped is still
     // winding down runs on a fresh start of that thread, instead of staying
     // on a loop that is about to end.

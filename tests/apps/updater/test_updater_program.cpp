@@ -10,8 +10,8 @@
 #include <QtTest>
 
 #include <cstdio>
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -211,11 +211,16 @@ private slots:
             args[2] = "--sha256=" + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
         }
 
+        // The link the client handed over waits only for a client that will be relaunched.
+        const QString linkFile = QFileInfo(scene.setup).absolutePath() + "/launch-link";
+        QVERIFY(writeFile(linkFile, launchLink.toUtf8(), ownerRw));
+
         int exitCode = 0;
         const QByteArray out = run(QStringLiteral(UPDATER_QUICK_BIN), args, scene.env, &exitCode);
         QCOMPARE(exitCode, 0);
         QVERIFY2(out.contains(message), out.constData());
         QCOMPARE(QFileInfo::exists(scene.setupRecord), setupRuns);
+        QCOMPARE(QFileInfo::exists(linkFile), relaunched);
         if (relaunched)
             QTRY_COMPARE_WITH_TIMEOUT(readLines(scene.relaunchRecord), scene.clientArgs(), 10000);
         else

@@ -29,6 +29,8 @@ int relaunched(const QStringList& args)
     for (const QString& a : args) {
         if (a.startsWith(QLatin1String("--url=")))
             link = a.mid(6);
+        else if (a == QLatin1String("--handoverurl"))
+            link = Updater::takeHandedOverLink().toString();
     }
     QFile cmdline(QStringLiteral("/proc/self/cmdline"));
     QFile record(qEnvironmentVariable("OSTREL_PROBE_RELAUNCH_RECORD"));

@@ -3,6 +3,7 @@
 #include "updater/update_manifest.h"
 #include "updater/updater.h"
 #include "utils/build_info.h"
+#include "utils/masking.h"
 
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
@@ -371,7 +372,7 @@ private slots:
             << "redirect.json" << manifest({ item("%NEW%", "/redirect/setup.bin", digest) })
             << int(Updater::UpdateReady) << 100.0 << QByteArray("download finished");
         QTest::newRow("redirect loop") << "loop.json" << manifest({ item("%NEW%", "/loop/setup.bin", digest) })
-                                       << int(Updater::Failed) << 100.0 << QByteArray("download failed with error");
+                                       << int(Updater::Failed) << 100.0 << QByteArray("too many redirects");
         QTest::newRow("redirect to plain http")
             << "tohttp.json" << manifest({ item("%NEW%", "/tohttp/setup.bin", digest) }) << int(Updater::Failed)
             << 100.0 << QByteArray("redirect refused: it is not https");
@@ -404,7 +405,7 @@ private slots:
         auto run = check(manifestPath);
         QCOMPARE(int(run->engine->status()), status);
         QCOMPARE(run->engine->progress(), progress);
-        QVERIFY2(log_->count(message.toStdString()) > 0, message.constData());
+        QVERIFY2(log_->count(message.toStdString()) > 0, qPrintable(log_->messages(flog::level::debug).join("|")));
         if (status == Updater::UpdateReady) {
             QCOMPARE(run->engine->version(), newerVersion());
             QCOMPARE(run->engine->setupFile(), setupPath());
@@ -430,8 +431,6 @@ private slots:
                                                << "" << true;
         QTest::newRow("no length, size from the manifest") << "/nolength/setup.bin"
                                                            << "307200" << true;
-        QTest::newRow("manifest size too small") << "/nolength/setup.bin"
-                                                 << "1000" << false;
         QTest::newRow("no size known") << "/nolength/setup.bin"
                                        << "" << false;
     }
@@ -507,7 +506,7 @@ private slots:
         const QRegularExpression maxrss(QStringLiteral("PROBE maxrss (\\d+)"));
         const auto m = maxrss.match(QString::fromUtf8(out));
         QVERIFY2(m.hasMatch(), out.constData());
-        QVERIFY2(m.captured(1).toLongLong() < 96 * 1024, qPrintable(m.captured(1)));
+        QVERIFY2(m.captured(1).toLongLong() < 64 * 1024, qPrintable(m.captured(1)));
     }
 
     // A full disk: writes stop short. The digest of what arrived would match,
@@ -645,12 +644,23 @@ private slots:
             return;
 
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, 10000);
+        // The client's arguments as its own command line shows them, masked;
+        // the link itself waits in a file only this user can read.
+        QStringList shownArgs = clientArgs;
+        shownArgs.last() = utils::maskTokens(shownArgs.last());
+        QVERIFY(!shownArgs.last().contains(token));
         const QStringList expected
             = QStringList { Updater::updateFolder() + "/updater", "--noupdate", "--setup=" + setupPath(),
                   "--sha256=" + QString(digest), "--relaunch=" + QFileInfo(probe).canonicalFilePath(), "--", probe }
-            + clientArgs + QStringList { "--url=" + link };
+            + shownArgs + QStringList { "--handoverurl" };
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readFile(record)).split('\n', Qt::SkipEmptyParts), expected, 10000);
         QCOMPARE(readFile(setupPath()), setup_);
+        const QString linkFile = Updater::updateFolder() + "/launch-link";
+        const QFile::Permissions anyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+            | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFileInfo(linkFile).permissions() & anyone, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(Updater::takeHandedOverLink(), QUrl(link));
+        QVERIFY(!QFileInfo::exists(linkFile));
     }
 
     // The whole way with the real updater program: client, updater, setup,

@@ -11,7 +11,7 @@ request. The first path segment may pick a fault, applied to the rest:
   /lying/F       Content-Length of 1 TiB, then up to 64 MiB of bytes, as fast as they go
   /endless/F     chunked, up to 256 MiB of bytes, as fast as they go
   /redirect/F    302 to /F, with a body of its own
-  /loop/F        302 to itself
+  /loop/F        302 to /loop/xF, and so on for ever
   /tohttp/F      302 to http://192.0.2.1/F (not loopback: refused by every build)
 A body cut short by the client prints "sent <path> <bytes>".
 Usage: update_server.py ROOT CERT KEY
@@ -47,7 +47,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.hold()
             return
         if fault in ("redirect", "loop", "tohttp"):
-            target = {"redirect": "/" + rest, "loop": path,
+            # Each hop a new address, as a server that leads a client on would make.
+            target = {"redirect": "/" + rest, "loop": "/loop/x" + rest,
                       "tohttp": "http://192.0.2.1/" + rest}[fault]
             body = b"<html>moved</html>"
             self.send_response(302)

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -36,18 +37,45 @@ void ensurePrivateFolder(const QString& path)
         throw std::runtime_error("the folder '" + path.toStdString() + "' is not a private folder of this user");
 }
 
-QString checkAndMakeExecutable(const QString& path, const QByteArray& expectedSha256Hex)
+namespace {
+
+QString errnoText()
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return QStringLiteral("cannot open the file: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer { fd };
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+CheckedProgram::~CheckedProgram()
+{
+    close();
+}
+
+void CheckedProgram::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+QString CheckedProgram::open(const QString& path, const QByteArray& expectedSha256Hex)
+{
+    close();
+    FdCloser file { ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) };
+    if (file.fd < 0)
+        return QStringLiteral("cannot open the file: %1").arg(errnoText());
 
     struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return QStringLiteral("not a regular file");
     if (st.st_uid != ::geteuid())
         return QStringLiteral("the file belongs to another user");
@@ -57,20 +85,88 @@ QString checkAndMakeExecutable(const QString& path, const QByteArray& expectedSh
     QCryptographicHash hash(QCryptographicHash::Sha256);
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), static_cast<size_t>(buffer.size()));
+        const ssize_t n = ::read(file.fd, buffer.data(), static_cast<size_t>(buffer.size()));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return QStringLiteral("cannot read the file: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return QStringLiteral("cannot read the file: %1").arg(errnoText());
         if (n == 0)
             break;
         hash.addData(buffer.constData(), static_cast<int>(n));
     }
     if (hash.result().toHex() != expectedSha256Hex)
         return QStringLiteral("the SHA-256 digest does not match");
-    if (::fchmod(fd, S_IRUSR | S_IWUSR | S_IXUSR) != 0)
-        return QStringLiteral("cannot make the file executable: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::fchmod(file.fd, S_IRUSR | S_IWUSR | S_IXUSR) != 0)
+        return QStringLiteral("cannot make the file executable: %1").arg(errnoText());
+    // Inherited by what this process starts: a script's interpreter opens its
+    // script by that name only after the exec, when a close-on-exec
+    // descriptor would already be gone.
+    if (::fcntl(file.fd, F_SETFD, 0) != 0)
+        return QStringLiteral("cannot keep the file open for the start: %1").arg(errnoText());
+    std::swap(fd_, file.fd);
     return QString();
+}
+
+QString CheckedProgram::execPath() const
+{
+    Q_ASSERT(fd_ >= 0);
+    return QStringLiteral("/proc/self/fd/%1").arg(fd_);
+}
+
+QString writePrivateFile(const QString& path, const QByteArray& data)
+{
+    FdCloser file { ::open(
+        QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR) };
+    if (file.fd < 0)
+        return QStringLiteral("cannot create the file: %1").arg(errnoText());
+    for (qint64 done = 0; done < data.size();) {
+        const ssize_t n = ::write(file.fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const QString reason = QStringLiteral("cannot write the file: %1").arg(errnoText());
+            ::unlink(QFile::encodeName(path).constData());
+            return reason;
+        }
+        done += n;
+    }
+    return QString();
+}
+
+QByteArray takePrivateFile(const QString& path, qint64 maxBytes, QString* refused)
+{
+    refused->clear();
+    const QByteArray native = QFile::encodeName(path);
+    FdCloser file { ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) };
+    if (file.fd < 0) {
+        if (errno != ENOENT)
+            *refused = QStringLiteral("cannot open the file: %1").arg(errnoText());
+        return QByteArray();
+    }
+    struct stat st { };
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        *refused = QStringLiteral("not a regular file");
+    else if (st.st_uid != ::geteuid())
+        *refused = QStringLiteral("the file belongs to another user");
+    else if ((st.st_mode & 077) != 0)
+        *refused = QStringLiteral("the file is open to others");
+    else if (st.st_size > maxBytes)
+        *refused = QStringLiteral("the file is too long");
+    if (!refused->isEmpty())
+        return QByteArray();
+    QByteArray data(static_cast<int>(st.st_size), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::read(file.fd, data.data() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    data.truncate(static_cast<int>(done));
+    ::unlink(native.constData());
+    return data;
 }
 
 } // namespace platform

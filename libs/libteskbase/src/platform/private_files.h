@@ -17,10 +17,39 @@ bool isOwnFolder(const QByteArray& path, bool requirePrivate);
 // this user.
 void ensurePrivateFolder(const QString& path);
 
-// The regular file at path, opened without following a symlink, must belong
-// to this user, be writable by nobody else and hash to expectedSha256Hex
-// (lower-case hex). Only then, and through the same open file, it becomes
-// executable by its owner. Returns why the file was refused, or an empty text.
-QString checkAndMakeExecutable(const QString& path, const QByteArray& expectedSha256Hex);
+// A program checked before it runs, held open by the descriptor it was read
+// through: run by execPath() it is the bytes that were checked, whatever has
+// been renamed over its name since.
+class CheckedProgram {
+public:
+    CheckedProgram() = default;
+    ~CheckedProgram();
+    CheckedProgram(const CheckedProgram&) = delete;
+    CheckedProgram& operator=(const CheckedProgram&) = delete;
+
+    // The regular file at path, opened without following a symlink, must
+    // belong to this user, be writable by nobody else and hash to
+    // expectedSha256Hex (lower-case hex). Only then, and through the same open
+    // file, it becomes executable by its owner. Returns why the file was
+    // refused, or an empty text.
+    QString open(const QString& path, const QByteArray& expectedSha256Hex);
+    bool isOpen() const { return fd_ >= 0; }
+    // The name a program started by this process runs the checked file by.
+    QString execPath() const;
+    void close();
+
+private:
+    int fd_ = -1;
+};
+
+// Writes a new file at path that only this user may read or write; a file or
+// a symlink already there is an error. Returns why it failed, or an empty text.
+QString writePrivateFile(const QString& path, const QByteArray& data);
+
+// Reads a file that writePrivateFile made and removes it. Anything else at
+// path (a symlink, another user's file, one open to others, more than
+// maxBytes) is refused and left alone: *refused says why. A missing file
+// gives an empty result and an empty reason.
+QByteArray takePrivateFile(const QString& path, qint64 maxBytes, QString* refused);
 
 } // namespace platform

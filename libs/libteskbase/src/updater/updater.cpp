@@ -35,6 +35,31 @@ QString maskedArguments(const QStringList& args)
 const char* const setupPrefix = "--setup";
 const char* const relaunchPrefix = "--relaunch";
 const char* const digestPrefix = "--sha256=";
+// Tells the relaunched client to take its launch link from the hand-over file.
+const char* const handedOverLinkFlag = "--handoverurl";
+constexpr qint64 maxLinkBytes = 64 * 1024;
+
+QString launchLinkFile()
+{
+    return Updater::updateFolder() + QStringLiteral("/launch-link");
+}
+
+// A redirect that the engine follows itself: Qt's own following (5.15)
+// ended a chain of two hops in an empty "success".
+bool isRedirect(const QNetworkReply* reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 300 && status < 400 && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid();
+}
+
+const char* const hopsProperty = "redirectHops";
+
+// Object stores and CDNs send a download on through a redirect or two; more
+// than this is a loop or a server that leads the engine around.
+constexpr int maxRedirects = 5;
+// What the reply may hold before the engine has written it out: the network
+// waits while the file and the digest catch up.
+constexpr qint64 readBufferBytes = 256 * 1024;
 
 } // namespace
 
@@ -112,6 +137,17 @@ QString Updater::updateFolder()
         .arg(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation), utils::appNameWithChannel());
 }
 
+QUrl Updater::takeHandedOverLink()
+{
+    QString refused;
+    const QByteArray text = platform::takePrivateFile(launchLinkFile(), maxLinkBytes, &refused);
+    if (!refused.isEmpty()) {
+        FLOG_WARNING << "handed-over launch link refused" << flog::make_field("file", launchLinkFile().toStdString())
+                     << flog::make_field("reason", refused.toStdString());
+    }
+    return QUrl(QString::fromUtf8(text), QUrl::StrictMode);
+}
+
 // The digest comes from the same server as the file, so TLS is what vouches
 // for both; plain HTTP only for a developer's own loopback server.
 bool Updater::addressAllowed(const QUrl& url) const
@@ -137,10 +173,54 @@ void Updater::checkUpdate()
                << flog::make_field("url", manifestUrl_.toString().toStdString());
     if (!network_)
         network_ = new QNetworkAccessManager(this);
-    QNetworkReply* reply = network_->get(QNetworkRequest(manifestUrl_));
+    QNetworkReply* reply = get(manifestUrl_);
     connect(reply, &QNetworkReply::finished, this, &Updater::updateCheckFinished);
-    connect(reply, &QNetworkReply::sslErrors, this, &Updater::reportSslErrors);
     setStatus(version(), Checking, 0);
+}
+
+QNetworkReply* Updater::get(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    // A server that takes the request and then goes quiet would otherwise
+    // hold the engine, and with it every later check, for good.
+    request.setTransferTimeout(timings_.transferTimeoutMs);
+    // Redirects come back as they are and are followed here (followRedirect),
+    // each hop checked like the first address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = network_->get(request);
+    connect(reply, &QNetworkReply::sslErrors, this, &Updater::reportSslErrors);
+    return reply;
+}
+
+// The next request when the reply is a redirect to follow, else null; a
+// redirect that is refused sets *refused. Taken as the answer, a redirect
+// would hash its own body as the setup.
+QNetworkReply* Updater::followRedirect(QNetworkReply* reply, bool* refused)
+{
+    *refused = false;
+    if (reply->error() != QNetworkReply::NoError || !isRedirect(reply))
+        return nullptr;
+    const QUrl target = reply->url().resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+    const int hops = reply->property(hopsProperty).toInt() + 1;
+    if (hops > maxRedirects) {
+        FLOG_ERROR << "too many redirects" << flog::make_field("obj", *this)
+                   << flog::make_field("url", reply->url().toString().toStdString())
+                   << flog::make_field("redirects", maxRedirects);
+        *refused = true;
+        return nullptr;
+    }
+    if (!addressAllowed(target)) {
+        FLOG_ERROR << "redirect refused: it is not https" << flog::make_field("obj", *this)
+                   << flog::make_field("from", reply->url().toString().toStdString())
+                   << flog::make_field("to", target.toString().toStdString());
+        *refused = true;
+        return nullptr;
+    }
+    FLOG_DEBUG << "following redirect" << flog::make_field("obj", *this)
+               << flog::make_field("to", target.toString().toStdString());
+    QNetworkReply* next = get(target);
+    next->setProperty(hopsProperty, hops);
+    return next;
 }
 
 void Updater::updateCheckFinished()
@@ -149,6 +229,15 @@ void Updater::updateCheckFinished()
     if (!reply)
         return;
     reply->deleteLater();
+    bool refused = false;
+    if (QNetworkReply* next = followRedirect(reply, &refused)) {
+        connect(next, &QNetworkReply::finished, this, &Updater::updateCheckFinished);
+        return;
+    }
+    if (refused) {
+        setStatus(version(), Failed, 0);
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         FLOG_ERROR << "update GET of manifest failed" << flog::make_field("obj", *this)
                    << flog::make_field("code", static_cast<int>(reply->error()))
@@ -238,12 +327,20 @@ void Updater::startDownload()
     }
     digest_.reset();
     writeFailed_ = false;
+    oversized_ = false;
+    written_ = 0;
     setStatus(version(), Downloading, 0);
-    QNetworkReply* reply = network_->get(QNetworkRequest(downloadUrl_));
+    requestDownload(get(downloadUrl_));
+}
+
+void Updater::requestDownload(QNetworkReply* reply)
+{
+    // Without a bound the reply keeps whatever the network brings faster than
+    // the file takes it: a fast or endless body would fill the memory.
+    reply->setReadBufferSize(readBufferBytes);
     connect(reply, &QNetworkReply::readyRead, this, &Updater::downloadedData);
     connect(reply, &QNetworkReply::downloadProgress, this, &Updater::updateDownloadProgress);
     connect(reply, &QNetworkReply::finished, this, &Updater::downloadFinished);
-    connect(reply, &QNetworkReply::sslErrors, this, &Updater::reportSslErrors);
 }
 
 // Only bytes that reached the file are hashed: a digest over received bytes
@@ -252,6 +349,14 @@ bool Updater::writeChunk(const QByteArray& chunk)
 {
     if (chunk.isEmpty())
         return true;
+    // The manifest's size is the most the setup may have: the server's own
+    // length, or none at all, would let a body run on until the disk is full.
+    if (expectedSize_ > 0 && written_ + chunk.size() > expectedSize_) {
+        FLOG_ERROR << "download larger than announced" << flog::make_field("obj", *this)
+                   << flog::make_field("received", written_ + chunk.size()) << flog::make_field("size", expectedSize_);
+        oversized_ = true;
+        return false;
+    }
     if (downloadFile_->write(chunk) != chunk.size()) {
         FLOG_ERROR << "writing the downloaded file failed" << flog::make_field("obj", *this)
                    << flog::make_field("filename", downloadPath_.toStdString())
@@ -259,6 +364,7 @@ bool Updater::writeChunk(const QByteArray& chunk)
         writeFailed_ = true;
         return false;
     }
+    written_ += chunk.size();
     digest_.addData(chunk);
     return true;
 }
@@ -269,7 +375,7 @@ void Updater::downloadedData()
     if (!reply)
         return;
     const QByteArray chunk = reply->readAll();
-    if (!downloadFile_ || writeFailed_)
+    if (!downloadFile_ || writeFailed_ || oversized_ || isRedirect(reply))
         return;
     if (!writeChunk(chunk))
         reply->abort();
@@ -277,7 +383,8 @@ void Updater::downloadedData()
 
 void Updater::updateDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
 {
-    if (status_ != Downloading)
+    const auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (status_ != Downloading || (reply && isRedirect(reply)))
         return;
     const qint64 total = bytesTotal > 0 ? bytesTotal : expectedSize_;
     // Without any size the bar stays at 0 until the download is complete.
@@ -296,8 +403,13 @@ void Updater::downloadFinished()
     if (!reply)
         return;
     reply->deleteLater();
+    bool refused = false;
+    if (QNetworkReply* next = followRedirect(reply, &refused)) {
+        requestDownload(next);
+        return;
+    }
     std::string failure;
-    if (downloadFile_ && !writeFailed_)
+    if (downloadFile_ && !writeFailed_ && !oversized_ && !refused)
         writeChunk(reply->readAll());
     if (downloadFile_) {
         downloadFile_->close();
@@ -307,7 +419,9 @@ void Updater::downloadFinished()
             writeFailed_ = true;
         }
     }
-    if (!downloadFile_ || writeFailed_) {
+    if (oversized_) {
+        failure = "download larger than announced";
+    } else if (!downloadFile_ || writeFailed_) {
         FLOG_ERROR << "download failed due to setup file not writen on disk" << flog::make_field("obj", *this);
         failure = "file write failed";
     } else if (reply->error() != QNetworkReply::NoError) {
@@ -315,6 +429,8 @@ void Updater::downloadFinished()
                    << flog::make_field("error", static_cast<int>(reply->error()))
                    << flog::make_field("desc", reply->errorString().toStdString());
         failure = "download failed";
+    } else if (refused) {
+        failure = "redirect not followed";
     } else {
         const QString downloaded = QString::fromLatin1(digest_.result().toHex());
         if (downloaded != expectedDigest_) {
@@ -360,7 +476,7 @@ void Updater::launchSetup()
     }
     if (!clientEnded) {
         FLOG_ERROR << "timeout while waiting for the application to terminate" << flog::make_field("obj", *this);
-        setStatus(version(), Failed, 0);
+        failSetup();
         return;
     }
     FLOG_DEBUG << "application is not running" << flog::make_field("obj", *this);
@@ -371,20 +487,20 @@ void Updater::launchSetup()
 
     // The file waited in a folder for minutes and is run with our rights:
     // it is checked again right before the start, against the digest the
-    // client's download was checked with.
-    const QString refused = setupDigest_.isEmpty()
-        ? QStringLiteral("no digest was handed over")
-        : platform::checkAndMakeExecutable(setupPath_, setupDigest_.toLatin1());
+    // client's download was checked with, and run through the descriptor
+    // the check read, never by its name again.
+    const QString refused = setupDigest_.isEmpty() ? QStringLiteral("no digest was handed over")
+                                                   : setupProgram_.open(setupPath_, setupDigest_.toLatin1());
     if (!refused.isEmpty()) {
         FLOG_ERROR << "setup file refused" << flog::make_field("obj", *this)
                    << flog::make_field("setup", setupPath_.toStdString())
                    << flog::make_field("reason", refused.toStdString());
-        setStatus(version(), Failed, 0);
+        failSetup();
         return;
     }
     // Not a child: the setup outlives this engine if it must.
     auto* process = new QProcess();
-    process->setProgram(setupPath_);
+    process->setProgram(setupProgram_.execPath());
     process->setArguments({ QStringLiteral("/silent") });
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, &Updater::setupFinished);
@@ -401,6 +517,15 @@ void Updater::setupError(QProcess::ProcessError error)
     FLOG_ERROR << "setup process could not be started" << flog::make_field("obj", *this)
                << flog::make_field("error", process->errorString().toStdString());
     process->deleteLater();
+    failSetup();
+}
+
+// No client will be relaunched to take the handed-over link: it must not
+// wait on disk for whoever starts next.
+void Updater::failSetup()
+{
+    setupProgram_.close();
+    QFile::remove(launchLinkFile());
     setStatus(version(), Failed, 0);
 }
 
@@ -413,9 +538,11 @@ void Updater::setupFinished(int exitCode, QProcess::ExitStatus exitStatus)
         FLOG_ERROR << "setup process did not finish correctly" << flog::make_field("obj", *this)
                    << flog::make_field("exitCode", exitCode)
                    << flog::make_field("crashed", exitStatus != QProcess::NormalExit);
-        setStatus(version(), Failed, 0);
+        failSetup();
         return;
     }
+    // The relaunched client must not inherit the setup's descriptor.
+    setupProgram_.close();
     FLOG_DEBUG << "setup finished correctly" << flog::make_field("obj", *this);
     setStatus(version(), UpdateFinished, 100);
     QProcess::startDetached(relaunchCommand_, relaunchArgs_);
@@ -466,12 +593,31 @@ void Updater::runUpdate(const QUrl& url)
         setStatus(version(), Failed, 0);
         return;
     }
+    // Every local user can read a process's command line: the link and its
+    // token go to the relaunched client through a file of ours instead, and
+    // the client's own arguments as they show there, masked.
+    const QString linkFile = launchLinkFile();
+    QFile::remove(linkFile);
+    const bool link = !url.isEmpty();
+    if (link) {
+        const QString failed = platform::writePrivateFile(linkFile, url.toString(QUrl::FullyEncoded).toUtf8());
+        if (!failed.isEmpty()) {
+            FLOG_ERROR << "failed to hand over the launch link" << flog::make_field("obj", *this)
+                       << flog::make_field("file", linkFile.toStdString())
+                       << flog::make_field("error", failed.toStdString());
+            setStatus(version(), Failed, 0);
+            return;
+        }
+    }
     QStringList args { QStringLiteral("--noupdate"), QStringLiteral("--setup=%1").arg(setupFile_),
         QLatin1String(digestPrefix) + expectedDigest_,
         QStringLiteral("--relaunch=%1").arg(QCoreApplication::applicationFilePath()) };
     if (platform::isDebuggerPresent())
         args << QStringLiteral("--debugupdater");
-    args << QStringLiteral("--") << QCoreApplication::arguments() << QStringLiteral("--url=%1").arg(url.toString());
+    args << QStringLiteral("--");
+    for (const QString& arg : QCoreApplication::arguments())
+        args << utils::maskTokens(arg);
+    args << (link ? QLatin1String(handedOverLinkFlag) : QStringLiteral("--url="));
     if (QProcess::startDetached(target, args)) {
         FLOG_INFO << "launched updater" << flog::make_field("obj", *this)
                   << flog::make_field("executable", target.toStdString())
@@ -481,6 +627,7 @@ void Updater::runUpdate(const QUrl& url)
         FLOG_ERROR << "failed to launch updater" << flog::make_field("obj", *this)
                    << flog::make_field("executable", target.toStdString())
                    << flog::make_field("args", maskedArguments(args).toStdString());
+        QFile::remove(linkFile);
         setStatus(version(), Failed, 0);
     }
 }

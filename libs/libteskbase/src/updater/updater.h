@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "platform/private_files.h"
+
 #include <memory>
 #include <ostream>
 
@@ -75,6 +77,12 @@ public:
     // could swap them, and which may forbid running programs.
     static QString updateFolder();
 
+    // The launch link a relaunch after an update is meant to join, taken
+    // from the private file the client handed it over in and removed there;
+    // empty when there is none. A link on a command line could be read by
+    // every local user for as long as the process runs.
+    static QUrl takeHandedOverLink();
+
     // Hands over to the updater program; acts only in UpdateReady.
     Q_INVOKABLE void doUpdate(QUrl url);
 
@@ -106,9 +114,13 @@ private slots:
 private:
     void start(Role role);
     bool addressAllowed(const QUrl& url) const;
+    QNetworkReply* get(const QUrl& url);
+    QNetworkReply* followRedirect(QNetworkReply* reply, bool* refused);
+    void requestDownload(QNetworkReply* reply);
     void startDownload();
     bool writeChunk(const QByteArray& chunk);
     void launchSetup();
+    void failSetup();
 
     WaitTimings timings_;
     QNetworkAccessManager* network_ = nullptr; // made on first use, on the engine's thread
@@ -123,6 +135,8 @@ private:
     std::unique_ptr<QFile> downloadFile_;
     QString downloadPath_;
     bool writeFailed_ = false;
+    bool oversized_ = false;
+    qint64 written_ = 0;
     QCryptographicHash digest_ { QCryptographicHash::Sha256 };
     qint64 expectedSize_ = 0;
     UpdateStatus status_ = Checking;
@@ -131,6 +145,7 @@ private:
     QString relaunchCommand_;
     QString setupPath_; // updater program only
     QString setupDigest_; // updater program only: what the client's check found
+    platform::CheckedProgram setupProgram_; // updater program only: the setup as checked, until it ends
 };
 
 std::ostream& operator<<(std::ostream& os, Updater::UpdateStatus status);
