@@ -4,6 +4,7 @@
 // logger's level. The two sides run by turns, alternating which goes first,
 // and the figures are the medians of the rounds; "ratio" is the median of the
 // rounds' ours/spdlog.
+#include "bench_figures.h"
 #include "flog/file_hook.h"
 #include "flog/flog.h"
 
@@ -32,12 +33,6 @@ int recordsPerThread()
 }
 
 constexpr int kRounds = 7;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 template <typename F> double runThreads(int threads, int perThread, F f)
 {
@@ -139,8 +134,8 @@ int main()
             theirs.push_back(b);
             ratios.push_back(a / b);
         }
-        std::printf("%-44s %14.0f %14.0f %8.2f\n", (std::to_string(threads) + " thread(s)").c_str(), median(ours),
-            median(theirs), median(ratios));
+        std::printf("%-44s %14.0f %14.0f %8.2f\n", (std::to_string(threads) + " thread(s)").c_str(),
+            bench::median(ours), bench::median(theirs), bench::median(ratios));
     }
     const int n = 10000000;
     std::printf("%-44s %14.2f ns\n", "debug statement below the level (macro)", droppedDebugNs(n));

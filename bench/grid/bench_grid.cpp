@@ -6,6 +6,7 @@
 //     creates one delegate item and places all of them. Aim: the refresh with
 //     50 tiles within one 60 Hz frame.
 // Figures are medians of several rounds; the ratio is against the frame budget.
+#include "bench_figures.h"
 #include "grid/grid_logic.h"
 #include "grid/video_auto_grid.h"
 #include "models/user_model.h"
@@ -35,12 +36,6 @@ double seconds(const std::function<void()>& work)
     const auto start = Clock::now();
     work();
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 UserInfo person(int n)
@@ -86,10 +81,10 @@ int main(int argc, char** argv)
         }));
     }
     const int solves = int(canvases.size()) * 100;
-    const double perSolve = median(solveRounds) / solves;
+    const double perSolve = bench::median(solveRounds) / solves;
     std::printf("grid solve, 1..100 participants on %d canvases: %.1f us per solve (%.4f of a 60 Hz frame)\n",
         int(canvases.size()), perSolve * 1e6, perSolve / kFrameBudget);
-    const double solve100 = median([&] {
+    const double solve100 = bench::median([&] {
         std::vector<double> t;
         for (int r = 0; r < rounds; ++r)
             t.push_back(seconds([&] { sink += solveGrid(10, 90, QSize(1920, 1080)).width(); }));
@@ -125,9 +120,9 @@ int main(int argc, char** argv)
         users.clearUsers();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    const double last = median(lastRefresh);
+    const double last = bench::median(lastRefresh);
     std::printf("grid item, 50 joining one by one: %.3f ms per refresh on average, %.3f ms for the 50th "
                 "(%.3f of a 60 Hz frame)\n",
-        median(meanRefresh) * 1e3, last * 1e3, last / kFrameBudget);
+        bench::median(meanRefresh) * 1e3, last * 1e3, last / kFrameBudget);
     return sink == 0 ? 1 : 0;
 }

@@ -13,6 +13,7 @@
 //     timed on a run of 20,000 letters.
 // Sizes compared with each other run by turns, alternating which goes first;
 // figures are medians of the rounds, the join burst the best of them.
+#include "bench_figures.h"
 #include "models/chat_msg.h"
 #include "models/user.h"
 #include "models/user_model.h"
@@ -49,12 +50,6 @@ double threadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Runs once(size) for every size in every round, forwards in even rounds and
 // backwards in odd ones; the median per size.
 std::map<int, double> byTurns(int rounds, std::vector<int> sizes, const std::function<double(int)>& once)
@@ -69,7 +64,7 @@ std::map<int, double> byTurns(int rounds, std::vector<int> sizes, const std::fun
     }
     std::map<int, double> out;
     for (auto& [size, values] : all)
-        out[size] = median(values);
+        out[size] = bench::median(values);
     return out;
 }
 

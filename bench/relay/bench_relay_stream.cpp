@@ -16,6 +16,7 @@
 // large TLS buffers back to the kernel and faults them in again, and a run
 // then lands, for either side at random, in a mode ten times slower: the
 // figures would measure the allocator on a virtual machine, not our code.
+#include "bench_figures.h"
 #include "flog/flog.h"
 #include "stream/marlix_stream.h"
 #include "testrelay/test_relay.h"
@@ -59,12 +60,6 @@ const QString kPeer = QStringLiteral("localhost");
 {
     std::fprintf(stderr, "bench_relay_stream: %s\n", what);
     std::exit(1);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Runs the event loop until `done` holds; 10 s without it means the peer is
@@ -321,24 +316,19 @@ int main(int argc, char** argv)
         bareCpu.push_back(b.cpu);
         cpuRatio.push_back(b.cpu / s.cpu);
     }
-    double load = 0;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = 0;
-        std::fclose(f);
-    }
+    const double load = bench::loadAverage();
     const double mb = static_cast<double>(kFramesPerRound) * kFrameBytes / 1e6;
     const double us = 1e6 / kFramesPerRound;
     std::printf("upstream -> testrelay -> downstream on loopback TLS, %d frames of %d bytes, %d in flight, "
                 "medians of %d rounds (load average %.1f)\n",
         kFramesPerRound, kFrameBytes, kInFlight, kRounds, load);
     std::printf("%-22s %7.0f frames/s %7.1f MB/s   CPU %5.0f us a frame (relay included)\n", "two MarlixStreams",
-        kFramesPerRound / median(streamWall), mb / median(streamWall), median(streamCpu) * us);
+        kFramesPerRound / bench::median(streamWall), mb / bench::median(streamWall), bench::median(streamCpu) * us);
     std::printf("%-22s %7.0f frames/s %7.1f MB/s   CPU %5.0f us a frame (relay included)\n", "two bare QSslSockets",
-        kFramesPerRound / median(bareWall), mb / median(bareWall), median(bareCpu) * us);
+        kFramesPerRound / bench::median(bareWall), mb / bench::median(bareWall), bench::median(bareCpu) * us);
     std::printf("ratio streams/bare: %.2f by the clock (rounds %.2f to %.2f), %.2f by CPU (goal >= 0.70)\n",
-        median(wallRatio), *std::min_element(wallRatio.begin(), wallRatio.end()),
-        *std::max_element(wallRatio.begin(), wallRatio.end()), median(cpuRatio));
+        bench::median(wallRatio), *std::min_element(wallRatio.begin(), wallRatio.end()),
+        *std::max_element(wallRatio.begin(), wallRatio.end()), bench::median(cpuRatio));
 
     // Ping round trips. The stream's pong sets its latency from the pong's own
     // client stamp, so a timer ping crossing ours still gives a true sample.
@@ -387,8 +377,8 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::printf("ping round trip median: stream %.0f us, bare %.0f us (%zu pings each)\n", median(streamRtt),
-        median(bareRtt), streamRtt.size());
+    std::printf("ping round trip median: stream %.0f us, bare %.0f us (%zu pings each)\n", bench::median(streamRtt),
+        bench::median(bareRtt), streamRtt.size());
 
     const QPointer<MarlixStream> upGone(up), downGone(down);
     up->destroy();

@@ -2,6 +2,7 @@
 // participant updates (3 streams each) in one write; we time from that write
 // to the last userUpdate delivered on the main thread, through TLS, framing,
 // parsing, mapping and the queued signal. Prints the time and updates/s.
+#include "bench_figures.h"
 #include "service/certificates.h"
 #include "service/service_handler.h"
 #include "service/service_timings.h"
@@ -83,8 +84,8 @@ int main(int argc, char** argv)
     std::printf(
         "event stream burst: %d participant updates (3 streams each), %d bytes in one write\n", kUpdates, burst.size());
     std::printf(
-        "write to last userUpdate on the main thread: best %.1f ms, median %.1f ms\n", ms.front(), ms[ms.size() / 2]);
-    std::printf("updates per second (median): %.0f\n", kUpdates / (ms[ms.size() / 2] / 1000.0));
+        "write to last userUpdate on the main thread: best %.1f ms, median %.1f ms\n", ms.front(), bench::median(ms));
+    std::printf("updates per second (median): %.0f\n", kUpdates / (bench::median(ms) / 1000.0));
 
     handler.setValid(false);
     while (handler.isRunning())

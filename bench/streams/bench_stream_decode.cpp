@@ -33,6 +33,7 @@
 // slots, and 16 once more on a single slot, as a 2- or 3-core machine has.
 // Files go to $OSTREL_BENCH_OUT (default bench-streams-out beside the
 // benchmark program, in the build folder and out of the checkout).
+#include "bench_figures.h"
 #include "demopublisher/test_pattern.h"
 #include "flog/flog.h"
 #include "models/media_stream.h"
@@ -150,14 +151,6 @@ void runFor(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 double percentile(std::vector<double> v, double p)
@@ -425,7 +418,7 @@ RefPass vpxdecPass(const QStringList& files, const QString& oneFrameFile,
         const VpxdecRun run = vpxdec(file);
         r.frames += run.frames;
         r.us += run.us;
-        r.cpuUs += run.cpuUs - median(starts);
+        r.cpuUs += run.cpuUs - bench::median(starts);
     }
     for (const auto& lane : lanes) {
         r.backToBackUs += backToBackDecodeUs(lane->recorded);
@@ -673,20 +666,20 @@ Row Bench::summarise(int streams, int slotCount, const std::vector<std::unique_p
         row.received += w.received;
         row.presented += w.presented;
     }
-    row.clientUs = median(client);
-    row.netUs = median(net);
-    row.mainUs = median(main);
-    row.decodeUs = median(decode);
-    row.refUs = median(ref);
-    row.refCpuUs = median(refCpu);
-    row.backToBackUs = median(backToBack);
-    row.libvpxUs = median(libvpx);
-    row.ratio = median(ratios);
-    row.cpuRatio = median(cpuRatios);
+    row.clientUs = bench::median(client);
+    row.netUs = bench::median(net);
+    row.mainUs = bench::median(main);
+    row.decodeUs = bench::median(decode);
+    row.refUs = bench::median(ref);
+    row.refCpuUs = bench::median(refCpu);
+    row.backToBackUs = bench::median(backToBack);
+    row.libvpxUs = bench::median(libvpx);
+    row.ratio = bench::median(ratios);
+    row.cpuRatio = bench::median(cpuRatios);
     row.ratioMin = *std::min_element(ratios.begin(), ratios.end());
     row.ratioMax = *std::max_element(ratios.begin(), ratios.end());
     row.maxSlotLoad = *std::max_element(loads.begin(), loads.end());
-    row.faults = median(faults);
+    row.faults = bench::median(faults);
 
     const auto captured = captureTimes(frameLog);
     const auto inWindow = [&](qint64 t) {
@@ -728,21 +721,10 @@ Row Bench::summarise(int streams, int slotCount, const std::vector<std::unique_p
     for (const auto& lane : lanes)
         pictures += static_cast<int>(lane->surface.presents.size());
     row.readingUs = static_cast<double>(reading) / pictures / 1000;
-    row.latencyMs = median(latency);
+    row.latencyMs = bench::median(latency);
     row.latencyP95Ms = percentile(latency, 0.95);
-    row.clientLatencyMs = median(clientLatency);
+    row.clientLatencyMs = bench::median(clientLatency);
     return row;
-}
-
-double loadAverage()
-{
-    double load = 0;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = 0;
-        std::fclose(f);
-    }
-    return load;
 }
 
 // Every frame the publishers made in the windows reached the surface, and
@@ -830,7 +812,7 @@ int main(int argc, char** argv)
         reading = std::max(reading, r.readingUs);
     std::printf("taken out of the client figures: reading the barcode at the surface, at most %.1f us a picture; "
                 "load average %.1f on %d logical processors\n",
-        reading, loadAverage(), ideal);
+        reading, bench::loadAverage(), ideal);
 
     // vpxdec's own clock runs on while other processes hold its core, our
     // figure is CPU time: on a loaded machine only the CPU ratio is even, and

@@ -4,6 +4,7 @@
 // same run. Rounds alternate which side goes first; figures are medians.
 // "ratio" is ours/x11grab. The share's frame rate limit falls where our
 // figure stops following the asked rate.
+#include "bench_figures.h"
 #include "video/qt_screen_capture.h"
 
 #include "../../tests/libtesk/support/xvfb_server.h"
@@ -21,12 +22,6 @@ namespace {
 
 constexpr int seconds = 3;
 constexpr int rounds = 3;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double oursFps(QSize size)
 {
@@ -89,8 +84,8 @@ int main(int argc, char** argv)
                 ours.push_back(oursFps(size));
             }
         }
-        const double o = median(ours);
-        const double t = median(theirs);
+        const double o = bench::median(ours);
+        const double t = bench::median(theirs);
         std::printf("grab+convert %4dx%-4d at 60 fps asked: ours %5.1f fps  x11grab %5.1f fps  ratio %.2f%s\n",
             size.width(), size.height(), o, t, t > 0 ? o / t : 0.0,
             o < 57 ? "  (limit: our grab is below the asked rate)" : "");

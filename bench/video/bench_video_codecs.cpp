@@ -24,6 +24,7 @@
 // clip size one encoding thread holds 30 fps. Streams go to $OSTREL_BENCH_OUT
 // (default bench-video-out beside the benchmark program, in the build folder
 // and out of the checkout) as IVF and Ogg files.
+#include "bench_figures.h"
 #include "video/theora_decoder.h"
 #include "video/theora_encoder.h"
 #include "video/vpx_decoder.h"
@@ -81,12 +82,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
         f.write(bytes);
 }
 
-double median3(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Median fps over three rounds of each side, alternating which runs first.
 std::pair<double, double> sideBySide(const std::function<double()>& ours, const std::function<double()>& ref)
 {
@@ -101,7 +96,7 @@ std::pair<double, double> sideBySide(const std::function<double()>& ours, const 
             o.push_back(ours());
         }
     }
-    return { median3(o), median3(r) };
+    return { bench::median(o), bench::median(r) };
 }
 
 double lumaPsnr(const QByteArray& a, const QByteArray& b, int w, int h, int frames)

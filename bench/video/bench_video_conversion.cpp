@@ -4,6 +4,7 @@
 // both sides, alternating which goes first; the figure is the median over the
 // rounds in ms per picture, and "ratio" is bare/ours (1.0 = the wrapper is
 // free; the goal is at least 0.85, i.e. no more than one extra copy).
+#include "bench_figures.h"
 #include "video/video_data_converter.h"
 
 #include <libyuv/convert.h>
@@ -31,12 +32,6 @@ double msPerRun(int reps, const std::function<void()>& once)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / reps;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void compare(const char* name, int reps, const std::function<void()>& ours, const std::function<void()>& bare)
 {
     std::vector<double> o;
@@ -52,8 +47,8 @@ void compare(const char* name, int reps, const std::function<void()>& ours, cons
             o.push_back(msPerRun(reps, ours));
         }
     }
-    const double mo = median(o);
-    const double mb = median(b);
+    const double mo = bench::median(o);
+    const double mb = bench::median(b);
     std::printf("%-34s ours %7.3f ms  libyuv %7.3f ms  ratio %.2f\n", name, mo, mb, mb / mo);
 }
 

@@ -12,6 +12,7 @@
 // bare runs alternate which goes first; a round of case (a) is 20 passes over
 // the frames; figures are medians of the rounds and the ratio the median of
 // the rounds' ratios.
+#include "bench_figures.h"
 #include "wire/frame_cursor.h"
 #include "wire/utils_protobuf.h"
 
@@ -75,11 +76,7 @@ Pair sideBySide(int rounds, const std::function<double()>& framed, const std::fu
         b.push_back(y);
         r.push_back(y / x);
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    return { median(f), median(b), median(r) };
+    return { bench::median(f), bench::median(b), bench::median(r) };
 }
 
 double seconds(Clock::time_point a, Clock::time_point b)
