@@ -4,7 +4,7 @@
 // judged next to the test binary for a person to look at.
 
 #include "orbelle.h"
-#include "xvfb_server.h"
+#include "xvfb_test_main.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,15 +133,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    XvfbServer xvfb;
-    if (!xvfb.startForQuickScenes("640x480x24")) {
-        qWarning("Xvfb could not be started");
-        return 1;
-    }
-    registerOrbelleResources();
-    QApplication app(argc, argv);
-    TestKitPixels test;
-    return QTest::qExec(&test, argc, argv);
+    return execOnXvfb<TestKitPixels, QApplication>(
+        argc, argv, [](XvfbServer& xvfb) { return xvfb.startForQuickScenes("640x480x24"); }, registerOrbelleResources);
 }
 
 #include "test_kit_pixels.moc"

@@ -6,7 +6,7 @@
 // is not judged (there is no compositor).
 
 #include "orbelle.h"
-#include "xvfb_server.h"
+#include "xvfb_test_main.h"
 
 #include <QApplication>
 #include <QDir>
@@ -210,15 +210,9 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    XvfbServer xvfb;
-    if (!xvfb.startForQuickScenes("1280x1024x24")) {
-        qWarning("Xvfb could not be started");
-        return 1;
-    }
-    registerOrbelleResources();
-    QApplication app(argc, argv);
-    TestKitStickyWindowX11 test;
-    return QTest::qExec(&test, argc, argv);
+    return execOnXvfb<TestKitStickyWindowX11, QApplication>(
+        argc, argv, [](XvfbServer& xvfb) { return xvfb.startForQuickScenes("1280x1024x24"); },
+        registerOrbelleResources);
 }
 
 #include "test_kit_sticky_window_x11.moc"

@@ -10,7 +10,7 @@
 #include "stream/marlix_stream.h"
 #include "types/meta_types.h"
 #include "video/video_thread_manager.h"
-#include "xvfb_server.h"
+#include "xvfb_test_main.h"
 
 #include <QAbstractVideoSurface>
 #include <QApplication>
@@ -195,19 +195,15 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    XvfbServer xvfb;
-    if (!xvfb.startForQuickScenes("1280x1024x24")) {
-        qWarning("Xvfb could not be started");
-        return 1;
-    }
-    registerOrbelleResources();
-    QApplication app(argc, argv);
-    // The texts as a person reads them in the saved picture.
     QTranslator catalog;
-    if (catalog.load(QStringLiteral(":/ostrel-en")))
-        QCoreApplication::installTranslator(&catalog);
-    TestRoomPixels test;
-    return QTest::qExec(&test, argc, argv);
+    return execOnXvfb<TestRoomPixels, QApplication>(
+        argc, argv, [](XvfbServer& xvfb) { return xvfb.startForQuickScenes("1280x1024x24"); },
+        [&catalog] {
+            registerOrbelleResources();
+            // The texts as a person reads them in the saved picture.
+            if (catalog.load(QStringLiteral(":/ostrel-en")))
+                QCoreApplication::installTranslator(&catalog);
+        });
 }
 
 #include "test_room_pixels.moc"

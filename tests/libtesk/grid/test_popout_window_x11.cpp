@@ -1,4 +1,4 @@
-#include "../support/xvfb_server.h"
+#include "../support/xvfb_test_main.h"
 #include "grid/popout_window.h"
 
 #include <QGuiApplication>
@@ -6,8 +6,6 @@
 #include <QtTest>
 
 #include <X11/Xlib.h>
-
-#include <cstdio>
 
 // The window as the X server places it, asked through a connection of the
 // test's own, as another program on the desktop would see it.
@@ -71,15 +69,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    XvfbServer xvfb;
-    if (!xvfb.start()) {
-        std::fprintf(stderr, "could not start Xvfb\n");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    TestPopoutWindowX11 test;
-    return QTest::qExec(&test, argc, argv);
+    return execOnXvfb<TestPopoutWindowX11>(argc, argv, [](XvfbServer& xvfb) { return xvfb.start(); });
 }
 
 #include "test_popout_window_x11.moc"

@@ -1,4 +1,4 @@
-#include "../support/xvfb_server.h"
+#include "../support/xvfb_test_main.h"
 #include "input/global_key_listener.h"
 #include "input/key_combination_listener.h"
 
@@ -10,8 +10,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-
-#include <cstdio>
 
 // Keys typed by a real X server of the test's own.
 class TestGlobalKeysX11 : public QObject {
@@ -138,15 +136,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    XvfbServer xvfb;
-    if (!xvfb.start("640x480x24")) {
-        std::fprintf(stderr, "could not start Xvfb\n");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    TestGlobalKeysX11 test;
-    return QTest::qExec(&test, argc, argv);
+    return execOnXvfb<TestGlobalKeysX11>(argc, argv, [](XvfbServer& xvfb) { return xvfb.start("640x480x24"); });
 }
 
 #include "test_global_keys_x11.moc"

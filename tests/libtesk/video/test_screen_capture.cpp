@@ -5,7 +5,7 @@
 #include "video/video_capture.h"
 #include "video/video_device_info.h"
 
-#include "../support/xvfb_server.h"
+#include "../support/xvfb_test_main.h"
 #include "screen_test_support.h"
 
 #include <QBitmap>
@@ -18,8 +18,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -396,15 +394,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    XvfbServer xvfb;
-    if (!xvfb.start(("1279x719x" + screenDepth).constData(), screenDpi)) {
-        std::fprintf(stderr, "could not start Xvfb\n");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    TestScreenCapture test;
-    return QTest::qExec(&test, argc, argv);
+    return execOnXvfb<TestScreenCapture>(
+        argc, argv, [](XvfbServer& xvfb) { return xvfb.start(("1279x719x" + screenDepth).constData(), screenDpi); });
 }
 
 #include "test_screen_capture.moc"

@@ -3,14 +3,12 @@
 #include "video/video_device_info.h"
 #include "video/video_device_manager.h"
 
-#include "../support/xvfb_server.h"
+#include "../support/xvfb_test_main.h"
 #include "screen_test_support.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtTest>
-
-#include <cstdio>
 
 namespace {
 
@@ -178,18 +176,12 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    XvfbServer server;
-    const auto at = [](const QRect& r) {
-        return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
-    };
-    if (!server.startJoined({ at(firstScreen), at(secondScreen) })) {
-        std::fprintf(stderr, "could not start the two-screen X server\n");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    TestScreenCaptureScreens test;
-    return QTest::qExec(&test, argc, argv);
+    return execOnXvfb<TestScreenCaptureScreens>(argc, argv, [](XvfbServer& xvfb) {
+        const auto at = [](const QRect& r) {
+            return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
+        };
+        return xvfb.startJoined({ at(firstScreen), at(secondScreen) });
+    });
 }
 
 #include "test_screen_capture_screens.moc"
