@@ -172,9 +172,13 @@ def fresh_home(workdir, name):
     home = tempfile.mkdtemp(prefix=name + "-", dir=workdir)
     runtime = os.path.join(home, "run")
     os.makedirs(runtime, mode=0o700)
+    tmp = os.path.join(home, "tmp")
+    os.makedirs(tmp)
+    # nheko finds a running instance by a socket in the temporary folder and
+    # hands over to it: one of another run on a shared machine must not count.
     return {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "XDG_DATA_HOME": os.path.join(home, ".local/share"), "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-            "XDG_RUNTIME_DIR": runtime}
+            "XDG_RUNTIME_DIR": runtime, "TMPDIR": tmp}
 
 
 def measure(argv, env, log_path, first_frame_marker=None, warm_up=False, idle=True):
