@@ -59,6 +59,10 @@ def fail(message):
     sys.exit(1)
 
 
+class RunFailed(Exception):
+    """A measured program ended early or showed no window."""
+
+
 def start_xvfb(workdir):
     # Xvfb picks a free display itself and names it on the pipe: a display
     # chosen here by looking for lock files can be taken at the same moment by
@@ -203,9 +207,9 @@ def measure(argv, env, log_path, first_frame_marker=None, warm_up=False, idle=Tr
         deadline = t0 + START_TIMEOUT_S
         while map_at is None or (first_frame_marker and not frame_seen.is_set()):
             if proc.poll() is not None:
-                fail("%s ended early; see %s" % (argv[0], log_path))
+                raise RunFailed("%s ended early; see %s" % (argv[0], log_path))
             if time.monotonic() > deadline:
-                fail("no main window from %s; see %s" % (argv[0], log_path))
+                raise RunFailed("no main window from %s; see %s" % (argv[0], log_path))
             if map_at is None and mapped_window(proc.pid, env):
                 map_at = time.monotonic() - t0
             time.sleep(POLL_S)
@@ -226,7 +230,7 @@ def measure(argv, env, log_path, first_frame_marker=None, warm_up=False, idle=Tr
         elapsed = time.monotonic() - w0
         cpu = 100.0 * (cpu1 - cpu0) / elapsed
         if proc.poll() is not None:
-            fail("%s ended while idle; see %s" % (argv[0], log_path))
+            raise RunFailed("%s ended while idle; see %s" % (argv[0], log_path))
         return frame_at[0], map_at, rss, cpu, busiest_threads(threads0, threads1, elapsed)
     finally:
         stop(proc)
@@ -244,6 +248,21 @@ def main():
     if not nheko:
         print("bench_ui: nheko is not installed and could not be (apt-get install -y nheko); client figures only")
     xvfb, xenv = start_xvfb(workdir)
+    x_server = [xvfb]
+
+    def measured(run):
+        # On a shared machine the X server may be ended under a run (it has
+        # happened): that run is repeated on a new one, anything else ends us.
+        for attempt in range(3):
+            try:
+                return run()
+            except RunFailed as e:
+                if x_server[0].poll() is None or attempt == 2:
+                    fail(str(e))
+                print("bench_ui: the X server ended under a run; starting another and repeating it", flush=True)
+                server, fresh_env = start_xvfb(workdir)
+                x_server[0] = server
+                xenv["DISPLAY"] = fresh_env["DISPLAY"]
     # Same GL for both sides: Mesa's software rasteriser under Xvfb.
     xenv.update(QT_QPA_PLATFORM="xcb", LIBGL_ALWAYS_SOFTWARE="1")
     results = {"ostrel": [], "nheko": [], "lively": [], "ostrel cold": [], "nheko cold": []}
@@ -282,9 +301,9 @@ def main():
                     log_path = os.path.join(workdir, "%s-cold-%d.log" % (side, r + 1))
                     home = fresh_home(workdir, side + "-cold")
                     if side == "nheko":
-                        res = measure([nheko], dict(xenv, **home), log_path, idle=False)
+                        res = measured(lambda: measure([nheko], dict(xenv, **home), log_path, idle=False))
                     else:
-                        res = run_client("quiet", home, log_path, idle=False)
+                        res = measured(lambda: run_client("quiet", home, log_path, idle=False))
                     results[side + " cold"].append(res)
                     start_line(r, side + ", cold", res)
             # The lively client is informational: it runs after the pair and
@@ -294,9 +313,10 @@ def main():
                     continue
                 log_path = os.path.join(workdir, "%s-%s.log" % (side, r + 1 if r >= 0 else "warm-up"))
                 if side == "nheko":
-                    res = measure([nheko], dict(xenv, **homes["nheko"]), log_path, warm_up=r < 0)
+                    res = measured(lambda: measure([nheko], dict(xenv, **homes["nheko"]), log_path, warm_up=r < 0))
                 else:
-                    res = run_client("quiet" if side == "ostrel" else "lively", homes["ostrel"], log_path, r < 0)
+                    res = measured(lambda: run_client("quiet" if side == "ostrel" else "lively", homes["ostrel"],
+                                                      log_path, r < 0))
                 if res is None:
                     continue
                 results[side].append(res)
@@ -306,7 +326,7 @@ def main():
                     continue
                 start_line(r, "ostrel, quiet room" if side == "ostrel" else side, res)
     finally:
-        stop(xvfb)
+        stop(x_server[0])
 
     def med(side, i):
         return statistics.median(x[i] for x in results[side]) if results[side] else None
