@@ -251,15 +251,18 @@ def main():
     x_server = [xvfb]
 
     def measured(run):
-        # On a shared machine the X server may be ended under a run (it has
-        # happened): that run is repeated on a new one, anything else ends us.
+        # On a shared machine the X server may be ended under a run, or its
+        # socket taken away (both have happened): that run is repeated on a
+        # new server; anything else ends the benchmark.
         for attempt in range(3):
             try:
                 return run()
             except RunFailed as e:
-                if x_server[0].poll() is None or attempt == 2:
+                socket = "/tmp/.X11-unix/X" + xenv["DISPLAY"].lstrip(":")
+                if (x_server[0].poll() is None and os.path.exists(socket)) or attempt == 2:
                     fail(str(e))
-                print("bench_ui: the X server ended under a run; starting another and repeating it", flush=True)
+                print("bench_ui: the X server went away under a run; starting another and repeating it", flush=True)
+                stop(x_server[0])
                 server, fresh_env = start_xvfb(workdir)
                 x_server[0] = server
                 xenv["DISPLAY"] = fresh_env["DISPLAY"]
