@@ -1,9 +1,9 @@
 import QtQuick 2.15
 import App.Ostrel 1.0
+import "../../support/qml"
 
 // What the room view reads of the main window (its id is "app"): the real
-// settings and switches, and what the audio/video manager reports and is
-// asked, as plain values.
+// settings and switches, and a stand-in for the audio/video manager.
 Item {
     id: root
 
@@ -21,34 +21,8 @@ Item {
     readonly property QtObject graylogOutputSetting: coreSettings.setting("GraylogOutput")
     readonly property QtObject verboseLoggingSetting: coreSettings.setting("VerboseLog")
     property QtObject currentRoom: null
-    property QtObject avManager: QtObject {
-        property bool audioInputPossible: true
-        property bool audioInputEnabled: false
-        property bool audioInputOpen: false
-        property bool audioInputMuted: false
-        property bool audioOutputOpen: true
-        property bool audioOutputEnabled: true
-        property bool isComplete: true
-        property QtObject audioMediaUpstream: null
-        property QtObject videoMediaUpstream: null
-        property QtObject screenMediaUpstream: null
-        property QtObject cameraDeviceModel: null
-        property var selectedVideoCameraCaptureDevice: null
-        property QtObject screenQuality: QtObject {
-            property bool limitFps: false
-        }
-        property bool videoCameraInputPossible: true
-        property bool videoCameraInputEnabled: false
-        property bool videoCameraInputOpen: false
-        property bool screenInputPossible: true
-        property QtObject cameraQuality: QtObject {
-            property bool hqEnabled: false
-        }
-        property bool videoScreenInputEnabled: false
-        property QtObject screenCapture: QtObject {
-            property rect captureRegion
-            property bool pause: false
-        }
+    property QtObject avManager: FakeAvManager {
+        isComplete: true
     }
 
     function dTr(context, id) {

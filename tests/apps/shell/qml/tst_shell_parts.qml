@@ -6,6 +6,7 @@ import Orbelle.Theme 1.0
 import zediva 1.0
 import App.Ostrel.Components 1.0
 import App.Ostrel.Components.Window 1.0
+import "../../support/qml"
 
 // The shell's parts on their own: snack messages, update bar, loading pane,
 // title bar and the licence window, against the fake application object.
@@ -187,21 +188,8 @@ TestCase {
     }
 
     // The audio/video manager as the title bar reads it.
-    QtObject {
+    FakeAvManager {
         id: fakeAv
-
-        property bool audioInputPossible: true
-        property bool audioInputOpen: false
-        property bool audioInputMuted: false
-        property bool audioInputEnabled: false
-        property bool audioOutputOpen: true
-        property bool videoCameraInputPossible: true
-        property bool videoCameraInputOpen: false
-        property bool videoCameraInputEnabled: false
-        property bool screenInputPossible: true
-        property QtObject cameraQuality: QtObject {
-            property bool hqEnabled: false
-        }
     }
     Component {
         id: titlebarComponent

@@ -8,6 +8,7 @@ import App.Ostrel 1.0
 import App.Ostrel.Components.Sidebar 1.0
 import App.Ostrel.Components.Sidebar.App 1.0
 import App.Ostrel.Components.ListView 1.0
+import "../../support/qml"
 
 // The room's sidebar and its apps against the real participant, chat and
 // notification models, the real interface settings and configuration, and
@@ -52,18 +53,8 @@ TestCase {
         settings: _settings
         avManager: fakeAv
     }
-    QtObject {
+    FakeAvManager {
         id: fakeAv
-
-        property bool isComplete: false
-        property bool audioInputOpen: false
-        property bool audioOutputOpen: true
-        property bool audioOutputEnabled: true
-        property var selectedVideoCameraCaptureDevice: null
-        property QtObject cameraDeviceModel: null
-        property QtObject screenQuality: QtObject {
-            property bool limitFps: false
-        }
     }
 
     function init() {
