@@ -5,13 +5,19 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -85,7 +91,14 @@ private:
     QByteArray out_;
 };
 
-// The testsvc program on ephemeral loopback ports.
+QString linkTo(int port, const QString& room, const QByteArray& token = kToken)
+{
+    return QStringLiteral("https://127.0.0.1:%1/?roomid=%2&token=%3")
+        .arg(port)
+        .arg(room, QString::fromLatin1(token.toBase64().toPercentEncoding()));
+}
+
+// The testsvc program, on ephemeral loopback ports unless told otherwise.
 class Service {
 public:
     explicit Service(const QStringList& extra = {})
@@ -98,16 +111,79 @@ public:
         port_ = grpc.match(QString::fromUtf8(proc_.out())).captured(1).toInt();
     }
     int port() const { return port_; }
-    QString link(const QString& room, const QByteArray& token = kToken) const
-    {
-        return QStringLiteral("https://127.0.0.1:%1/?roomid=%2&token=%3")
-            .arg(port_)
-            .arg(room, QString::fromLatin1(token.toBase64().toPercentEncoding()));
-    }
+    QString link(const QString& room, const QByteArray& token = kToken) const { return linkTo(port_, room, token); }
     Proc& proc() { return proc_; }
 
 private:
     Proc proc_;
+    int port_ = 0;
+};
+
+// Two loopback ports that are free right now, for a service that must come
+// back where it was.
+std::pair<int, int> freePorts()
+{
+    QTcpServer a, b;
+    a.listen(QHostAddress::LocalHost, 0);
+    b.listen(QHostAddress::LocalHost, 0);
+    return { a.serverPort(), b.serverPort() };
+}
+
+// A slow path to a loopback port: every connection is passed on to the
+// target, each chunk held for `delayMs` in either direction, and an end on
+// one side reaches the other after the bytes before it. It runs on a thread
+// of its own, so the test's blocking waits on processes never stall it.
+class SlowPath {
+public:
+    SlowPath(int targetPort, int delayMs)
+    {
+        server_ = new QTcpServer;
+        server_->moveToThread(&thread_);
+        QObject::connect(server_, &QTcpServer::newConnection, server_, [this, targetPort, delayMs] {
+            while (QTcpSocket* near = server_->nextPendingConnection())
+                pass(near, targetPort, delayMs);
+        });
+        thread_.start();
+        QMetaObject::invokeMethod(
+            server_, [this] { server_->listen(QHostAddress::LocalHost, 0); }, Qt::BlockingQueuedConnection);
+        port_ = server_->serverPort();
+    }
+    ~SlowPath()
+    {
+        QObject::connect(server_, &QObject::destroyed, &thread_, &QThread::quit, Qt::DirectConnection);
+        server_->deleteLater();
+        thread_.wait();
+    }
+    int port() const { return port_; }
+
+private:
+    static void pass(QTcpSocket* near, int targetPort, int delayMs)
+    {
+        // The far side is the near side's child: both go with the server.
+        auto* far = new QTcpSocket(near);
+        far->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(targetPort));
+        pipe(near, far, delayMs);
+        pipe(far, near, delayMs);
+    }
+    static void pipe(QTcpSocket* from, QTcpSocket* to, int delayMs)
+    {
+        // Precise timers of one length fire in the order they were started,
+        // so the chunks and the end keep their order.
+        QObject::connect(from, &QTcpSocket::readyRead, to, [from, to, delayMs] {
+            const QByteArray chunk = from->readAll();
+            QTimer::singleShot(delayMs, Qt::PreciseTimer, to, [to, chunk] {
+                if (to->state() != QAbstractSocket::UnconnectedState)
+                    to->write(chunk);
+            });
+        });
+        QObject::connect(from, &QTcpSocket::stateChanged, to, [to, delayMs](QAbstractSocket::SocketState state) {
+            if (state == QAbstractSocket::UnconnectedState)
+                QTimer::singleShot(delayMs, Qt::PreciseTimer, to, [to] { to->disconnectFromHost(); });
+        });
+    }
+
+    QThread thread_;
+    QTcpServer* server_;
     int port_ = 0;
 };
 
@@ -183,7 +259,11 @@ bool waitLines(Proc& p, const QByteArray& a, const QByteArray& b, int times = 1,
     t.start();
     while (linesWith(p, a, b) < times && t.elapsed() < timeoutMs)
         QTest::qWait(50);
-    return linesWith(p, a, b) >= times;
+    if (linesWith(p, a, b) >= times)
+        return true;
+    qWarning().noquote() << "no" << times << "lines with" << a << "and" << b << "; output ends:\n"
+                         << p.out().right(6000);
+    return false;
 }
 
 int connectedCount(Proc& p)
@@ -194,6 +274,19 @@ int connectedCount(Proc& p)
 bool waitConnected(Proc& p, int times, int timeoutMs = 20000)
 {
     return waitLines(p, "ClientService state changed", "newState=Connected ", times, timeoutMs);
+}
+
+// Waits until every participant of the demo room has been created `times`
+// times by the client.
+bool waitRoster(Proc& p, int times, int timeoutMs = 20000)
+{
+    for (const QByteArray id : { "alice", "demo-carla", "demo-dario" }) {
+        if (!waitLines(p, "created user", "obj=User[id=" + id + ",", times, timeoutMs)) {
+            qWarning() << "participant" << id << "not created" << times << "times";
+            return false;
+        }
+    }
+    return true;
 }
 
 // The token as bytes, Base64 (plain and percent-encoded) and hex.
@@ -363,6 +456,84 @@ private slots:
         for (const QByteArray& form : { bogus, bogus.toBase64(), bogus.toHex() })
             QVERIFY(!client->out().contains(form));
         verifyNoToken(user.logFiles());
+    }
+
+    // The service dies without a word and a new one takes its ports: the
+    // client is back in its room within seconds of the return, however long
+    // the outage was, with the new service's roster.
+    void rejoinsAfterTheServiceWasKilled_data()
+    {
+        QTest::addColumn<int>("outageMs");
+        QTest::newRow("short outage") << 2000;
+        QTest::newRow("long outage") << 15000;
+    }
+    void rejoinsAfterTheServiceWasKilled()
+    {
+        QFETCH(int, outageMs);
+        const auto [grpcPort, eventPort] = freePorts();
+        // The bot stays away: the roster is the same in both services.
+        const QStringList args { "--grpc-port", QString::number(grpcPort), "--event-port", QString::number(eventPort),
+            "--demo", "--demo-step-ms", "600000" };
+        auto svc = std::make_unique<Service>(args);
+        QCOMPARE(svc->port(), grpcPort);
+        User user;
+        auto client = user.start(svc->link("room-1"));
+        QVERIFY(waitConnected(*client, 1));
+        QVERIFY(waitRoster(*client, 1));
+
+        svc->proc().signal(SIGKILL);
+        svc->proc().finish(5000);
+        svc.reset();
+        QVERIFY(client->waitFor("newState=Connecting prevState=Connected", 1, 10000));
+        // The outage itself.
+        QTest::qWait(outageMs);
+        QCOMPARE(connectedCount(*client), 1);
+
+        svc = std::make_unique<Service>(args);
+        QCOMPARE(svc->port(), grpcPort);
+        QElapsedTimer back;
+        back.start();
+        QVERIFY(waitConnected(*client, 2, 30000));
+        QVERIFY2(
+            back.elapsed() < 5000, qPrintable(QStringLiteral("rejoined %1 ms after the return").arg(back.elapsed())));
+        QVERIFY(waitRoster(*client, 2));
+        QVERIFY(client->out().contains("received self user"));
+
+        client->signal(SIGTERM);
+        QVERIFY(client->finish());
+        QVERIFY(svc->proc().waitFor("testsvc: close frame user=alice reason=3"));
+    }
+
+    // A path that holds every chunk for a second each way: the first join
+    // gets through, and so does the rejoin after the service was killed and
+    // started again behind it.
+    void joinsAndRejoinsOverASlowPath()
+    {
+        const auto [grpcPort, eventPort] = freePorts();
+        SlowPath grpcPath(grpcPort, 1000);
+        SlowPath eventPath(eventPort, 1000);
+        const QStringList args { "--grpc-port", QString::number(grpcPort), "--event-port", QString::number(eventPort),
+            "--event-host", QStringLiteral("127.0.0.1:%1").arg(eventPath.port()), "--demo", "--demo-step-ms",
+            "600000" };
+        auto svc = std::make_unique<Service>(args);
+        QCOMPARE(svc->port(), grpcPort);
+        User user;
+        auto client = user.start(linkTo(grpcPath.port(), "room-1"));
+        QVERIFY(waitConnected(*client, 1, 30000));
+        QVERIFY(waitRoster(*client, 1));
+
+        svc->proc().signal(SIGKILL);
+        svc->proc().finish(5000);
+        svc.reset();
+        QVERIFY(client->waitFor("newState=Connecting prevState=Connected", 1, 15000));
+        QTest::qWait(2000);
+        svc = std::make_unique<Service>(args);
+        QVERIFY(waitConnected(*client, 2, 30000));
+        QVERIFY(waitRoster(*client, 2));
+
+        client->signal(SIGTERM);
+        QVERIFY(client->finish());
+        QVERIFY(svc->proc().waitFor("testsvc: close frame user=alice reason=3"));
     }
 
     void reconnectsAfterTheServiceWasStopped()

@@ -209,11 +209,12 @@ void ClientService::enableGRPCChannel(bool on)
         tls.pem_root_certs = rootCertificates_;
         // gRPC's own reconnect backoff grows to 120 s: after a long outage the
         // channel would stay down long after the service is back, however
-        // often the event stream asks. A second keeps its retries at the
-        // event stream's own pace.
+        // often the event stream asks. Initial and maximum backoff keep its
+        // attempts a second apart. The minimum backoff is left alone: gRPC
+        // also takes it as the least time a connection attempt may run, and
+        // a second is less than a TLS handshake over a slow path needs.
         grpc::ChannelArguments arguments;
         arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, kReconnectBackoffMs);
-        arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, kReconnectBackoffMs);
         arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, kReconnectBackoffMs);
         channel_ = grpc::CreateCustomChannel(grpcTarget().toStdString(), grpc::SslCredentials(tls), arguments);
         return;

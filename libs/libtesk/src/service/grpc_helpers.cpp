@@ -55,6 +55,12 @@ CallResult<Reply> callUnary(
 
     grpc::ClientContext context;
     context.set_deadline(std::chrono::system_clock::now() + timeout);
+    // A blocking call is the only thing that drives the channel's connection
+    // attempt (gRPC's backup poller looks in every 5 s at best). Failing fast
+    // while the channel is down would leave each attempt unread until it
+    // times out, so the channel never comes back; waiting for it within the
+    // deadline lets the attempt finish.
+    context.set_wait_for_ready(true);
     grpc::Status status;
     {
         const auto stub = clientService::clientService::NewStub(channel);
