@@ -230,7 +230,7 @@ private slots:
     void deadline()
     {
         testsvc::Fault slow;
-        slow.delayMs = 2600;
+        slow.delayMs = 4600;
         service->state().setFault("Ping", slow);
         const auto t0 = std::chrono::steady_clock::now();
         try {
@@ -239,10 +239,10 @@ private slots:
         } catch (const GRPCException& e) {
             const auto took = std::chrono::steady_clock::now() - t0;
             QCOMPARE(grpcStatusCodeName(e.code()), std::string("DEADLINE_EXCEEDED"));
-            QVERIFY(took >= 1900ms);
-            QVERIFY(took < 2500ms);
+            QVERIFY(took >= 3900ms);
+            QVERIFY(took < 4500ms);
             const auto rec = logged([&](flog::record& r) { r << e; });
-            QCOMPARE(rec.field("timeout"), QStringLiteral("2000 ms"));
+            QCOMPARE(rec.field("timeout"), QStringLiteral("4000 ms"));
             QCOMPARE(rec.field("code"), QStringLiteral("DEADLINE_EXCEEDED"));
             QCOMPARE(rec.field("exceptionType"), QStringLiteral("GRPCException"));
             QCOMPARE(rec.field("reqId"), QString::fromStdString(e.requestId()));
@@ -294,7 +294,9 @@ private slots:
             QVERIFY(accepted);
         } catch (const GRPCException& e) {
             QVERIFY2(!accepted, e.errorMessage().c_str());
-            QCOMPARE(grpcStatusCodeName(e.code()), std::string("UNAVAILABLE"));
+            // Calls wait for the channel within their deadline, and a
+            // refused handshake never gives them one.
+            QCOMPARE(grpcStatusCodeName(e.code()), std::string("DEADLINE_EXCEEDED"));
             QVERIFY(other.state().requests("Ping").empty());
         }
     }

@@ -25,8 +25,10 @@ namespace flog {
 class record;
 }
 
-// How long one call may block its thread.
-constexpr std::chrono::milliseconds grpcCallTimeout { 2000 };
+// How long one call may block its thread. Calls wait for the channel to
+// connect within this time, and a path with a second of latency each way
+// takes two of them for the round trip alone.
+constexpr std::chrono::milliseconds grpcCallTimeout { 4000 };
 
 // Codes below this are information, codes from here on errors.
 constexpr int kFirstReplyErrorCode = 1000;
@@ -92,7 +94,7 @@ template <typename Reply> using CallResult = std::pair<std::string, Reply>;
 using Channel = std::shared_ptr<grpc::Channel>;
 
 // `accessToken` is the launch link's raw token bytes. `timeout` exists for
-// tests; the client always uses grpcCallTimeout.
+// tests; the client always uses grpcCallTimeout (through ServiceTimings).
 CallResult<clientService::RoomListReply> callRoomList(
     const Channel& channel, const std::string& accessToken, std::chrono::milliseconds timeout = grpcCallTimeout);
 CallResult<clientService::RoomInfoReply> callRoomInfo(const Channel& channel, const std::string& accessToken,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/grpc_helpers.h"
+
 #include <chrono>
 
 // The intervals of the meeting-service connection. The defaults are the real
@@ -7,10 +9,8 @@
 struct ServiceTimings {
     using ms = std::chrono::milliseconds;
 
-    // Remote calls (grpcService and userService threads). Calls wait for the
-    // channel within this time, and a path with a second of latency each way
-    // needs two of them for the round trip alone.
-    ms callTimeout { 4000 };
+    // Remote calls (grpcService and userService threads).
+    ms callTimeout { grpcCallTimeout };
     // Room list: first poll soon after start, then once a minute.
     ms roomListFirst { 100 };
     ms roomListPeriod { 60000 };
