@@ -435,6 +435,34 @@ private slots:
         verifyNoToken(user.logFiles());
     }
 
+    // The running session keeps its token: a link for the same room with
+    // another one is refused, and the refusal is a warning with the link
+    // masked, not a silent no.
+    void tokenOnlyChangeIsRefusedWithAWarning()
+    {
+        Service svc;
+        User user;
+        auto client = user.start(svc.link("room-1"));
+        QVERIFY(waitConnected(*client, 1));
+
+        const QByteArray other = "other-token";
+        auto second = user.start(svc.link("room-1", other));
+        QVERIFY(second->finish());
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY(waitLines(*client, "WARN[", "aborting change of service url due to no change other than token"));
+        QVERIFY(waitLines(*client, "aborting change of service url", "url=https://127.0.0.1:"));
+        // Still in its room, on its own token.
+        QCOMPARE(connectedCount(*client), 1);
+        QCOMPARE(client->out().count("creating new user stream service"), 1);
+
+        client->signal(SIGTERM);
+        QVERIFY(client->finish());
+        for (const QByteArray& form : { other, other.toBase64(), other.toBase64().toPercentEncoding(), other.toHex() })
+            QVERIFY(!client->out().contains(form));
+        verifyNoToken(client->out());
+        verifyNoToken(user.logFiles());
+    }
+
     void refusedTokenShowsTheError()
     {
         Service svc;

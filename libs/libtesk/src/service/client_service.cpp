@@ -160,9 +160,11 @@ void ClientService::setServiceUrl(QUrl newServiceUrl)
 
     if (!accessToken_.isEmpty() && !hostChanged && !roomChanged) {
         // A running session keeps its token: a link that only swaps it
-        // would silently re-authenticate someone else in the same room.
-        FLOG_DEBUG << "aborting change of service url due to no change other than token"
-                   << flog::make_field("obj", *this);
+        // would silently re-authenticate someone else in the same room. The
+        // user clicked that link and sees nothing happen, so the refusal is a
+        // warning, with the link masked.
+        FLOG_WARNING << "aborting change of service url due to no change other than token"
+                     << flog::make_field("obj", *this) << flog::make_field("url", utils::maskTokens(newServiceUrl));
         return;
     }
 
