@@ -62,3 +62,17 @@ function(ostrel_add_subdirectories dir)
         endif()
     endforeach()
 endfunction()
+
+# Writes ${CMAKE_CURRENT_BINARY_DIR}/<name>.qrc with `files` (absolute) under
+# `prefix`, aliased by their path below `base`. The file is only touched when
+# its content changes, so a configure run does not rebuild the trees.
+function(ostrel_write_qrc name prefix base)
+    set(_body "<RCC>\n    <qresource prefix=\"${prefix}\">\n")
+    foreach(_f ${ARGN})
+        file(RELATIVE_PATH _alias ${base} ${_f})
+        string(APPEND _body "        <file alias=\"${_alias}\">${_f}</file>\n")
+    endforeach()
+    string(APPEND _body "    </qresource>\n</RCC>\n")
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}.qrc.new "${_body}")
+    configure_file(${CMAKE_CURRENT_BINARY_DIR}/${name}.qrc.new ${CMAKE_CURRENT_BINARY_DIR}/${name}.qrc COPYONLY)
+endfunction()
