@@ -34,13 +34,13 @@
 // Files go to $OSTREL_BENCH_OUT (default bench-streams-out beside the
 // benchmark program, in the build folder and out of the checkout).
 #include "bench_figures.h"
-#include "demopublisher/test_pattern.h"
 #include "flog/flog.h"
 #include "models/media_stream.h"
 #include "models/user.h"
 #include "stream/marlix_stream.h"
 #include "stream/stream_manager.h"
 #include "types/meta_types.h"
+#include "video/frame_barcode.h"
 #include "video/video_thread_manager.h"
 #include "video/vpx_decoder.h"
 
@@ -187,7 +187,7 @@ public:
         int number = -1;
         QVideoFrame copy(frame);
         if (copy.map(QAbstractVideoBuffer::ReadOnly)) {
-            number = demopublisher::readFrameNumber(copy.bits(), copy.bytesPerLine(), copy.size());
+            number = FrameBarcode::read(copy.bits(), copy.bytesPerLine(), copy.size());
             copy.unmap();
         }
         // Each relay frame makes one picture while nothing is dropped, so the
@@ -439,7 +439,7 @@ std::map<QString, std::unordered_map<int, qint64>> captureTimes(const QString& p
     for (const QByteArray& line : log.split('\n')) {
         const QList<QByteArray> f = line.split(' ');
         if (f.size() == 3)
-            times[QString::fromUtf8(f[0])][f[1].toInt() & ((1 << demopublisher::kBarcodeBits) - 1)] = f[2].toLongLong();
+            times[QString::fromUtf8(f[0])][f[1].toInt() & ((1 << FrameBarcode::bits) - 1)] = f[2].toLongLong();
     }
     return times;
 }

@@ -5,14 +5,13 @@
 
 #include "../support/log_capture.h"
 #include "demopublisher/demo_publisher.h"
-#include "demopublisher/test_pattern.h"
 #include "models/media_stream.h"
 #include "models/user.h"
 #include "models/user_model.h"
 #include "stream/stream_manager.h"
 #include "testrelay/test_relay.h"
 #include "types/meta_types.h"
-#include "video/pattern_camera.h"
+#include "video/frame_barcode.h"
 #include "video/video_capture.h"
 #include "video/video_device_info.h"
 #include "video/video_encoder.h"
@@ -24,7 +23,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <functional>
 #include <memory>
 
 using testrelay::TestRelay;
@@ -71,44 +69,24 @@ int requestsFor(const TestRelay& relay, const std::string& streamId)
     return n;
 }
 
-// Reads the frame number of every picture presented to it: by default the
-// demo publisher's barcode.
+// Reads the frame number of every picture presented to it.
 class BarcodeSurface : public QAbstractVideoSurface {
 public:
-    using Reader = std::function<int(const QVideoFrame&)>;
-    explicit BarcodeSurface(Reader reader = {})
-        : reader_(std::move(reader))
-    {
-    }
     QList<QVideoFrame::PixelFormat> supportedPixelFormats(QAbstractVideoBuffer::HandleType) const override
     {
         return { QVideoFrame::Format_YUV420P };
     }
     bool present(const QVideoFrame& frame) override
     {
-        if (reader_) {
-            numbers << reader_(frame);
-            return true;
-        }
-        QVideoFrame copy(frame);
-        if (!copy.map(QAbstractVideoBuffer::ReadOnly)) {
-            numbers << -2;
-            return false;
-        }
-        numbers << demopublisher::readFrameNumber(copy.bits(), copy.bytesPerLine(), copy.size());
-        copy.unmap();
+        numbers << FrameBarcode::read(frame);
         return true;
     }
     QList<int> numbers;
-
-private:
-    Reader reader_;
 };
 
 void verifyRising(const QList<int>& numbers)
 {
-    QVERIFY2(!numbers.contains(-1) && !numbers.contains(-2),
-        qPrintable(QStringLiteral("unreadable pictures: %1").arg(numbers.count(-1) + numbers.count(-2))));
+    QVERIFY2(!numbers.contains(-1), qPrintable(QStringLiteral("unreadable pictures: %1").arg(numbers.count(-1))));
     for (int i = 1; i < numbers.size(); ++i)
         QVERIFY2(numbers[i] > numbers[i - 1],
             qPrintable(
@@ -372,7 +350,7 @@ private slots:
         turn();
         turn();
         QVERIFY(self.videoDecoder());
-        BarcodeSurface surface(&PatternCamera::frameNumberIn);
+        BarcodeSurface surface;
         self.videoDecoder()->setVideoSurface(&surface);
         // Subscribed before the camera starts, so the first keyframe is ours.
         QTRY_COMPARE_WITH_TIMEOUT(self.videoMarlixDownstream()->status(), MarlixStream::Live, 10000);

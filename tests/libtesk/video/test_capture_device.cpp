@@ -1,5 +1,6 @@
 #include "video/camera_source.h"
 #include "video/capture_device_base.h"
+#include "video/frame_barcode.h"
 #include "video/opencv_capture.h"
 #include "video/pattern_camera.h"
 
@@ -26,7 +27,7 @@ QList<int> numbersOf(const QSignalSpy& spy)
 {
     QList<int> numbers;
     for (const auto& args : spy)
-        numbers << PatternCamera::frameNumberIn(args.at(0).value<QVideoFrame>());
+        numbers << FrameBarcode::read(args.at(0).value<QVideoFrame>());
     return numbers;
 }
 
@@ -200,7 +201,7 @@ private slots:
         for (int i = marked; i < paused; ++i) {
             const auto frame = frames.at(i).at(0).value<QVideoFrame>();
             debugFrames += frame.metaData("debug").toBool();
-            numbers << PatternCamera::frameNumberIn(frame);
+            numbers << FrameBarcode::read(frame);
         }
         QCOMPARE(debugFrames, 1);
         QCOMPARE(numbers.size(), paused - marked);

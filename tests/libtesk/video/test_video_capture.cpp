@@ -1,5 +1,6 @@
 #include "stream/marlix_stream.h"
 #include "video/capture_device_base.h"
+#include "video/frame_barcode.h"
 #include "video/pattern_camera.h"
 #include "video/video_capture.h"
 #include "video/video_device_info.h"
@@ -85,7 +86,7 @@ private slots:
         QCOMPARE(capture.status(), CaptureDeviceBase::Capturing);
         QList<int> numbers;
         for (const auto& f : qAsConst(decoded))
-            numbers << PatternCamera::frameNumberIn(f);
+            numbers << FrameBarcode::read(f);
         for (int i = 1; i < numbers.size(); ++i)
             QVERIFY2(numbers.at(i) > numbers.at(i - 1),
                 qPrintable(QString("frames %1 then %2").arg(numbers.at(i - 1)).arg(numbers.at(i))));
@@ -192,8 +193,8 @@ private slots:
         const int paused = surface.frames.size();
         QTRY_VERIFY_WITH_TIMEOUT(surface.frames.size() >= paused + 10, 10000);
         // Once the pause reached the device, the same picture comes again.
-        const int last = PatternCamera::frameNumberIn(surface.frames.last());
-        QCOMPARE(PatternCamera::frameNumberIn(surface.frames.at(surface.frames.size() - 2)), last);
+        const int last = FrameBarcode::read(surface.frames.last());
+        QCOMPARE(FrameBarcode::read(surface.frames.at(surface.frames.size() - 2)), last);
         QCOMPARE(std::count_if(surface.frames.begin(), surface.frames.end(), isDebug), 1);
     }
 

@@ -1,16 +1,12 @@
 #include "video/pattern_camera.h"
 
+#include "video/frame_barcode.h"
+
 #include <opencv2/core/hal/interface.h>
 
 #include <algorithm>
 
 namespace {
-
-// The band that carries the barcode; the box moves below it.
-int bandHeight(int height)
-{
-    return std::max(2, height / 8);
-}
 
 struct Bgr {
     unsigned char b, g, r;
@@ -57,39 +53,20 @@ bool PatternCamera::read(CameraPicture& picture)
         { 0, 0, 255 }, { 255, 0, 0 }, { 0, 0, 0 } };
     for (int i = 0; i < 8; ++i)
         fill(i * w / 8, 0, (i + 1) * w / 8, h, bars[i]);
-    const int band = bandHeight(h);
+    // The box moves below the barcode's band.
+    const int band = FrameBarcode::bandHeight(h);
     const int box = std::max(2, std::min(w, h) / 6);
     const int travel = std::max(1, w - box);
     const int x = (frameNumber_ * 4) % travel;
     const int y = band + (h - band - box) / 2;
     if (y >= band && y + box <= h)
         fill(x, y, std::min(w, x + box), y + box, { 128, 128, 128 });
-    for (int bit = 0; bit < barcodeBits; ++bit) {
-        const bool set = (frameNumber_ >> (barcodeBits - 1 - bit)) & 1;
-        const unsigned char v = set ? 255 : 0;
-        fill(bit * w / barcodeBits, 0, (bit + 1) * w / barcodeBits, std::min(band, h), { v, v, v });
+    for (int bit = 0; bit < FrameBarcode::bits; ++bit) {
+        const QRect bar = FrameBarcode::bar(size_, bit);
+        const unsigned char v = FrameBarcode::isLight(frameNumber_, bit) ? 255 : 0;
+        fill(bar.left(), bar.top(), bar.left() + bar.width(), bar.top() + bar.height(), { v, v, v });
     }
-    frameNumber_ = (frameNumber_ + 1) & ((1 << barcodeBits) - 1);
+    frameNumber_ = (frameNumber_ + 1) & ((1 << FrameBarcode::bits) - 1);
     picture = { pixels_.data(), size_, bytesPerLine, CV_8UC3, true };
     return true;
-}
-
-int PatternCamera::frameNumberIn(const QVideoFrame& frame)
-{
-    if (frame.pixelFormat() != QVideoFrame::Format_YUV420P)
-        return -1;
-    QVideoFrame copy(frame);
-    if (!copy.map(QAbstractVideoBuffer::ReadOnly))
-        return -1;
-    const int w = copy.width();
-    const int bpl = copy.bytesPerLine();
-    const uchar* luma = copy.bits();
-    const int y = bandHeight(copy.height()) / 2;
-    int number = 0;
-    for (int bit = 0; bit < barcodeBits; ++bit) {
-        const int x = (2 * bit + 1) * w / (2 * barcodeBits);
-        number = (number << 1) | (luma[y * bpl + x] > 128 ? 1 : 0);
-    }
-    copy.unmap();
-    return number;
 }

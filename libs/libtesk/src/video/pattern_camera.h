@@ -3,13 +3,12 @@
 #include "video/camera_source.h"
 
 #include <QSize>
-#include <QVideoFrame>
 
 #include <vector>
 
 // A camera that draws its pictures: colour bars, a box moving with time and
-// the frame number as a row of 16 black or white blocks across the top band,
-// big enough to survive scaling and lossy coding. It refuses every property,
+// the frame number as a barcode across the top (FrameBarcode), which
+// survives scaling and lossy coding. It refuses every property,
 // as a camera with a fixed mode does.
 class PatternCamera : public CameraSource {
 public:
@@ -22,11 +21,6 @@ public:
 
     QSize size() const { return size_; }
     int nextFrameNumber() const { return frameNumber_; }
-
-    static constexpr int barcodeBits = 16;
-    // The frame number carried by a YUV420P picture of this camera (at any
-    // scale), or -1 when the picture cannot be read.
-    static int frameNumberIn(const QVideoFrame& frame);
 
 private:
     QSize size_;
