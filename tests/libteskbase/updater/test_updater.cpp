@@ -32,6 +32,8 @@ public:
 bool noUpdateOnCommandLine = false;
 
 const QString pki = QStringLiteral(PKI_DIR);
+const QString token = QStringLiteral("S3CRETT0KEN");
+const QString launchLink = QStringLiteral("https://svc.test/join?roomid=7&token=") + token;
 
 QByteArray sha256Hex(const QByteArray& data)
 {
@@ -131,6 +133,15 @@ class TestUpdater : public QObject {
     bool publishNewerSetup(const QString& name)
     {
         return !publish(name, manifest({ item(newerVersion(), "setup.bin", digestMember()) })).isEmpty();
+    }
+
+    // The client-side probe process checks this manifest on the test server.
+    QProcessEnvironment probeEnvironment(const QString& manifestPath) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("OSTREL_PROBE_MANIFEST", server_.url(manifestPath));
+        env.insert("OSTREL_PROBE_CA", pki + "/ca.crt");
+        return env;
     }
 
     QString setupPath() const
@@ -493,9 +504,7 @@ private slots:
         QVERIFY(!publish("endless.json", manifest({ item(newerVersion(), "/endless/setup.bin", digestMember()) }))
                      .isEmpty());
         QProcess client;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("OSTREL_PROBE_MANIFEST", server_.url("endless.json"));
-        env.insert("OSTREL_PROBE_CA", pki + "/ca.crt");
+        QProcessEnvironment env = probeEnvironment("endless.json");
         client.setProcessEnvironment(env);
         client.setProcessChannelMode(QProcess::MergedChannels);
         client.start(QStringLiteral(HANDOVER_PROBE_BIN), QStringList());
@@ -620,17 +629,14 @@ private slots:
         QVERIFY(writeFile(marker, "#!/bin/sh\ntouch \"$0.ran\"\n"));
         QVERIFY(QFile::setPermissions(marker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-        const QString token = QStringLiteral("S3CRETT0KEN");
-        const QString link = "https://svc.test/join?roomid=7&token=" + token;
         QProcess client;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("OSTREL_PROBE_MANIFEST", server_.url("handover.json"));
-        env.insert("OSTREL_PROBE_CA", pki + "/ca.crt");
-        env.insert("OSTREL_PROBE_LINK", link);
+        QProcessEnvironment env = probeEnvironment("handover.json");
+        env.insert("OSTREL_PROBE_LINK", launchLink);
         env.insert("FAKE_UPDATER_RECORD", record);
         client.setProcessEnvironment(env);
         client.setProcessChannelMode(QProcess::MergedChannels);
-        const QStringList clientArgs { "--setup=" + marker, "--relaunch=" + marker, "--verbose", "--url=" + link };
+        const QStringList clientArgs { "--setup=" + marker, "--relaunch=" + marker, "--verbose",
+            "--url=" + launchLink };
         client.start(probe, clientArgs);
         QVERIFY(client.waitForFinished(60000));
         const QByteArray out = client.readAll();
@@ -659,7 +665,7 @@ private slots:
         const QFile::Permissions anyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
             | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
         QCOMPARE(QFileInfo(linkFile).permissions() & anyone, QFile::ReadOwner | QFile::WriteOwner);
-        QCOMPARE(Updater::takeHandedOverLink(), QUrl(link));
+        QCOMPARE(Updater::takeHandedOverLink(), QUrl(launchLink));
         QVERIFY(!QFileInfo::exists(linkFile));
     }
 
@@ -683,26 +689,22 @@ private slots:
         const QString setupRecord = dir.filePath("setup-record");
         const QString relaunchRecord = dir.filePath("relaunch-record");
 
-        const QString token = QStringLiteral("S3CRETT0KEN");
-        const QString link = "https://svc.test/join?roomid=7&token=" + token;
         QProcess client;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("OSTREL_PROBE_MANIFEST", server_.url("relaunch.json"));
-        env.insert("OSTREL_PROBE_CA", pki + "/ca.crt");
-        env.insert("OSTREL_PROBE_LINK", link);
+        QProcessEnvironment env = probeEnvironment("relaunch.json");
+        env.insert("OSTREL_PROBE_LINK", launchLink);
         env.insert("OSTREL_PROBE_RELAUNCH_RECORD", relaunchRecord);
         env.insert("OSTREL_UPDATER_WAIT", "3,100,100");
         env.insert("SETUP_RECORD", setupRecord);
         client.setProcessEnvironment(env);
         client.setProcessChannelMode(QProcess::MergedChannels);
-        client.start(probe, { "--verbose", "--url=" + link });
+        client.start(probe, { "--verbose", "--url=" + launchLink });
         QVERIFY(client.waitForFinished(60000));
         const QByteArray out = client.readAll();
         QCOMPARE(client.exitCode(), 0);
 
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(relaunchRecord).size() > 0, 20000);
         const QStringList relaunch = QString::fromUtf8(readFile(relaunchRecord)).split('\n');
-        QCOMPARE(relaunch.value(1), link);
+        QCOMPARE(relaunch.value(1), launchLink);
         QVERIFY2(!relaunch.value(0).contains(token), qPrintable(relaunch.value(0)));
         const QString updaterLine = QString::fromUtf8(readFile(setupRecord));
         QVERIFY2(updaterLine.contains("--setup="), qPrintable(updaterLine));
