@@ -23,6 +23,10 @@ FocusScope {
     height: _edit.contentHeight + verticalMargins
     onActiveFocusChanged: if (activeFocus)
                               _edit.forceActiveFocus()
+    // Hidden (its app closed), the field would keep the keyboard and take
+    // application shortcuts such as Ctrl+A for its own select-all.
+    onVisibleChanged: if (!visible)
+                          focus = false
 
     TextEdit {
         id: _edit

@@ -20,6 +20,10 @@ B.Item {
     signal inputConfirmed
 
     height: units.dp(50)
+    // Hidden (its app closed), the field would keep the keyboard and take
+    // application shortcuts such as Ctrl+A for its own select-all.
+    onVisibleChanged: if (!visible)
+                          _field.focus = false
     anchors.left: parent ? parent.left : undefined
     anchors.right: parent ? parent.right : undefined
     anchors.bottom: parent ? parent.bottom : undefined

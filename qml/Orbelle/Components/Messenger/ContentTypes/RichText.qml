@@ -27,6 +27,10 @@ TextEdit {
     font.family: Theme.font.body3.name
     font.pixelSize: units.sp(Theme.font.body3.size)
     onLinkActivated: Links.open(link, opener)
+    // Clicked once, a hidden message would keep the keyboard and take Ctrl+A
+    // for its own select-all instead of the application's shortcut.
+    onVisibleChanged: if (!visible)
+                          focus = false
 
     Component.onCompleted: text = Qt.binding(function () {
         return "<style>a { color: " + Theme.color.htmlAnchorTag.hex + "; }</style>" + html;

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import Orbelle.Base 1.0 as B
 import Orbelle.Theme 1.0
 import Orbelle.Components 1.0 as Comp
@@ -49,15 +50,31 @@ B.CRectangle {
         if (_modelElement)
             _modelElement.notificationCount = 0;
     }
+    // A closed app goes on existing out of sight, still visible to Qt; a text
+    // field of it that kept the keyboard would go on taking the keys, and
+    // application shortcuts such as Ctrl+A would become its select-all.
+    function _releaseKeyboard() {
+        var window = root.Window.window;
+        if (!window || !window.activeFocusItem)
+            return;
+        for (var item = window.activeFocusItem; item; item = item.parent) {
+            if (item === root) {
+                window.contentItem.forceActiveFocus();
+                return;
+            }
+        }
+    }
 
     anchors.fill: parent
     themeColorInfo: Theme.color.bg_sidebar
 
     onActiveChanged: {
-        if (active)
+        if (active) {
             resetNotificationCount();
-        else
+        } else {
             showCoverMenu = false;
+            _releaseKeyboard();
+        }
     }
 
     B.Item {
