@@ -3,6 +3,7 @@ import QtQuick.Layouts 1.15
 import zediva 1.0
 import Orbelle.Base 1.0 as B
 import Orbelle.Theme 1.0
+import Orbelle.Experimental 1.0
 import App.Ostrel.Components 1.0
 import App.Ostrel.Components.Sidebar 1.0
 import App.Ostrel.Components.Video 1.0
@@ -185,9 +186,13 @@ B.Item {
     AppSidebar {
         id: _sidebar
 
-        anchors.left: anchor === "left" ? parent.left : undefined
-        anchors.right: anchor === "right" ? parent.right : undefined
         anchor: app.settings.sidebarAnchor.value === "right" ? "right" : "left"
+
+        // Not two anchor bindings: switched at run time, both would hold for
+        // a moment and stretch the sidebar over the whole room.
+        DynAnchor {
+            anchor: _sidebar.anchor
+        }
     }
 
     RegionSelect {

@@ -11,6 +11,9 @@ Item {
     property bool invert: false
     property bool oppositeTargetAnchor: false
     property bool resetOppositeAnchor: true
+    // Bindings settle in no set order while the surrounding tree is built; an
+    // anchor to a neighbour not yet placed beside the target is refused.
+    property bool _completed: false
 
     function opposite(side) {
         return ({
@@ -21,7 +24,7 @@ Item {
             })[side];
     }
     function apply() {
-        if (!target || !anchorTo || !opposite(state))
+        if (!_completed || !target || !anchorTo || !opposite(state))
             return;
         var other = opposite(state);
         // After a mirror the previous side's anchor would pull against the new one.
@@ -35,5 +38,8 @@ Item {
     onTargetChanged: apply()
     onAnchorToChanged: apply()
     onOppositeTargetAnchorChanged: apply()
-    Component.onCompleted: apply()
+    Component.onCompleted: {
+        _completed = true;
+        apply();
+    }
 }

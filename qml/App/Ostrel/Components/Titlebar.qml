@@ -29,6 +29,7 @@ B.Item {
     readonly property alias microphoneButton: _microphone
     readonly property alias cameraButton: _camera
     readonly property alias shareButton: _share
+    readonly property alias indicators: _indicators
 
     height: units.dp(56)
 
@@ -121,9 +122,17 @@ B.Item {
     }
 
     B.CRow {
+        id: _indicators
+
+        objectName: "indicators"
         anchors.right: parent.right
         anchors.rightMargin: root.units.dp(16) + root.indicatorMargin
         anchors.verticalCenter: parent.verticalCenter
+        // Pushed inward by an open app, or on a narrow bar, they would land on
+        // the buttons: they give way rather than cover one. Faded, not
+        // hidden: a hidden row hides its icons, and its width, which decides
+        // whether it fits, would go with them.
+        opacity: x >= _buttons.x + _buttons.width + spacing ? 1 : 0
         spacing: root.units.dp(16)
 
         Av.HighQuality {

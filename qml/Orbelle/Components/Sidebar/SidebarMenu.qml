@@ -47,35 +47,54 @@ B.CRectangle {
     height: parent ? parent.height : 0
     themeColorInfo: Theme.color.bg_sidebarMenu
 
-    Column {
-        id: _top
+    // On a short window the top group scrolls rather than run into the bottom
+    // group: both stay whole and apart.
+    Flickable {
+        id: _topArea
 
+        objectName: "topGroupArea"
         anchors.top: parent.top
+        anchors.bottom: _bottom.top
+        anchors.bottomMargin: root.units.dp(8)
         width: parent.width
+        clip: contentHeight > height
+        interactive: contentHeight > height
+        contentWidth: width
+        contentHeight: _top.height
+        boundsBehavior: Flickable.StopAtBounds
 
-        move: Transition {
-            B.CNumberAnimation {
-                properties: "y"
+        Column {
+            id: _top
+
+            width: parent.width
+
+            move: Transition {
+                B.CNumberAnimation {
+                    properties: "y"
+                }
             }
-        }
 
-        Repeater {
-            id: _topEntries
+            Repeater {
+                id: _topEntries
 
-            model: root._entries
-            delegate: SidebarMenuEntry {
-                entry: modelData
-                index: model.index
-                anchor: root.anchor
-                shortcutModifier: root.shortcutModifier
-                selected: root.selectedModelIndex === model.index
-                // Each group holds every entry and shows only its own.
-                visible: entry.display && entry.menuPosition !== "bottom"
-                onActivated: root._activate(index)
+                model: root._entries
+                delegate: SidebarMenuEntry {
+                    entry: modelData
+                    index: model.index
+                    anchor: root.anchor
+                    shortcutModifier: root.shortcutModifier
+                    selected: root.selectedModelIndex === model.index
+                    // Each group holds every entry and shows only its own.
+                    visible: entry.display && entry.menuPosition !== "bottom"
+                    onActivated: root._activate(index)
+                }
             }
         }
     }
     Column {
+        id: _bottom
+
+        objectName: "bottomGroup"
         anchors.bottom: _toggle.top
         width: parent.width
 
@@ -128,11 +147,13 @@ B.CRectangle {
             }
         }
     }
+    // Placed by x: a pair of anchor bindings, switched at run time, would
+    // stretch it over the whole menu.
     Rectangle {
+        objectName: "menuEdge"
+        x: root.anchor === "right" ? 0 : parent.width - width
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        anchors.left: root.anchor === "right" ? parent.left : undefined
-        anchors.right: root.anchor === "right" ? undefined : parent.right
         width: root.units.dp(1)
         color: Theme.color.bg_stage.hex
     }

@@ -124,12 +124,13 @@ B.Item {
                 }
             }
         }
-        // On the outer side, away from the stage.
+        // On the outer side, away from the stage; placed by x, since a pair of
+        // anchor bindings switched at run time would stretch it over the entry.
         Rectangle {
+            objectName: "selectionBar"
+            x: root.anchor === "right" ? parent.width - width : 0
             anchors.top: parent.top
             anchors.bottom: parent.bottom
-            anchors.left: root.anchor === "right" ? undefined : parent.left
-            anchors.right: root.anchor === "right" ? parent.right : undefined
             width: root.units.dp(3)
             color: Theme.color.info.hex
             visible: root.selected || root.pinned

@@ -70,19 +70,20 @@ B.Item {
     Row {
         id: _row
 
+        // Placed by x, not by a pair of anchor bindings: switched at run time
+        // both would hold for a moment and leave the row stretched.
+        x: root.anchor === "right" ? parent.width - width : 0
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        anchors.left: root.anchor === "right" ? undefined : parent.left
-        anchors.right: root.anchor === "right" ? parent.right : undefined
         spacing: root.units.dp(1)
         layoutDirection: root.anchor === "right" ? Qt.RightToLeft : Qt.LeftToRight
     }
     // The edge towards the stage.
     Rectangle {
+        objectName: "staticEdge"
+        x: root.anchor === "right" ? 0 : parent.width - width
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        anchors.left: root.anchor === "right" ? parent.left : undefined
-        anchors.right: root.anchor === "right" ? undefined : parent.right
         width: root.units.dp(1)
         visible: root.containsItems
         color: "black"

@@ -380,6 +380,191 @@ FakeApp {
             app.settings.sidebarAnchor.value = "left";
         }
 
+        // Every part in its place on the given side: the sidebar as wide as its
+        // menu and pinned area at the room's edge, the pinned area at the
+        // window edge, the open cover next to it, the menu next to the cover,
+        // the stage beside the sidebar, and the edge lines as thin as drawn.
+        function checkSidebarOn(side) {
+            var sidebar = content.sidebar;
+            var menu = sidebar.sidebarMenu;
+            var pinned = sidebar.sidebarStatic;
+            var cover = sidebar.sidebarCover;
+            var one = content.units.dp(1);
+            fuzzyCompare(sidebar.width, menu.width + pinned.width, 1, side + ": sidebar width");
+            verify(pinned.width > 0 && menu.width > 0);
+            var stageLeft = content.stage.mapToItem(content, 0, 0).x;
+            fuzzyCompare(content.stage.width, content.width - sidebar.width, 1, side + ": stage width");
+            if (side === "left") {
+                fuzzyCompare(sidebar.x, 0, 1, "sidebar at the left edge");
+                fuzzyCompare(pinned.x, 0, 1);
+                fuzzyCompare(cover.x, pinned.x + pinned.width, 1);
+                fuzzyCompare(menu.x, cover.x + cover.width, 1);
+                fuzzyCompare(stageLeft, sidebar.width, 1);
+            } else {
+                fuzzyCompare(sidebar.x + sidebar.width, content.width, 1, "sidebar at the right edge");
+                fuzzyCompare(pinned.x + pinned.width, sidebar.width, 1);
+                fuzzyCompare(cover.x + cover.width, pinned.x, 1);
+                fuzzyCompare(menu.x + menu.width, cover.x, 1);
+                fuzzyCompare(stageLeft, 0, 1);
+            }
+            var menuEdge = findChild(menu, "menuEdge");
+            var staticEdge = findChild(pinned, "staticEdge");
+            compare(menuEdge.width, one, side + ": the menu's edge line stays a line");
+            fuzzyCompare(menuEdge.x, side === "right" ? 0 : menu.width - one, 0.5);
+            compare(staticEdge.width, one);
+            fuzzyCompare(staticEdge.x, side === "right" ? 0 : pinned.width - one, 0.5);
+            // The first entry's app is pinned: its bar shows.
+            var bar = findChild(menu, "selectionBar");
+            verify(bar.visible);
+            compare(bar.width, content.units.dp(3));
+            fuzzyCompare(bar.x, side === "right" ? menu.width - bar.width : 0, 0.5);
+        }
+
+        // Switched while the room is shown, with one app pinned and another
+        // open: everything moves to the other side and back, each time.
+        function test_sidebarSwitchedWhileRunning() {
+            var sidebar = content.sidebar;
+            tryVerify(function () {
+                return sidebar.sidebar.holders.length > 1 && sidebar.sidebar.holders.every(function (h) {
+                    return h.app && h.app.ready;
+                });
+            }, 20000, "every app is spawned and loaded");
+            sidebar.sidebar.holders[0].app.pin();
+            tryCompare(sidebar.sidebarStatic.items, "length", 1);
+            sidebar.sidebarMenu.selectIndex(1);
+            tryCompare(sidebar.sidebarCover, "expanded", true);
+            checkSidebarOn("left");
+            ["right", "left", "right", "left"].forEach(function (side) {
+                app.settings.sidebarAnchor.value = side;
+                compare(sidebar.anchor, side);
+                checkSidebarOn(side);
+            });
+            sidebar.sidebar.holders[0].app.unpin();
+            sidebar.sidebarMenu.selectIndex(-1);
+        }
+
+        // A text field the user typed into keeps the keyboard only while it is
+        // shown: once its app closes, Ctrl+A is the microphone's again.
+        function test_closedAppsFieldGivesUpTheKeyboard_data() {
+            return [{
+                    "tag": "participant search",
+                    "index": 0,
+                    "field": function (a) {
+                        return a.searchField.textField;
+                    }
+                }, {
+                    "tag": "chat message",
+                    "index": 1,
+                    "field": function (a) {
+                        return a.input.input.textEditItem;
+                    }
+                }];
+        }
+        function test_closedAppsFieldGivesUpTheKeyboard(data) {
+            var sidebar = content.sidebar;
+            var menu = sidebar.sidebarMenu;
+            tryVerify(function () {
+                var h = sidebar.sidebar.holders[data.index];
+                return h && h.app && h.app.ready;
+            }, 20000);
+            var appItem = sidebar.sidebar.holders[data.index].app;
+            menu.selectIndex(data.index);
+            tryCompare(sidebar.sidebarCover, "expanded", true);
+            var field = data.field(appItem);
+            tryVerify(function () {
+                return field.visible && field.width > 0;
+            });
+            mouseClick(field);
+            tryCompare(field, "activeFocus", true);
+
+            menu.selectIndex(-1);
+            tryCompare(appItem, "active", false);
+            compare(field.activeFocus, false, "a closed app's field holds no keyboard");
+            var mic = app.avManager.audioInputEnabled;
+            keyClick(Qt.Key_A, Qt.ControlModifier);
+            compare(app.avManager.audioInputEnabled, !mic, "Ctrl+A toggled the microphone");
+            keyClick(Qt.Key_A, Qt.ControlModifier);
+            compare(app.avManager.audioInputEnabled, mic);
+        }
+
+        // The title bar's indicators sit right of the buttons or not at all,
+        // however narrow the room and wherever an open app pushes them; on a
+        // wide bar they show.
+        function test_indicatorsNeverCoverAButton_data() {
+            return [{
+                    "tag": "wide",
+                    "width": 1600,
+                    "height": 800,
+                    "open": false,
+                    "pinned": false,
+                    "shown": true
+                }, {
+                    "tag": "1000 with an app open",
+                    "width": 1000,
+                    "height": 800,
+                    "open": true,
+                    "pinned": false
+                }, {
+                    "tag": "1280 with one app pinned and one open",
+                    "width": 1280,
+                    "height": 800,
+                    "open": true,
+                    "pinned": true
+                }, {
+                    "tag": "minimum size",
+                    "width": 320,
+                    "height": 240,
+                    "open": false,
+                    "pinned": false
+                }];
+        }
+        function test_indicatorsNeverCoverAButton(data) {
+            app.settings.sidebarAnchor.value = "right";
+            app.avManager.cameraQuality.hqEnabled = true;
+            app.avManager.audioOutputOpen = false;
+            content.width = data.width;
+            content.height = data.height;
+            var sidebar = content.sidebar;
+            tryVerify(function () {
+                return sidebar.sidebar.holders.length > 1 && sidebar.sidebar.holders.every(function (h) {
+                    return h.app && h.app.ready;
+                });
+            }, 20000, "every app is spawned and loaded");
+            if (data.pinned) {
+                sidebar.sidebar.holders[0].app.pin();
+                tryCompare(sidebar.sidebarStatic.items, "length", 1);
+            }
+            if (data.open) {
+                sidebar.sidebarMenu.selectIndex(1);
+                tryCompare(sidebar.sidebarCover, "expanded", true);
+            }
+            var bar = content.titlebar;
+            var indicators = bar.indicators;
+            var share = bar.shareButton;
+            tryVerify(function () {
+                return indicators.width > 0 && bar.indicatorMargin === (data.open ? sidebar.sidebarCover.width : 0);
+            });
+            var buttonsEnd = share.mapToItem(bar, share.width, 0).x;
+            var shown = indicators.visible && indicators.opacity > 0;
+            if (shown)
+                verify(indicators.x >= buttonsEnd, "indicators at " + indicators.x + ", buttons end at " + buttonsEnd);
+            if (data.shown !== undefined)
+                compare(shown, data.shown);
+
+            // The menu's two groups stay apart.
+            var menu = sidebar.sidebarMenu;
+            var top = findChild(menu, "topGroupArea");
+            var bottom = findChild(menu, "bottomGroup");
+            verify(top.y + top.height <= bottom.y - content.units.dp(4), "groups apart");
+
+            if (data.pinned)
+                sidebar.sidebar.holders[0].app.unpin();
+            sidebar.sidebarMenu.selectIndex(-1);
+            app.avManager.cameraQuality.hqEnabled = false;
+            app.avManager.audioOutputOpen = true;
+            app.settings.sidebarAnchor.value = "left";
+        }
+
         function test_stageLabelShowsGridSize() {
             addPeople(2);
             tryVerify(function () {

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import Orbelle.Base 1.0 as B
 import Orbelle.Theme 1.0
 import Orbelle.Components.Sidebar 1.0
+import Orbelle.Experimental 1.0
 import Orbelle.Icons.Material.Social 1.0 as Social
 import Orbelle.Icons.Material.Communication 1.0 as Communication
 import Orbelle.Icons.Material.Action 1.0 as Action
@@ -12,8 +13,11 @@ import App.Ostrel.Components.Sidebar.App 1.0
 
 // The room's sidebar: from the window edge inward the pinned apps, the
 // sliding cover with the open app, then the icon menu, each anchored to its
-// neighbour on the `anchor` side, so switching it mirrors all three. Every app keeps its own small settings file, named by
-// its element id.
+// neighbour on the `anchor` side, so switching it mirrors all three. The
+// anchors are moved by DynAnchor, which lets go of the old side before it
+// takes the new one: two bindings would hold both for a moment and stretch
+// the part across its neighbour. Every app keeps its own small settings file,
+// named by its element id.
 B.Item {
     id: root
 
@@ -39,26 +43,37 @@ B.Item {
         height: parent.height
         // Only the user's opening and closing slide; a restored state jumps.
         animations: _menu.userTrigger
-        anchors.left: root.anchor === "left" ? _static.right : undefined
-        anchors.right: root.anchor === "right" ? _static.left : undefined
+        // Only the margin of the anchored side counts.
         anchors.leftMargin: root.anchor === "left" && !expanded ? -width : 0
         anchors.rightMargin: root.anchor === "right" && !expanded ? -width : 0
+
+        DynAnchor {
+            anchor: root.anchor
+            anchorTo: _static
+            oppositeTargetAnchor: true
+        }
     }
     SidebarStatic {
         id: _static
 
         anchor: root.anchor
         height: parent.height
-        anchors.left: root.anchor === "left" ? root.left : undefined
-        anchors.right: root.anchor === "right" ? root.right : undefined
+
+        DynAnchor {
+            anchor: root.anchor
+        }
     }
     SidebarMenu {
         id: _menu
 
         anchor: root.anchor
         opacity: Theme.darkTheme ? 0.98 : 0.94
-        anchors.left: root.anchor === "left" ? _cover.right : undefined
-        anchors.right: root.anchor === "right" ? _cover.left : undefined
+
+        DynAnchor {
+            anchor: root.anchor
+            anchorTo: _cover
+            oppositeTargetAnchor: true
+        }
     }
     Sidebar {
         id: _sidebar
