@@ -13,6 +13,7 @@
 
 #include <QAbstractVideoSurface>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QVideoSurfaceFormat>
 #include <QtTest>
 
@@ -22,8 +23,8 @@ namespace {
 // It never connects anywhere: the test emits its frames.
 class FakeStream : public MarlixStream {
 public:
-    FakeStream()
-        : MarlixStream(QUrl("marlix://127.0.0.1/stream"), true, QString(), {})
+    explicit FakeStream(const QUrl& url = QUrl("marlix://127.0.0.1/stream"))
+        : MarlixStream(url, true, QString(), {})
     {
     }
 };
@@ -252,6 +253,48 @@ private slots:
         QVERIFY(!decoder.decoder());
         QVERIFY(!surface.isActive());
         QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
+    }
+
+    // A sender that stops (a camera switched off) leaves no picture behind
+    // for long: within two seconds the size is gone and the surfaces stop, so
+    // the tile shows the avatar. Its next frame, a delta frame on the same
+    // decoder, brings the picture back.
+    void stoppedStreamLetsGoOfItsLastPicture()
+    {
+        VideoThreadManager manager(nullptr, 4);
+        // A relay that takes the connection and says nothing: the stream
+        // neither ends nor goes away on its own, it just brings no frames.
+        QTcpServer silentRelay;
+        QVERIFY(silentRelay.listen(QHostAddress::LocalHost));
+        FakeStream stream(QUrl(QStringLiteral("marlix://127.0.0.1:%1/stream").arg(silentRelay.serverPort())));
+        VideoDecoder decoder;
+        RecordingSurface surface;
+        decoder.setVideoSurface(&surface);
+        decoder.setSource(&stream);
+        const QList<VideoFrameData> frames = vp8Frames(QSize(320, 240), 12);
+        // Ten a second for a second: the picture stays.
+        for (int i = 0; i < 10; ++i) {
+            emit stream.videoDataOut(frames[i]);
+            QTRY_COMPARE(surface.presented, i + 1);
+            QTest::qWait(100);
+            QCOMPARE(decoder.frameSize(), QSize(320, 240));
+        }
+        QVERIFY(surface.isActive());
+
+        QSignalSpy sizeChanged(&decoder, &VideoDecoder::frameSizeChanged);
+        QElapsedTimer stopped;
+        stopped.start();
+        QTRY_COMPARE_WITH_TIMEOUT(decoder.frameSize(), QSize(-1, -1), 2500);
+        QVERIFY2(stopped.elapsed() >= 1000, "not before a slow stream's next frame");
+        QCOMPARE(sizeChanged.count(), 1);
+        QVERIFY(!surface.isActive());
+        QVERIFY(decoder.decoder());
+        QCOMPARE(decoder.source(), &stream);
+
+        emit stream.videoDataOut(frames[10]);
+        QTRY_COMPARE(decoder.frameSize(), QSize(320, 240));
+        QTRY_COMPARE(surface.presented, 11);
+        QVERIFY(surface.isActive());
     }
 
     void framesPerSecond_data()

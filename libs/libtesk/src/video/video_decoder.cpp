@@ -21,6 +21,9 @@ VideoDecoder::VideoDecoder(QObject* parent)
     fpsTimer_.setInterval(1000);
     connect(&fpsTimer_, &QTimer::timeout, this, &VideoDecoder::updateFpsCounter);
     fpsTimer_.start();
+    stallTimer_.setSingleShot(true);
+    stallTimer_.setInterval(stallMs);
+    connect(&stallTimer_, &QTimer::timeout, this, &VideoDecoder::pictureStalled);
 }
 
 VideoDecoder::~VideoDecoder()
@@ -118,6 +121,7 @@ void VideoDecoder::createDecoder()
 
 void VideoDecoder::releaseDecoder()
 {
+    stallTimer_.stop();
     setFrameSize(QSize(-1, -1));
     if (decoder_) {
         disconnect(this, nullptr, decoder_, nullptr);
@@ -139,6 +143,7 @@ void VideoDecoder::decodedFrameIn()
     const QVideoFrame videoFrame = decoder_->takePicture();
     if (!videoFrame.isValid())
         return;
+    stallTimer_.start();
     setFrameSize(videoFrame.size());
     if (videoFrame.metaData(QStringLiteral("debug")).toBool())
         FLOG_DEBUG << "FRAME DEBUG: about to present video frame" << flog::make_field("obj", *this)
@@ -167,6 +172,15 @@ void VideoDecoder::updateFpsCounter()
     emit fpsChanged();
     frameCount_ = 0;
     lastFpsTime_ = now;
+}
+
+void VideoDecoder::pictureStalled()
+{
+    // The decoder stays: the sender's next frames follow on from the ones it
+    // has seen, and the first of them brings the picture back.
+    FLOG_INFO << "no picture for a while: the views let go of the last one" << flog::make_field("obj", *this)
+              << flog::make_field("ms", stallMs);
+    setFrameSize(QSize(-1, -1));
 }
 
 void VideoDecoder::surfaceDestroyed(QObject* obj)

@@ -64,6 +64,7 @@ private slots:
     void sourceDestroyed(QObject* obj);
     void updateFpsCounter();
     void surfaceDestroyed(QObject* obj);
+    void pictureStalled();
 
 private:
     void createDecoder();
@@ -79,6 +80,13 @@ private:
     int fps_ = 0;
     int frameCount_ = 0;
     QTimer fpsTimer_;
+    // A stream whose sender stops (a camera switched off) or whose relay link
+    // ends sends nothing more; without this the views would keep its last
+    // picture for good. Slower than any stream's frame interval (a shared
+    // screen sends at least 2 a second), quick enough that a stopped camera
+    // shows the avatar within a second or two.
+    static constexpr int stallMs = 1500;
+    QTimer stallTimer_;
     std::function<QDateTime()> clock_;
     QDateTime lastFpsTime_;
     QSet<QAbstractVideoSurface*> surfaces_;
