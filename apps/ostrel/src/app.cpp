@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QOpenGLContext>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -342,8 +343,26 @@ void App::startSingleInstanceListener(const QUrl& launchUrl)
         clientService_.setServiceUrl(launchUrl);
 }
 
+// Qt Quick aborts the whole process when it cannot make an OpenGL context,
+// as on a remote or virtual display without GL or on the offscreen platform.
+// Its software renderer draws everything but the shader effects, which then
+// show plainly: that beats a crash.
+void App::chooseSceneGraphBackend()
+{
+    // A renderer the user or a test chose stays.
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE"))
+        return;
+    QOpenGLContext probe;
+    if (probe.create())
+        return;
+    FLOG_WARNING << "no OpenGL context can be made: drawing with the software renderer, effects plainly"
+                 << flog::make_field("obj", *this) << flog::make_field("platform", platformName());
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+}
+
 void App::loadQml()
 {
+    chooseSceneGraphBackend();
     orbelle_.initializeEngine(&engine_);
     engine_.setOutputWarningsToStandardError(true);
     connect(&engine_, &QQmlApplicationEngine::objectCreated, this, &App::qmlObjectCreated);

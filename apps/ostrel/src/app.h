@@ -132,6 +132,7 @@ private:
     void createVoice();
     void wireSubsystems();
     void startSingleInstanceListener(const QUrl& launchUrl);
+    void chooseSceneGraphBackend();
     void loadQml();
     static bool isLink(const QUrl& launchUrl);
 

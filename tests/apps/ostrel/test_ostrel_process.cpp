@@ -176,6 +176,26 @@ private slots:
         QCOMPARE(console.size(), lines.size() - 4);
     }
 
+    // Without any way to make an OpenGL context (the offscreen platform, no
+    // display, no renderer chosen) the window still comes up and quits in
+    // order, drawn by the software renderer, and the log says so.
+    void withoutOpenGlTheSoftwareRendererDraws()
+    {
+        OstrelProcess p(OSTREL_AUTOQUIT_BIN);
+        p.environment().remove("QT_QUICK_BACKEND");
+        p.environment().remove("QMLSCENE_DEVICE");
+        p.environment().insert("QT_QPA_PLATFORM", "offscreen");
+        p.run({ "--url", "https://svc.example/?roomid=7&token=tok" });
+        QVERIFY(p.finished());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 0, p.err().constData());
+        const QList<QByteArray> lines = p.logLines();
+        const int fallback = OstrelProcess::indexOf(lines, "no OpenGL context can be made");
+        QVERIFY(fallback > 0);
+        QVERIFY(lines[fallback].startsWith("WARN"));
+        QVERIFY(OstrelProcess::indexOf(lines, "application gracefully shutdown") > fallback);
+    }
+
     void corruptedMainQml()
     {
         OstrelProcess p(OSTREL_BROKEN_QML_BIN);
