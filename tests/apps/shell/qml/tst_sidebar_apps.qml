@@ -338,6 +338,98 @@ TestCase {
         }, 2000, "the list going out of view closes it");
     }
 
+    // WCAG's contrast ratio of two drawn colours, lighter over darker.
+    function contrast(a, b) {
+        function lum(c) {
+            function lin(v) {
+                return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+            }
+            return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+        }
+        var la = lum(a), lb = lum(b);
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05);
+    }
+    // The colour a button's face shows over the submenu: its background
+    // rectangle, at the opacity it is drawn with, over the submenu's colour.
+    function buttonFace(submenu, button) {
+        function face(item) {
+            for (var i = 0; i < item.children.length; ++i) {
+                var c = item.children[i];
+                if (c.hasOwnProperty("radius") && c.hasOwnProperty("border") && Math.abs(c.width - button.width) < 1)
+                    return c;
+                var deeper = face(c);
+                if (deeper)
+                    return deeper;
+            }
+            return null;
+        }
+        var rect = face(button);
+        verify(rect, "the button's face");
+        var c = rect.color;
+        return Qt.tint(submenu.color, Qt.rgba(c.r, c.g, c.b, c.a * rect.opacity));
+    }
+
+    function test_permissionTogglesOnAndOffAreDistinct_data() {
+        return [{
+                "tag": "dark",
+                "dark": true,
+                "slim": false
+            }, {
+                "tag": "light",
+                "dark": false,
+                "slim": false
+            }, {
+                "tag": "dark slim",
+                "dark": true,
+                "slim": true
+            }, {
+                "tag": "light slim",
+                "dark": false,
+                "slim": true
+            }];
+    }
+    function test_permissionTogglesOnAndOffAreDistinct(data) {
+        var dark = Theme.darkTheme;
+        Theme.darkTheme = data.dark;
+        shellTest.addUser("me", {
+                "self": true,
+                "name": "Zoe Self",
+                "canPromote": true
+            });
+        // A VIP who may not share: one button on, the other off.
+        shellTest.addUser("v", {
+                "name": "Vera",
+                "vip": true
+            });
+        var s = makeSidebar();
+        s.usersSlimSetting.value = data.slim;
+        s.sidebarMenu.selectIndex(0);
+        var list = userListOf(s);
+        var vera = rowOf(list, "v");
+        tryCompare(vera, "density", data.slim ? 3 : 1);
+        waitSettled(vera);
+        mouseClick(vera);
+        verify(vera.submenuOpen);
+        waitSettled(vera.vipButton);
+        compare(vera.vipButton.remoteChecked, true);
+        compare(vera.screenshareButton.remoteChecked, false);
+        // Plainly distinct: the face or the symbol on it changes by 3:1 or
+        // more (waiting out the colour fades).
+        function symbol(face, button) {
+            var icon = button.themeButtonInfo.iconColorInfo;
+            var c = Qt.darker(icon.hex, 1.0);
+            return Qt.tint(face, Qt.rgba(c.r, c.g, c.b, icon.opacity));
+        }
+        tryVerify(function () {
+            var on = buttonFace(vera.submenu, vera.vipButton);
+            var off = buttonFace(vera.submenu, vera.screenshareButton);
+            return contrast(on, off) >= 3
+                    || contrast(symbol(on, vera.vipButton), symbol(off, vera.screenshareButton)) >= 3;
+        }, 3000, "on and off differ plainly");
+        s.usersSlimSetting.value = false;
+        Theme.darkTheme = dark;
+    }
+
     function messengerOf(s) {
         s.sidebarMenu.selectIndex(1);
         var m = appOf(s, 1);
@@ -372,6 +464,113 @@ TestCase {
         typeAndEnter(m, "hello again");
         App.clientService.answerSendChat(true);
         tryCompare(m.input, "text", "", 2000);
+    }
+
+    // Whether a row is loaded and wholly inside the list's visible area.
+    function rowInView(list, row) {
+        var w = list.itemAtIndex(row);
+        if (!w || !w.item || w.height <= 0)
+            return false;
+        var p = w.mapToItem(list, 0, 0);
+        return p.y >= -1 && p.y + w.height <= list.height + 1;
+    }
+
+    // The user's own message comes into view though the list was scrolled
+    // up to older ones, whichever comes first: the service's confirmation or
+    // the message itself.
+    function test_ownMessageIsBroughtIntoView_data() {
+        return [{
+                "tag": "confirmed, then back",
+                "echoFirst": false
+            }, {
+                "tag": "back, then confirmed",
+                "echoFirst": true
+            }];
+    }
+    function test_ownMessageIsBroughtIntoView(d) {
+        App.clientService.connected = true;
+        shellTest.addUser("me", {
+                "self": true,
+                "name": "Zoe Self"
+            });
+        shellTest.addUser("a", {
+                "name": "Anna"
+            });
+        var m = messengerOf(makeSidebar());
+        for (var i = 0; i < 40; ++i)
+            shellTest.addChat("c" + i, "a", "message " + i);
+        tryCompare(m.listView, "count", 40);
+        tryVerify(function () {
+            return rowInView(m.listView, 0);
+        }, 3000, "the newest at first");
+        m.listView.positionViewAtEnd();
+        tryVerify(function () {
+            return !rowInView(m.listView, 0) && rowInView(m.listView, 39);
+        }, 3000, "scrolled up to the oldest");
+
+        typeAndEnter(m, "mine");
+        if (d.echoFirst)
+            shellTest.addChat("own", "me", "mine");
+        App.clientService.answerSendChat(true);
+        if (!d.echoFirst)
+            shellTest.addChat("own", "me", "mine");
+        tryCompare(m.listView, "count", 41);
+        tryVerify(function () {
+            var content = findContent(m.listView.itemAtIndex(0));
+            return content !== null && content.contentData === "mine" && rowInView(m.listView, 0);
+        }, 3000, "the own message is in view");
+    }
+
+    // Every row of a run of one sender keeps the same gap to the next,
+    // also after a message that wraps to more lines.
+    function test_wrappedMessageKeepsTheGapBelowIt() {
+        shellTest.addUser("a", {
+                "name": "Anna"
+            });
+        var m = messengerOf(makeSidebar());
+        var longText = "a message long enough to wrap onto a second line and maybe a third one in this narrow panel";
+        var messages = ["short one", longText, "short two", "short three"];
+        for (var i = 0; i < messages.length; ++i) {
+            // A millisecond apart, so that they keep this order.
+            var sent = Date.now();
+            while (Date.now() === sent) {}
+            shellTest.addChat("c" + i, "a", messages[i]);
+        }
+        tryCompare(m.listView, "count", 4);
+        // The rows' text elements, oldest (top) first.
+        var texts = [];
+        tryVerify(function () {
+            texts = [];
+            for (var r = 0; r < 4; ++r) {
+                var t = findContent(m.listView.itemAtIndex(r));
+                if (!t || t.contentData === "")
+                    return false;
+                texts.push(t);
+            }
+            texts.sort(function (a, b) {
+                return a.mapToItem(m.listView, 0, 0).y - b.mapToItem(m.listView, 0, 0).y;
+            });
+            return true;
+        }, 3000, "every row shows its text");
+        var wrapped = texts.filter(function (t) {
+            return t.contentData === longText;
+        })[0];
+        compare(texts.indexOf(wrapped), 1, "oldest at the top");
+        tryVerify(function () {
+            return wrapped.lineCount > 1;
+        }, 3000, "the long message wraps");
+        // From the bottom of a row's text to the top of the next row's text.
+        function gap(upper) {
+            var a = texts[upper].mapToItem(m.listView, 0, texts[upper].height).y;
+            var b = texts[upper + 1].mapToItem(m.listView, 0, 0).y;
+            return b - a;
+        }
+        var gaps = [];
+        tryVerify(function () {
+            gaps = [gap(0), gap(1), gap(2)];
+            return Math.abs(gaps[1] - gaps[0]) <= 1 && Math.abs(gaps[2] - gaps[0]) <= 1;
+        }, 3000, "equal gaps between the rows' texts");
+        verify(gaps[0] > 0);
     }
 
     function test_aMessageTypedWhileDisconnectedGoesOnReconnect() {

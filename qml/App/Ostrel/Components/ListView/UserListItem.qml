@@ -130,6 +130,9 @@ ListItem {
             anchors.verticalCenter: parent.verticalCenter
             spacing: root.units.dp(root.dense ? 4 : 8)
 
+            // Off is a bare icon: a second filled blue would hardly tell the
+            // two states apart.
+
             CButton {
                 id: _screenshare
 
@@ -137,7 +140,7 @@ ListItem {
                 remoteChecked: !!root.user && root.user.canScreenshare
                 themeButtonInfo: remoteChecked || working
                                  ? (root.dense ? Theme.button.flatIconFilledInfoDense : Theme.button.flatIconFilledInfo)
-                                 : (root.dense ? Theme.button.flatIconFilledDense : Theme.button.flatIconFilled)
+                                 : (root.dense ? Theme.button.flatIconDefaultDense : Theme.button.flatIconDefault)
                 iconComponent: Component {
                     Own.ShareMedia {}
                 }
@@ -155,7 +158,7 @@ ListItem {
                 remoteChecked: !!root.user && root.user.vip
                 themeButtonInfo: remoteChecked || working
                                  ? (root.dense ? Theme.button.flatIconFilledInfoDense : Theme.button.flatIconFilledInfo)
-                                 : (root.dense ? Theme.button.flatIconFilledDense : Theme.button.flatIconFilled)
+                                 : (root.dense ? Theme.button.flatIconDefaultDense : Theme.button.flatIconDefault)
                 iconComponent: Component {
                     Action.Grade {}
                 }

@@ -28,7 +28,10 @@ ListItem {
     primaryActionEnabled: true
     marginTop: units.dp(first ? 16 : 3)
     marginBottom: units.dp(last ? 16 : 3)
-    height: Math.max(_column.height, units.dp(32)) + marginTop + marginBottom
+    // The primary slot counts as drawn: the avatar on a group's first message,
+    // the small hover time on the others. A fixed avatar height for every row
+    // gave one-line messages a gap below them that a wrapped one lacks.
+    height: Math.max(_column.height, first ? _avatar.height : _hoverTime.implicitHeight) + marginTop + marginBottom
     backgroundThemeColorInfo: message && message.self ? Theme.color.bg_messageSelf : Theme.color.transparent
 
     Component {
@@ -39,11 +42,15 @@ ListItem {
 
     primaryAction: [
         Avatar {
+            id: _avatar
+
             objectName: "avatar"
             visible: root.first
             initials: root.message ? root.message.initials : ""
         },
         B.CText {
+            id: _hoverTime
+
             objectName: "hoverTime"
             visible: !root.first && root.hovered
             text: root.shortTime

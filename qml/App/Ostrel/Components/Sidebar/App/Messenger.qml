@@ -29,6 +29,11 @@ ListSidebarApp {
         if (clientService.sendChat(text))
             sending = true;
     }
+    // The newest row is row 0, at the bottom. The user's own message is
+    // brought into view also when the list was scrolled up to older ones.
+    function revealNewest() {
+        listView.positionViewAtBeginning();
+    }
 
     bottomToTop: true
     listView.asynchronousLoader: false
@@ -47,6 +52,9 @@ ListSidebarApp {
 
         function onSizeChanged() {
             root.incrementNotificationCount();
+            // The own message may come back before the service confirms it.
+            if (root.sending)
+                root.revealNewest();
         }
     }
     Connections {
@@ -54,8 +62,10 @@ ListSidebarApp {
 
         function onSendChatStatus(success) {
             root.sending = false;
-            if (success)
+            if (success) {
                 _clearTimer.restart();
+                root.revealNewest();
+            }
         }
         function onConnectedChanged() {
             if (root.clientService.connected) {
