@@ -207,6 +207,39 @@ private slots:
         QVERIFY(again->indexOf("PROBE eula accepted-at-start false") >= 0);
     }
 
+    // The German and Swabian texts say everything the English one says, in
+    // their own words: no English sentence is left standing in them.
+    void eulaTextsAreTranslated_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("de") << "de";
+        QTest::newRow("swg") << "swg";
+    }
+
+    void eulaTextsAreTranslated()
+    {
+        QFETCH(QString, lang);
+        const auto sentences = [](const QString& lang) {
+            QFile f(qEnvironmentVariable("OSTREL_SOURCE_DIR") + "/assets/eula/eula-" + lang + ".html");
+            if (!f.open(QIODevice::ReadOnly))
+                return QStringList {};
+            const QString html = QString::fromUtf8(f.readAll());
+            QStringList out;
+            QRegularExpressionMatchIterator it
+                = QRegularExpression("<(title|h1|p|li)>(.*?)</\\1>", QRegularExpression::DotMatchesEverythingOption)
+                      .globalMatch(html);
+            while (it.hasNext())
+                out << it.next().captured(2).trimmed();
+            return out;
+        };
+        const QStringList english = sentences("en");
+        const QStringList translated = sentences(lang);
+        QVERIFY(!english.isEmpty());
+        QCOMPARE(translated.size(), english.size());
+        for (const QString& sentence : english)
+            QVERIFY2(!translated.contains(sentence), qPrintable(sentence));
+    }
+
     void voiceActivationLevelReachesTheDevices()
     {
         UserFolders user;
