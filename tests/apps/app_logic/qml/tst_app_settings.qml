@@ -46,7 +46,7 @@ TestCase {
             { tag: "Visibility", alias: "visibilitySetting", type: Setting.Int, value: 2 },
             { tag: "AudioEnabled", alias: "audioEnabledSetting", type: Setting.Bool, value: true },
             { tag: "PushToTalk", alias: "pushToTalkSetting", type: Setting.Bool, value: false },
-            { tag: "PTTKeys", alias: "pttKeysSetting", type: Setting.List, value: ["16777249", "32"] },
+            { tag: "PTTKeys", alias: "pttKeysSetting", type: Setting.List, value: ["16777249"] },
             { tag: "DrawCursor", alias: "drawCursorSetting", type: Setting.Bool, value: true },
             { tag: "ColorPalette", alias: "colorPaletteSetting", type: Setting.String, value: "Graphite" },
             { tag: "Experimental", alias: "experimentalSetting", type: Setting.Bool, value: false },

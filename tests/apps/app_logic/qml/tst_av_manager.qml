@@ -251,13 +251,12 @@ TestCase {
         verify(!audioDeviceManager.pushToTalkActive)
         verify(av.audioInputMuted)
 
+        // The shipped keys are what the settings' hint says: Ctrl alone.
         testBench.globalKey(Qt.Key_Control, true)
-        testBench.globalKey(Qt.Key_Space, true)
         tryVerify(function () { return audioDeviceManager.pushToTalkActive }, 5000)
         verify(!av.audioInputMuted)
-        testBench.globalKey(Qt.Key_Space, false)
-        tryVerify(function () { return av.audioInputMuted }, 5000)
         testBench.globalKey(Qt.Key_Control, false)
+        tryVerify(function () { return av.audioInputMuted }, 5000)
 
         appSettings.pushToTalkSetting.value = false
         verify(audioDeviceManager.pushToTalkActive)
