@@ -4,6 +4,7 @@ import QtMultimedia 5.15
 import QtTest 1.15
 import zediva 1.0
 import Orbelle.Base 1.0
+import Orbelle.Theme 1.0
 import App.Ostrel.Components.Video 1.0
 
 // One participant tile and its debug overlay. Real participants where the
@@ -240,6 +241,51 @@ Item {
             var label = loaded(e, "nameLabel");
             compare(label.text, "<b>x</b>");
             compare(label.textFormat, Text.PlainText);
+        }
+
+        // WCAG's contrast ratio, lighter over darker.
+        function contrast(a, b) {
+            function lum(c) {
+                function lin(v) {
+                    return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+                }
+                return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+            }
+            var la = lum(a), lb = lum(b);
+            return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05);
+        }
+
+        // The name over the bare tile (avatar shown) in either theme reads at
+        // 4.5:1 or better; white, the label's own colour, stays wherever it
+        // reads that well, and always over a picture.
+        function test_nameLabelReadsOnTheTile_data() {
+            return [{
+                    "tag": "dark",
+                    "dark": true,
+                    "white": true
+                }, {
+                    "tag": "light",
+                    "dark": false,
+                    "white": false
+                }];
+        }
+        function test_nameLabelReadsOnTheTile(data) {
+            var dark = Theme.darkTheme;
+            Theme.darkTheme = data.dark;
+            var user = createTemporaryObject(fakeUser, app);
+            var e = element(user);
+            var label = loaded(e, "nameLabel");
+            compare(e.videoStreamRendered, false);
+            var tile = Theme.color.bg_videoElement.hex;
+            var box = Qt.tint(tile, Qt.rgba(0, 0, 0, 0.25));
+            var text = Qt.tint(box, Qt.rgba(label.color.r, label.color.g, label.color.b, label.opacity));
+            verify(contrast(text, box) >= 4.5, "contrast " + contrast(text, box));
+            compare(Qt.colorEqual(label.color, "white"), data.white);
+
+            user.videoDecoder = createTemporaryObject(fakeDecoder, app);
+            tryCompare(e, "videoStreamRendered", true);
+            verify(Qt.colorEqual(label.color, "white"), "white over a picture");
+            Theme.darkTheme = dark;
         }
 
         function test_talkBorderFollowsTalking() {

@@ -6,6 +6,7 @@ import Orbelle.Theme 1.0
 import Orbelle.Components 1.0
 import Orbelle.Icons.Material.Action 1.0 as Action
 import Orbelle.Icons.Material.Alert 1.0 as Alert
+import Orbelle.JS 1.0
 
 // One participant's tile: camera picture over the avatar, the state of a
 // participant who is not connected, the name label and the talk border.
@@ -28,6 +29,15 @@ B.Item {
     readonly property bool videoStreamRendered: videoStreamVisible && _video.status === Loader.Ready
                                                 && _video.opacity === 1
     readonly property real _widthDp: width / units.dpFac
+    // The name label is white on a box of black at 25 %. Over a picture that
+    // reads well; over the bare tile it depends on the tile's colour, and on
+    // the light theme's light tiles white falls to about 2:1. There the label
+    // takes the theme's own text colour, which is dark in that theme.
+    readonly property color labelBox: Qt.tint(Theme.color.bg_videoElement.hex, Qt.rgba(0, 0, 0, 0.25))
+    readonly property bool whiteLabelReadable: videoStreamRendered
+                                               || ColorUtil.getContrastRatio(labelBox, "#FFFFFF") >= 4.5
+    readonly property ThemeColorInfo labelTextColorInfo: whiteLabelReadable ? Theme.color.white
+                                                                            : Theme.color.primaryText
 
     // Font size of the name label and the state text by the tile's width in
     // dp; 0 hides the label, which would not fit a name.
@@ -224,7 +234,7 @@ B.Item {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: root.user !== null && root.user.vip
                     size: _name.font.pixelSize
-                    themeColorInfo: Theme.color.white
+                    themeColorInfo: root.labelTextColorInfo
                 }
                 B.CText {
                     id: _name
@@ -233,7 +243,7 @@ B.Item {
                     width: Math.min(implicitWidth, root.width - 2 * parent.parent.padding)
                     text: root.user ? root.user.name : ""
                     elide: Text.ElideRight
-                    themeColorInfo: Theme.color.white
+                    themeColorInfo: root.labelTextColorInfo
                     font.pixelSize: root.units.sp(root.defaultFontSize)
                 }
             }
