@@ -3,13 +3,15 @@
 //   testsvc [--min-version N] [--demo] [--demo-step-ms N] [--relay-port N]
 //           [--print-closes] [--grpc-port N] [--event-port N] [--event-host HOST:PORT]
 //           [--stall-handshake] [--handshake-delay-ms N]
-//           [--after-login HEX] [--close-after-login]
+//           [--after-login HEX] [--close-after-login] [--crowd N] [--chatter-ms N]
 // --demo brings the demo room to life (guests, a bot that joins, chats and
 // leaves, a guest who welcomes each joining participant in the chat, printing
 // "testsvc: demo greeted <user>"); --relay-port names the local relay that
 // carries the demo guests' cameras and the joining participant's own (without
 // it they are announced inactive); --print-closes prints each close frame an
-// event stream receives.
+// event stream receives; --crowd adds N guests to the room ahead of anyone
+// joining, for clients in a large room; --chatter-ms has a demo guest write a
+// chat line every N ms.
 // The rest script faults for process tests of a client: fixed ports (a
 // restarted testsvc comes back on the same ones), the event address RoomInfo
 // names, a TLS handshake that never completes or starts late, and raw bytes
@@ -38,6 +40,8 @@ int main(int argc, char** argv)
     bool printCloses = false;
     int grpcPort = 0;
     int relayPort = 0;
+    int crowd = 0;
+    int chatterMs = 0;
     testsvc::EventServerOptions eventOptions;
     testsvc::EventFaults eventFaults;
     std::string eventHost;
@@ -53,6 +57,10 @@ int main(int argc, char** argv)
             demo = true;
         } else if (!std::strcmp(argv[i], "--demo-step-ms") && i + 1 < argc) {
             demoStepMs = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--crowd") && i + 1 < argc) {
+            crowd = std::max(0, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--chatter-ms") && i + 1 < argc) {
+            chatterMs = std::max(1, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--print-closes")) {
             printCloses = true;
         } else if (!std::strcmp(argv[i], "--relay-port") && i + 1 < argc) {
@@ -82,7 +90,7 @@ int main(int argc, char** argv)
             "usage: %s [--min-version N] [--demo] [--demo-step-ms N] [--relay-port N] [--print-closes] [--grpc-port "
             "N]\n"
             "       [--event-port N] [--event-host HOST:PORT] [--stall-handshake] [--handshake-delay-ms N]\n"
-            "       [--after-login HEX] [--close-after-login]\n",
+            "       [--after-login HEX] [--close-after-login] [--crowd N] [--chatter-ms N]\n",
             argv[0]);
         return 2;
     }
@@ -99,6 +107,7 @@ int main(int argc, char** argv)
         }
         testsvc::DemoScenario scenario(service.state(), demoStepMs);
         scenario.setRelayPort(relayPort);
+        scenario.addCrowd(crowd);
         // A script that shows the chat waits for this line.
         QObject::connect(&scenario, &testsvc::DemoScenario::greeted, [](const QString& userId) {
             std::printf("testsvc: demo greeted %s\n", qPrintable(userId));
@@ -106,6 +115,8 @@ int main(int argc, char** argv)
         });
         if (demo)
             scenario.start();
+        if (demo && chatterMs > 0)
+            scenario.startChatter(chatterMs);
 
         // Close frames, as black-box tests of a client see them: one line each.
         QTimer closeReporter;

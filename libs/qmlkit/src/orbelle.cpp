@@ -2,6 +2,7 @@
 
 #include "flog/flog.h"
 #include "resource_image_provider.h"
+#include "screen_density.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -18,6 +19,8 @@ void Orbelle::initializeEngine(QQmlEngine* engine)
         return;
     qmlRegisterUncreatableType<OrbelleUtils>(
         "Orbelle.Utils", 1, 0, "Orbelle", QStringLiteral("Provided by the C++ side"));
+    qmlRegisterUncreatableType<ScreenDensity>(
+        "Orbelle.Base", 1, 0, "ScreenDensity", QStringLiteral("Only attached to items, for the kit's units"));
     engine->addImportPath(QStringLiteral("qrc:/"));
     engine->rootContext()->setContextProperty(QStringLiteral("orbelleUtils"), &utils_);
     engine->addImageProvider(QString::fromLatin1(ResourceImageProvider::name), new ResourceImageProvider);

@@ -7,9 +7,10 @@
 class QQmlEngine;
 
 // The kit's registrar, a member of the application object. It prepares a QML
-// engine for the kit once: the native "Orbelle.Utils" type, the "qrc:/" import
-// path where the kit's modules live, the "orbelleUtils" context property and
-// the provider of the kit's images.
+// engine for the kit once: the native "Orbelle.Utils" type, the screen density
+// that "Orbelle.Base" attaches to items, the "qrc:/" import path where the
+// kit's modules live, the "orbelleUtils" context property and the provider of
+// the kit's images.
 class Orbelle : public QObject {
     Q_OBJECT
 

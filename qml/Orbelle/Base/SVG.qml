@@ -1,6 +1,6 @@
 import QtQuick 2.15 as QQ
-import QtQuick.Window 2.15
 import QtGraphicalEffects 1.15
+import Orbelle.Base 1.0
 import Orbelle.Theme 1.0
 
 // A vector image rendered at the screen's pixel ratio and scaled back, so it
@@ -16,7 +16,7 @@ QQ.Item {
     property real targetWidth: -1
     property real targetHeight: -1
     property ThemeColorInfo themeColorInfo: Theme.color.primaryText
-    property real dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
+    property real dpr: ScreenDensity.devicePixelRatio
     property alias image: _image
     property alias colorOverlay: _overlay
     property alias color: _overlay.color

@@ -1,5 +1,4 @@
 import QtQuick 2.15 as QQ
-import QtQuick.Window 2.15
 import Orbelle.Base 1.0
 
 // Density-independent sizes for one item. Each item measures the screen of
@@ -11,7 +10,8 @@ QQ.Item {
     property QQ.Item host: parent
     readonly property real baseDPI: 120
     readonly property real fac: 25.4
-    property real pixelDensity: host ? host.Screen.pixelDensity : Screen.pixelDensity
+    // The logical density, which follows the desktop's scaling setting.
+    property real pixelDensity: host ? host.ScreenDensity.pixelDensity : ScreenDensity.pixelDensity
     readonly property real dpFac: pixelDensity * fac / baseDPI * OrbelleGlobals.dpMultiplier
     readonly property real pxToDpFac: dpFac
 

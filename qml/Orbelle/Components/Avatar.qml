@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtQuick.Window 2.15
 import QtGraphicalEffects 1.15
 import Orbelle.Base 1.0 as B
 import Orbelle.Theme 1.0
@@ -65,7 +64,7 @@ B.Item {
             anchors.fill: parent
             source: root.imageSource
             asynchronous: root.asynchronous
-            sourceSize: Qt.size(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
+            sourceSize: Qt.size(width * B.ScreenDensity.devicePixelRatio, height * B.ScreenDensity.devicePixelRatio)
             fillMode: Image.PreserveAspectCrop
             visible: false
         }

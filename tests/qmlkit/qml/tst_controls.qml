@@ -16,7 +16,7 @@ TestCase {
 
     function init() {
         // dp(v) == v, so sizes below read as written.
-        OrbelleGlobals.dpMultiplier = 120 / (Screen.pixelDensity * 25.4);
+        OrbelleGlobals.dpMultiplier = 120 / (ScreenDensity.pixelDensity * 25.4);
     }
     function cleanup() {
         OrbelleGlobals.dpMultiplier = 1.4;

@@ -19,7 +19,7 @@ TestCase {
     readonly property var ids: ["a", "b", "c", "d"]
 
     function init() {
-        B.OrbelleGlobals.dpMultiplier = 120 / (Screen.pixelDensity * 25.4);
+        B.OrbelleGlobals.dpMultiplier = 120 / (B.ScreenDensity.pixelDensity * 25.4);
     }
     function cleanup() {
         B.OrbelleGlobals.dpMultiplier = 1.4;

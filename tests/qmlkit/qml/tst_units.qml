@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtQuick.Window 2.15
 import QtTest 1.2
 import Orbelle.Base 1.0
 
@@ -68,8 +67,11 @@ TestCase {
 
     function test_everyKitItemMeasuresItsOwnWindow() {
         var t = createTemporaryObject(textComponent, tc);
-        // The default follows the screen of the window the item is on.
-        fuzzyCompare(t.units.pixelDensity, Screen.pixelDensity, 1e-9);
+        // The default follows the logical density of the screen of the window
+        // the item is on: this file runs with QT_FONT_DPI=144, a desktop
+        // scaled to one and a half, whatever size the monitor reports.
+        fuzzyCompare(t.units.pixelDensity, 144 / 25.4, 1e-9);
+        compare(t.units.dp(16), Math.round(16 * 144 / 120 * OrbelleGlobals.dpMultiplier));
         verify(t.units !== units);
     }
 

@@ -16,7 +16,7 @@ TestCase {
     when: windowShown
 
     function init() {
-        OrbelleGlobals.dpMultiplier = 120 / (W.Screen.pixelDensity * 25.4);
+        OrbelleGlobals.dpMultiplier = 120 / (ScreenDensity.pixelDensity * 25.4);
     }
     function cleanup() {
         OrbelleGlobals.dpMultiplier = 1.4;

@@ -8,7 +8,11 @@ B.CListView {
     property QQ.Component delegateWrapper: QQ.Component {
         DelegateWrapper {
             sourceComponent: root.delegateComponent
-            asynchronous: root.asynchronousLoader
+            // A row of unknown height is 0 high until its content is loaded,
+            // so the view would take the whole model to fill itself, then
+            // drop row after row as their contents load in: rows load at
+            // once unless the view knows their height beforehand.
+            asynchronous: root.asynchronousLoader && root.delegateHeight >= 0
             targetHeight: root.delegateHeight
         }
     }

@@ -76,7 +76,7 @@ FakeApp {
         property var content: null
 
         function init() {
-            OrbelleGlobals.dpMultiplier = 120 / (Screen.pixelDensity * 25.4);
+            OrbelleGlobals.dpMultiplier = 120 / (ScreenDensity.pixelDensity * 25.4);
             // The shipped default may put it on either side.
             app.settings.sidebarAnchor.value = "left";
             content = createTemporaryObject(contentComponent, app);

@@ -36,7 +36,7 @@ FakeApp {
         when: windowShown
 
         function init() {
-            OrbelleGlobals.dpMultiplier = 120 / (Screen.pixelDensity * 25.4);
+            OrbelleGlobals.dpMultiplier = 120 / (ScreenDensity.pixelDensity * 25.4);
             app.captureRegionSetting.value = undefined;
             app.avManager.videoScreenInputEnabled = false;
         }

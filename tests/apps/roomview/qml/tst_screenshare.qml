@@ -25,7 +25,7 @@ FakeApp {
         property var content: null
 
         function init() {
-            OrbelleGlobals.dpMultiplier = 120 / (Screen.pixelDensity * 25.4);
+            OrbelleGlobals.dpMultiplier = 120 / (ScreenDensity.pixelDensity * 25.4);
             roomFixture.addUser("a", "alice");
             roomFixture.addUser("b", "bob");
             roomFixture.addUser("c", "carol");

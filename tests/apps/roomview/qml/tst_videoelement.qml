@@ -83,7 +83,7 @@ Item {
         when: windowShown
 
         function init() {
-            OrbelleGlobals.dpMultiplier = 120 / (Screen.pixelDensity * 25.4);
+            OrbelleGlobals.dpMultiplier = 120 / (ScreenDensity.pixelDensity * 25.4);
         }
         function cleanup() {
             roomFixture.clear();

@@ -25,7 +25,7 @@ TestCase {
     }
 
     function init() {
-        OrbelleGlobals.dpMultiplier = 120 / (Screen.pixelDensity * 25.4);
+        OrbelleGlobals.dpMultiplier = 120 / (ScreenDensity.pixelDensity * 25.4);
         App.resetForTest();
         Theme.darkTheme = true;
     }

@@ -58,7 +58,7 @@ TestCase {
     }
 
     function init() {
-        OrbelleGlobals.dpMultiplier = 120 / (Screen.pixelDensity * 25.4);
+        OrbelleGlobals.dpMultiplier = 120 / (ScreenDensity.pixelDensity * 25.4);
         // Settings files of earlier sidebars are written when they go.
         wait(10);
         App.resetForTest();

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 
 namespace testsvc {
 
@@ -110,6 +111,30 @@ void DemoScenario::start()
     });
     step(); // the bot is there from the start, so a fresh client sees it at once
     timer_->start();
+}
+
+void DemoScenario::addCrowd(int count)
+{
+    static const char* const kCities[] = { "Wels", "Steyr", "Graz", "Linz", "Krems", "Villach", "Bregenz" };
+    for (int i = 0; i < count; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%05d", i + 1);
+        Participant p = guest(std::string("crowd-") + number, std::string("Guest ") + number,
+            "G" + std::string(1, 'A' + i % 26), kCities[i % (sizeof kCities / sizeof *kCities)]);
+        p.streams.front().active = false;
+        state_.addParticipant(p);
+    }
+}
+
+void DemoScenario::startChatter(int intervalMs)
+{
+    if (!chatter_) {
+        chatter_ = new QTimer(this);
+        connect(chatter_, &QTimer::timeout, this, [this] {
+            postChat("demo-dario", "Chatter line " + std::to_string(++chatLines_) + ", nothing to read here.");
+        });
+    }
+    chatter_->start(intervalMs);
 }
 
 void DemoScenario::step()

@@ -43,6 +43,14 @@ public:
 
     void start();
 
+    // Adds `count` guests to the room, there before anyone joins, so a
+    // joining client gets them in its roster's one burst. Their cameras are
+    // announced inactive: a crowd to list and lay out, not to decode.
+    void addCrowd(int count);
+    // One guest writes a numbered line into the chat every `intervalMs`, far
+    // faster than the bot, to measure what a client keeps per message.
+    void startChatter(int intervalMs);
+
 signals:
     // The greeter has welcomed this participant in the chat.
     void greeted(const QString& userId);
@@ -56,6 +64,8 @@ private:
 
     ServiceState& state_;
     QTimer* timer_;
+    QTimer* chatter_ = nullptr;
+    int chatLines_ = 0;
     int moves_ = 0;
     bool botPresent_ = false;
     int relayPort_ = 0;

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""The client in rooms of growing size: what taking in a roster costs, and
+whether a large room is quiet once nothing happens.
+
+For each size the test meeting service holds the quiet demo room (guests
+silent, the bot put) plus that many more guests (testsvc --crowd), so the
+client gets the whole roster in the one burst that follows its login. The
+client runs under Xvfb with Mesa, as bench_ui runs it. Printed per size:
+
+- roster shown: from spawn until the window title counts the whole roster
+  (the title shows the participant model's size);
+- settled: from spawn until the first 2 s in which the client used less than
+  5 % of a core, and the CPU time it had used by then;
+- idle CPU: over the 10 s after settling, with the busiest threads;
+- RSS once settled.
+
+Goals: idle CPU < 2 % of a core at every size; taking in 12,000 costs at most
+5x the CPU of 3,000; memory grows at most linearly with the room.
+
+Usage: bench_rooms.py --ostrel PATH --testsvc PATH
+       (BENCH_ROOMS_SIZES, default "10,100,1000,3000,12000")
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_ui as ui  # noqa: E402  (the shared process and X helpers)
+
+# Alice (the client's own participant), the two demo guests and the bot.
+DEMO_PEOPLE = 4
+SETTLE_WINDOW_S = 2.0
+SETTLE_CPU_PERCENT = 5.0
+IDLE_WINDOW_S = 10.0
+ROSTER_TIMEOUT_S = 300.0
+SETTLE_TIMEOUT_S = 300.0
+
+GOAL_IDLE_PERCENT = 2.0
+GOAL_CPU_RATIO_12K_3K = 5.0
+
+
+def window_title(pid, env):
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=env, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True).stdout.split()
+    for wid in ids:
+        name = subprocess.run(["xdotool", "getwindowname", wid], env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True).stdout
+        if "(" in name:
+            return name
+    return ""
+
+
+def shown_count(title):
+    # "<room> (<participants>) - <app> v<version>"
+    m = re.search(r"\((\d+)\)", title)
+    return int(m.group(1)) if m else -1
+
+
+def measure(args, workdir, xenv, crowd):
+    svc, link = ui.start_demo_service(args.testsvc, workdir, ui.ROOMS["quiet"]["service"] + ["--crowd", str(crowd)])
+    log = open(os.path.join(workdir, "ostrel-%d.log" % crowd), "w")
+    env = dict(xenv, **ui.fresh_home(workdir, "ostrel-%d" % crowd))
+    env.update(ui.ROOMS["quiet"]["env"], OSTREL_VOICESDK_ACCEPT_ANY="1",
+               OSTREL_TEST_MSGBOX_FILE=os.path.join(env["HOME"], "message-boxes.txt"))
+    expected = crowd + DEMO_PEOPLE
+    t0 = time.monotonic()
+    proc = subprocess.Popen([args.ostrel, "--url", link, "--autoaccepteula", "1"], env=env, stdout=log,
+                            stderr=subprocess.STDOUT)
+    try:
+        roster_at = None
+        while roster_at is None:
+            if proc.poll() is not None:
+                ui.fail("the client ended early; see %s" % log.name)
+            if time.monotonic() - t0 > ROSTER_TIMEOUT_S:
+                ui.fail("the roster of %d never showed; see %s" % (expected, log.name))
+            if shown_count(window_title(proc.pid, env)) >= expected:
+                roster_at = time.monotonic() - t0
+            else:
+                time.sleep(0.05)
+
+        settled_at = None
+        settled_cpu = None
+        while settled_at is None:
+            c0, w0 = ui.cpu_seconds(proc.pid), time.monotonic()
+            time.sleep(SETTLE_WINDOW_S)
+            c1, w1 = ui.cpu_seconds(proc.pid), time.monotonic()
+            if 100.0 * (c1 - c0) / (w1 - w0) < SETTLE_CPU_PERCENT:
+                settled_at, settled_cpu = w1 - t0, c1
+            elif w1 - t0 > SETTLE_TIMEOUT_S:
+                break
+
+        rss = ui.rss_mb(proc.pid)
+        c0, th0, w0 = ui.cpu_seconds(proc.pid), ui.thread_cpu_seconds(proc.pid), time.monotonic()
+        time.sleep(IDLE_WINDOW_S)
+        c1, th1, w1 = ui.cpu_seconds(proc.pid), ui.thread_cpu_seconds(proc.pid), time.monotonic()
+        if proc.poll() is not None:
+            ui.fail("the client ended while idle; see %s" % log.name)
+        idle = 100.0 * (c1 - c0) / (w1 - w0)
+        return {"people": expected, "roster_s": roster_at, "settled_s": settled_at, "settled_cpu_s": settled_cpu,
+                "idle": idle, "busiest": ui.busiest_threads(th0, th1, w1 - w0), "rss": rss}
+    finally:
+        ui.stop(proc)
+        ui.stop(svc)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--ostrel", required=True)
+    parser.add_argument("--testsvc", required=True)
+    args = parser.parse_args()
+    sizes = [int(s) for s in os.environ.get("BENCH_ROOMS_SIZES", "10,100,1000,3000,12000").split(",")]
+
+    workdir = tempfile.mkdtemp(prefix="bench_rooms-")
+    xvfb, xenv = ui.start_xvfb(workdir)
+    xenv.update(QT_QPA_PLATFORM="xcb", LIBGL_ALWAYS_SOFTWARE="1")
+    results = {}
+    try:
+        for crowd in sizes:
+            r = measure(args, workdir, xenv, crowd)
+            results[crowd] = r
+            print("%6d in the room: roster shown %7.2f s  settled %s  RSS %7.1f MB  idle CPU %5.2f %%  (%s)" % (
+                r["people"], r["roster_s"],
+                "%7.2f s after %7.2f s of CPU" % (r["settled_s"], r["settled_cpu_s"]) if r["settled_s"]
+                else "NEVER (within %.0f s)" % SETTLE_TIMEOUT_S,
+                r["rss"], r["idle"], r["busiest"] or "no thread busy"), flush=True)
+    finally:
+        ui.stop(xvfb)
+
+    print()
+    print("logs in %s" % workdir)
+    worst = max(r["idle"] for r in results.values())
+    print("goal idle CPU < %.0f %% of a core at every size: %s (worst %.2f %%)" % (
+        GOAL_IDLE_PERCENT, "met" if worst < GOAL_IDLE_PERCENT else "NOT met", worst))
+    if 3000 in results and 12000 in results:
+        a, b = results[3000]["settled_cpu_s"], results[12000]["settled_cpu_s"]
+        if a and b:
+            print("goal CPU to take in 12,000 <= %.0fx that of 3,000: %s (%.2fx)" % (
+                GOAL_CPU_RATIO_12K_3K, "met" if b / a <= GOAL_CPU_RATIO_12K_3K else "NOT met", b / a))
+        else:
+            print("goal CPU to take in 12,000 <= %.0fx that of 3,000: NOT met (a room never settled)" % (
+                GOAL_CPU_RATIO_12K_3K))
+    # Memory per participant between neighbouring sizes: flat or falling is linear at most.
+    ordered = sorted(results)
+    for lo, hi in zip(ordered, ordered[1:]):
+        per = (results[hi]["rss"] - results[lo]["rss"]) * 1024.0 / (results[hi]["people"] - results[lo]["people"])
+        print("memory from %d to %d in the room: %.1f KB per participant" % (
+            results[lo]["people"], results[hi]["people"], per))
+
+
+if __name__ == "__main__":
+    main()
