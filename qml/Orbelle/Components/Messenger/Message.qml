@@ -24,7 +24,10 @@ B.Item {
         property var itemModel: root.itemModel
 
         width: parent.width
-        asynchronous: true
+        // The row is as high as what this loads; loaded later, it would be
+        // 0 high meanwhile, and a list of such rows takes every message of
+        // the chat to fill itself.
+        asynchronous: false
         active: root.messageType >= 0 && root.messageType < root.componentMap.length
         sourceComponent: active ? root.componentMap[root.messageType] : null
     }

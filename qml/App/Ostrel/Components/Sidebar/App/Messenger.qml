@@ -36,9 +36,10 @@ ListSidebarApp {
     }
 
     bottomToTop: true
+    // Rows exist only for what is in view and the view's usual margin: a chat
+    // grows for as long as the room lasts, and a row costs far more than its
+    // message, so keeping every row rendered grows the client by the message.
     listView.asynchronousLoader: false
-    // Rendered rows stay, so scrolling back never rebuilds them.
-    listView.cacheBuffer: 2000000000
     scrollbar.visible: false
     model: ChatProxyModel {
         id: _proxy
