@@ -52,18 +52,9 @@ const QString eulaFolder = QStringLiteral("eula");
 const QString eulaFilePrefix = QStringLiteral("eula");
 constexpr int videoBufferPoolBytes = 209715200; // 200 MiB
 
-// Process-wide: only the very first arm of the update timer waits the short
-// start-up interval.
-bool firstUpdateTimerStart = true;
-
 // A deployment names its log server when it configures the build; without
 // one the client makes no lookup at all.
 const char* const shippedGraylogHost = OSTREL_GRAYLOG_HOST;
-
-QString updateEndpoint()
-{
-    return QStringLiteral("https://updates.") + constants::serviceDomain;
-}
 
 // Every local user can read /proc/<pid>/cmdline for as long as the client
 // runs: once the parser has its copy, a token in an argument is overwritten
@@ -107,8 +98,7 @@ App::App(int& argc, char** argv, AppBuild build)
     , chatModel_(&userModel_, this)
     , roomModel_(this)
     , clientService_(&roomModel_, &userModel_, this)
-    , updaterThread_(this)
-    , updateTimer_(this)
+    , updates_(build_, this)
     , masterSlave_(masterSlaveKey(), this)
     , engine_(this)
 {
@@ -308,6 +298,16 @@ void App::createVoice()
 
 void App::wireSubsystems()
 {
+    connect(&updates_, &UpdateScheduler::statusChanged, this, &App::updateStatusChanged);
+    connect(&updates_, &UpdateScheduler::versionChanged, this, &App::updateVersionChanged);
+    connect(&updates_, &UpdateScheduler::progressChanged, this, &App::updateDownloadProgressChanged);
+    // Only now is the update certain: the meeting service hears "updating"
+    // for a client that really goes away to update, never for one whose
+    // hand-over was refused or failed.
+    connect(&updates_, &UpdateScheduler::updateStarted, this, [this] {
+        clientService_.prepareForUpdate();
+        shutdown();
+    });
     connect(&streamManager_, &StreamManager::ecoModeChanged, &userModel_, &UserModel::refreshUserStreams);
     connect(&streamManager_, &StreamManager::allStreamsDestroyed, this, &App::checkedQuit);
     connect(&videoThreadManager_, &VideoThreadManager::threadFinished, this, &App::checkedQuit);
@@ -394,11 +394,6 @@ bool App::isLink(const QUrl& launchUrl)
 
 App::~App()
 {
-    disconnect(&updaterThread_, nullptr, this, nullptr);
-    if (updater_)
-        updater_->deleteLater();
-    updaterThread_.quit();
-    updaterThread_.wait();
     FLOG_DEBUG << "destroying app" << flog::make_field("obj", *this);
 }
 
@@ -428,10 +423,7 @@ QString App::masterSlaveKey()
 
 QUrl App::updateManifestUrl(const QString& channel)
 {
-    return QUrl(updateEndpoint()
-            + QStringLiteral("/quorvin/ostrel/%1/%2/%3/version.info")
-                  .arg(QString::fromStdString(utils::environment()), channel, QString::fromStdString(utils::osName())),
-        QUrl::TolerantMode);
+    return UpdateScheduler::manifestUrl(channel);
 }
 
 // ---- shutdown, events and errors
@@ -542,11 +534,7 @@ void App::setStdoutColors(bool colored)
 
 void App::setDeployChannel(const QString& channel)
 {
-    if (channel == deployChannel_)
-        return;
-    deployChannel_ = channel;
-    if (updater_)
-        setUpdateInfo(QString(), Updater::NoUpdateAvailable, 0);
+    updates_.setChannel(channel);
 }
 
 // ---- logging switches
@@ -638,122 +626,26 @@ void App::setLocale()
     emit languageChanged();
 }
 
-// ---- update scheduling
+// ---- update scheduling, forwarded to the scheduler
 
 void App::handleUpdateCheck(bool allowed)
 {
-    if (build_.environment == "dev") {
-        FLOG_DEBUG << "skip update check: environment is 'dev' so no updater will be started"
-                   << flog::make_field("obj", *this);
-        return;
-    }
-    if (build_.buildNumber == 0) {
-        FLOG_DEBUG << "skip update check: build number is 0 so this is a personal developer build"
-                   << flog::make_field("obj", *this);
-        return;
-    }
-    if (utils::isEnvFlagSet("ZEDIVA_NO_UPDATE")) {
-        FLOG_DEBUG << "skip update check: automatic updates disabled via the environment variable"
-                   << flog::make_field("obj", *this) << flog::make_field("env", "ZEDIVA_NO_UPDATE");
-        return;
-    }
-    if (!allowed) {
-        FLOG_DEBUG << "skip update check: auto updates disabled on cmd line" << flog::make_field("obj", *this);
-        return;
-    }
-    connect(&updateTimer_, &QTimer::timeout, this, &App::checkUpdates);
-    startUpdateTimer();
+    updates_.handleUpdateCheck(allowed);
 }
 
 void App::startUpdateTimer()
 {
-    updateTimer_.setSingleShot(true);
-    updateTimer_.start(firstUpdateTimerStart ? build_.updateTimings.firstCheckMs : build_.updateTimings.laterCheckMs);
-    firstUpdateTimerStart = false;
+    updates_.startUpdateTimer();
 }
 
 void App::checkUpdates()
 {
-    if (updater_) {
-        FLOG_WARNING << "checkUpdates called but we already have an updater" << flog::make_field("obj", *this)
-                     << flog::make_field("updater", *updater_);
-        return;
-    }
-    // The thread of an engine dropped a moment ago may still be winding down:
-    // an engine handed to it now would stay on a loop that is about to end,
-    // and no check could run again. Its engine is gone or being deleted, so
-    // the wait is short.
-    if (updaterThread_.isRunning())
-        updaterThread_.wait();
-
-    const QUrl manifestUrl = updateManifestUrl(deployChannel_);
-    Updater* updater = build_.createUpdater ? build_.createUpdater(manifestUrl) : new Updater(manifestUrl);
-    updater_ = updater;
-    connect(updater, &Updater::updateInfoChanged, this, &App::setUpdateInfo, Qt::QueuedConnection);
-    // Direct: the thread ends as soon as its engine is deleted, not when the
-    // main thread gets round to it.
-    connect(updater, &QObject::destroyed, &updaterThread_, &QThread::quit, Qt::DirectConnection);
-    connect(&updaterThread_, &QThread::finished, this, &App::startUpdateTimer, Qt::UniqueConnection);
-    // The engine may report inside its constructor, before anything was
-    // connected (with "--noupdate" it is already done there). Its state is read
-    // while it still lives on this thread and applied once it has moved: a
-    // finished engine is then dropped like any other, and later reports from
-    // its thread queue up behind this one.
-    const QString version = updater->version();
-    const Updater::UpdateStatus status = updater->status();
-    const double progress = updater->progress();
-    updaterThread_.start(QThread::LowestPriority);
-    updater->moveToThread(&updaterThread_);
-    setUpdateInfo(version, status, progress);
-}
-
-void App::setUpdateInfo(QString version, Updater::UpdateStatus status, double progress)
-{
-    if (version != updateVersion_) {
-        updateVersion_ = version;
-        emit updateVersionChanged();
-    }
-    if (progress != updateDownloadProgress_ || qIsNaN(progress) || qIsNaN(updateDownloadProgress_)) {
-        updateDownloadProgress_ = progress;
-        emit updateDownloadProgressChanged();
-    }
-    if (status != updateStatus_) {
-        updateStatus_ = status;
-        emit updateStatusChanged();
-        // The status given, not the member: a handler of the signal may
-        // already have moved it on (a channel change drops the engine).
-        FLOG_DEBUG << "updater status changed" << flog::make_field("obj", *this)
-                   << flog::make_field("updateStatus", status);
-    }
-    if (updateStatus_ == Updater::Started) {
-        FLOG_INFO << "Application shutting down due to update starting" << flog::make_field("obj", *this)
-                  << flog::make_field("version", updateVersion_);
-        // Only now is the update certain: the meeting service hears "updating"
-        // for a client that really goes away to update, never for one whose
-        // hand-over was refused or failed.
-        clientService_.prepareForUpdate();
-        shutdown();
-    } else if (updateStatus_ == Updater::NoUpdateAvailable || updateStatus_ == Updater::Failed) {
-        dropUpdater();
-    }
-}
-
-void App::dropUpdater()
-{
-    if (!updater_)
-        return;
-    disconnect(updater_, nullptr, this, nullptr);
-    updater_->deleteLater();
-    updater_ = nullptr;
+    updates_.checkUpdates();
 }
 
 void App::startUpdateProcess()
 {
-    if (!updater_)
-        return;
-    // The engine acts only on a ready update and reports Started once the
-    // updater program runs; the shutdown reason is set there (setUpdateInfo).
-    QMetaObject::invokeMethod(updater_, "doUpdate", Qt::QueuedConnection, Q_ARG(QUrl, clientService_.serviceUrl()));
+    updates_.startUpdateProcess(clientService_.serviceUrl());
 }
 
 std::ostream& operator<<(std::ostream& os, const App&)

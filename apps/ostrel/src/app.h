@@ -14,6 +14,7 @@
 #include "settings/dyn_settings.h"
 #include "single_instance/master_slave.h"
 #include "stream/stream_manager.h"
+#include "update_scheduler.h"
 #include "updater/updater.h"
 #include "video/video_buffer_pool.h"
 #include "video/video_device_manager.h"
@@ -23,7 +24,6 @@
 #include <QPoint>
 #include <QQmlApplicationEngine>
 #include <QThread>
-#include <QTimer>
 #include <QTranslator>
 #include <QUrl>
 
@@ -63,9 +63,9 @@ public:
 
     bool quitting() const { return quitting_; }
     bool devMode() const { return devMode_; }
-    Updater::UpdateStatus updateStatus() const { return updateStatus_; }
-    QString updateVersion() const { return updateVersion_; }
-    double updateDownloadProgress() const { return updateDownloadProgress_; }
+    Updater::UpdateStatus updateStatus() const { return updates_.status(); }
+    QString updateVersion() const { return updates_.version(); }
+    double updateDownloadProgress() const { return updates_.progress(); }
     // Always empty: QML appends it to translated texts so that they are
     // evaluated again on languageChanged.
     QString languageChangeMarker() const { return QString(); }
@@ -145,8 +145,6 @@ private:
     void setGraylogLogging(bool enabled);
     void setVerboseLogging(bool enabled);
     void handleUpdateCheck(bool allowed);
-    void setUpdateInfo(QString version, Updater::UpdateStatus status, double progress);
-    void dropUpdater();
 
     const AppBuild build_;
     QUrl serviceUrl_;
@@ -166,19 +164,13 @@ private:
     ChatModel chatModel_;
     MeetingRoomModel roomModel_;
     ClientService clientService_;
-    QThread updaterThread_;
-    Updater* updater_ = nullptr;
-    Updater::UpdateStatus updateStatus_ = Updater::NoUpdateAvailable;
-    QString updateVersion_;
-    QTimer updateTimer_;
-    double updateDownloadProgress_ = 0;
+    UpdateScheduler updates_;
     bool devMode_ = false;
     MasterSlave masterSlave_;
     std::unique_ptr<IAppRunningMutex> appRunningMutex_;
     QTranslator translator_;
     GlobalKeyListener globalKeyListener_;
     std::unique_ptr<DynSettings> coreSettings_;
-    QString deployChannel_ { QStringLiteral("stable") };
     QQmlApplicationEngine engine_;
     TerminationSignals terminationSignals_;
     // Set by qmlObjectCreated, which runs inside the engine's load: the
