@@ -47,8 +47,8 @@ B.CRectangle {
     height: parent ? parent.height : 0
     themeColorInfo: Theme.color.bg_sidebarMenu
 
-    // On a short window the top group scrolls rather than run into the bottom
-    // group: both stay whole and apart.
+    // On a short window the top group scrolls under its own edge rather than
+    // run into the bottom group, which always stays whole.
     Flickable {
         id: _topArea
 
