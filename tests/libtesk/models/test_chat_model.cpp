@@ -70,6 +70,10 @@ private slots:
                                                << "&lt;b&gt;x&lt;/b&gt; &amp; &quot;q&quot;<br/>line2";
         QTest::newRow("user at host") << "a@b.com"
                                       << R"(<a href="http://a@b.com">a@b.com</a>)";
+        QTest::newRow("mail link opens as mail") << "write mailto:a@b.com now"
+                                                 << R"(write <a href="mailto:a@b.com">mailto:a@b.com</a> now)";
+        QTest::newRow("upper-case mail scheme") << "MAILTO:a@b.com?subject=x"
+                                                << R"(<a href="MAILTO:a@b.com?subject=x">MAILTO:a@b.com?subject=x</a>)";
         QTest::newRow("script") << "<script>alert(1)</script>"
                                 << "&lt;script&gt;alert(1)&lt;/script&gt;";
         QTest::newRow("file link stays text") << "file://evil/x.exe"

@@ -38,6 +38,13 @@ bool startsWithWebScheme(const QStringRef& link)
         || link.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
+// A mail link has no "//" after its scheme: given the web prefix like a bare
+// host, it would open "http://mailto:..." in the browser instead of a mail.
+bool isMailLink(const QStringRef& link)
+{
+    return link.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 ChatMsg::ChatMsg(QString fromDisplayName, QString initials, ChatMsgInfo info, QObject* parent)
@@ -80,7 +87,7 @@ QString ChatMsg::textToHtml(const QString& text)
             // The link can hold no quote, angle bracket or space, so it cannot
             // leave the attribute.
             html += QLatin1String("<a href=\"");
-            if (!hasScheme)
+            if (!hasScheme && !isMailLink(link))
                 html += QLatin1String("http://");
             html += link;
             html += QLatin1String("\">");
