@@ -112,6 +112,29 @@ private slots:
         QCOMPARE(ds->setting(QStringLiteral("Level"))->value(), QVariant(0.5));
     }
 
+    // A default the interface writes as an expression (an enum value of a model) is a binding,
+    // which QML evaluates after it has added the entry to the set: the entry still takes it, with
+    // no record of a missing default.
+    void defaultFromABinding()
+    {
+        const QString local = uniqueName("local");
+        auto ds = create("DynSettings {\n"
+                         "  id: root\n"
+                         "  readonly property int sortCity: 1\n"
+                         "  filename: '"
+            + local.toUtf8()
+            + "'\n"
+              "  defaultsSource: DynSettings.DefaultValue\n"
+              "  Setting { key: 'Sort'; type: Setting.Int; defaultValue: root.sortCity; warnWhenInvalid: true }\n"
+              "}");
+        QVERIFY(ds);
+        Setting* sort = ds->setting(QStringLiteral("Sort"));
+        QVERIFY(sort);
+        QCOMPARE(sort->value(), QVariant(1));
+        QCOMPARE(sort->defaultValue(), QVariant(1));
+        QCOMPARE(LogCapture::instance().messages(), QStringList());
+    }
+
     // What the interface does with a set: look an entry up, bind to its value, write it.
     void interfaceReadsAndWritesValues()
     {

@@ -82,9 +82,20 @@ void DynSettings::setDefaultsSource(DefaultsSource source)
     openAndApply();
 }
 
+void DynSettings::classBegin()
+{
+    qmlCreating_ = true;
+}
+
+void DynSettings::componentComplete()
+{
+    qmlCreating_ = false;
+    openAndApply();
+}
+
 void DynSettings::openAndApply()
 {
-    if (!initStorage())
+    if (qmlCreating_ || !initStorage())
         return;
     for (const QPointer<Setting>& s : qAsConst(entries_)) {
         if (s)
@@ -229,7 +240,7 @@ void DynSettings::add(Setting* setting)
                      << flog::make_field("value", setting->value().toString().toStdString());
         return;
     }
-    if (isOpen())
+    if (isOpen() && !qmlCreating_)
         applyInitialValue(setting);
     entries_.append(setting);
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlListProperty>
+#include <QQmlParserStatus>
 #include <QSettings>
 
 #include <iosfwd>
@@ -23,11 +24,15 @@
 // the default or to the null value of the type, with a log record.
 //
 // QML may assign the names, the source and the Settings in any order: every setter opens the
-// storage when it can and then applies the stored values to the Settings already present.
+// storage when it can and then applies the stored values to the Settings already present. A set
+// that QML creates waits for componentComplete: QML sets literals at once but evaluates bindings
+// (a default naming an enum value) only after every object of the file exists, so a Setting
+// applied on arrival would still lack such a default.
 //
 // Main thread only. The Settings are not owned (those of addSetting are children).
-class DynSettings : public QObject {
+class DynSettings : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(DefaultsSource defaultsSource READ defaultsSource WRITE setDefaultsSource)
     Q_PROPERTY(QString filename READ filename WRITE setFilename)
     Q_PROPERTY(QString defaultsFilename READ defaultsFilename WRITE setDefaultsFilename)
@@ -64,6 +69,9 @@ public:
     // Deletes the Settings, also those made elsewhere.
     void clear();
 
+    void classBegin() override;
+    void componentComplete() override;
+
 private:
     bool isOpen() const;
     bool initStorage();
@@ -80,6 +88,7 @@ private:
     bool localReadable_ = false;
     bool defaultsReadable_ = false;
     DefaultsSource defaultsSource_ = File;
+    bool qmlCreating_ = false;
     // Guarded: a Setting made elsewhere may die before the set and must not be saved then.
     QList<QPointer<Setting>> entries_;
 };
