@@ -60,6 +60,10 @@ struct Handler {
     std::string device[2];
     std::map<std::string, std::string> preprocessor;
     bool ownTalking = false;
+    // The clients of an ended connection until its status 0 is out: events of
+    // the connection still on their way (talk-stops) come before that status,
+    // and the client looks their nicknames up in the callback.
+    std::map<uint16_t, std::string> farewell;
 };
 
 struct DeviceSet {
@@ -106,6 +110,8 @@ struct World {
     bool environmentRead = false;
     bool acceptAny = false;
     std::vector<std::string> peerNames;
+    // The one server ("host:port") the peers are on; empty: every server.
+    std::string peerServer;
     bool peersTalk = true;
 
     std::thread worker;
@@ -329,24 +335,48 @@ void updateOwnTalk(World& w, uint64_t id, Handler& h)
     postLocked(w, 0, [id, talking, own] { fireTalk(id, talking, own); });
 }
 
-// Locked. Ends a handler's connection; reports status 0 with `error`.
+// Locked. Ends a handler's connection: a talk-stop for every client it heard
+// talking, its own included, then status 0 with `error`.
 void disconnectLocked(World& w, uint64_t id, Handler& h, unsigned int error)
 {
+    Server* s = serverOf(w, h);
+    std::vector<uint16_t> stops;
+    if (h.status == VOICESDK_STATUS_established) {
+        if (s)
+            h.farewell = s->clients;
+        h.farewell[h.ownId] = h.nickname;
+    }
     if (h.ownTalking) {
-        const uint16_t own = h.ownId;
-        postLocked(w, 0, [id, own] { fireTalk(id, false, own); });
+        stops.push_back(h.ownId);
         h.ownTalking = false;
     }
-    if (Server* s = serverOf(w, h)) {
+    if (s && h.status == VOICESDK_STATUS_established) {
+        for (uint16_t client : s->talking) {
+            if (client != h.ownId && s->clients.count(client))
+                stops.push_back(client);
+        }
+    }
+    if (s) {
         s->clients.erase(h.ownId);
         s->talking.erase(h.ownId);
     }
     h.status = VOICESDK_STATUS_disconnected;
-    h.generation++;
+    const uint64_t generation = ++h.generation;
     h.ownId = 0;
     h.muted.clear();
     h.staged.clear();
-    postLocked(w, 0, [id, error] { fireStatus(id, VOICESDK_STATUS_disconnected, error); });
+    postLocked(w, 0, [id, error, stops, generation] {
+        for (uint16_t client : stops)
+            fireTalk(id, false, client);
+        {
+            World& w = world();
+            std::lock_guard<std::mutex> lock(w.m);
+            Handler* h = findHandler(w, id);
+            if (h && h->generation == generation)
+                h->farewell.clear();
+        }
+        fireStatus(id, VOICESDK_STATUS_disconnected, error);
+    });
 }
 
 // Locked. Every handler established on a server, for events of that server.
@@ -372,6 +402,10 @@ Server& addServerLocked(World& w, const std::string& key, const std::string& pas
 {
     Server& s = w.servers[key];
     s.password = password;
+    // Peers of one room's server stay out of the others: a client in another
+    // room would hear voices of participants it does not know.
+    if (!w.peerServer.empty() && w.peerServer != key)
+        return s;
     for (const std::string& nick : w.peerNames) {
         const uint16_t id = s.nextId++;
         s.clients[id] = nick;
@@ -481,7 +515,13 @@ void readEnvironment(World& w)
     if (const char* env = std::getenv("OSTREL_VOICESDK_PEERS_TALK"))
         w.peersTalk = std::string(env) != "0";
     if (const char* env = std::getenv("OSTREL_VOICESDK_PEERS")) {
-        std::stringstream list(env);
+        std::string names = env;
+        const size_t server = names.find('=');
+        if (server != std::string::npos) {
+            w.peerServer = names.substr(0, server);
+            names.erase(0, server + 1);
+        }
+        std::stringstream list(names);
         std::string nick;
         while (std::getline(list, nick, ','))
             if (!nick.empty())
@@ -749,6 +789,7 @@ void reset()
     w.initError = 0;
     w.acceptAny = false;
     w.peerNames.clear();
+    w.peerServer.clear();
     w.peersTalk = true;
 }
 
@@ -775,6 +816,16 @@ int systemDeviceQueries()
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
     return w.deviceQueries;
+}
+
+void readEnvironmentNow()
+{
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    w.environmentRead = false;
+    w.peerNames.clear();
+    w.peerServer.clear();
+    readEnvironment(w);
 }
 
 void setInitError(unsigned int code)
@@ -1225,6 +1276,7 @@ unsigned int ts3client_startConnection(uint64_t handler, const char* identity, c
     if (h->status != VOICESDK_STATUS_disconnected)
         return VOICESDK_ERROR_already_connected;
     h->status = VOICESDK_STATUS_connecting;
+    h->farewell.clear();
     const uint64_t generation = ++h->generation;
     h->serverKey = serverKey(ip, port);
     h->nickname = nickname;
@@ -1303,10 +1355,17 @@ unsigned int ts3client_getClientVariableAsString(uint64_t handler, uint16_t clie
     // Not in the call log: callbacks look nicknames up on the library's
     // thread, which would make the log's order depend on timing.
     Handler* h = nullptr;
-    if (const unsigned int err = establishedCall(w, Call::getClientVariableAsString, handler, h))
+    if (const unsigned int err = handlerCall(w, Call::getClientVariableAsString, handler, h))
         return err;
     if (!result || flag != VOICESDK_CLIENT_nickname)
         return VOICESDK_ERROR_invalid_argument;
+    if (h->status != VOICESDK_STATUS_established) {
+        auto leaving = h->farewell.find(clientID);
+        if (leaving == h->farewell.end())
+            return VOICESDK_ERROR_not_connected;
+        *result = copyText(leaving->second);
+        return VOICESDK_ERROR_ok;
+    }
     Server* s = serverOf(w, *h);
     auto it = s ? s->clients.find(clientID) : std::map<uint16_t, std::string>::iterator {};
     if (!s || it == s->clients.end())

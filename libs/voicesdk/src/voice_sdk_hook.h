@@ -8,8 +8,9 @@
 // Environment, read once by the first ts3client_initClientLib:
 //   OSTREL_VOICESDK_INIT_ERROR  a decimal code that ts3client_initClientLib returns
 //   OSTREL_VOICESDK_ACCEPT_ANY  "1": every host, port and password is a voice server
-//   OSTREL_VOICESDK_PEERS       comma-separated nicknames of remote clients on every
-//                               server, each talking now and then
+//   OSTREL_VOICESDK_PEERS       comma-separated nicknames of remote clients, each
+//                               talking now and then: on every server, or, after
+//                               "host:port=", only on that one
 //   OSTREL_VOICESDK_PEERS_TALK  "0": those remote clients are there but never talk
 //   OSTREL_VOICESDK_DEVICES     "sim": only the simulated devices, never the machine's
 
@@ -59,6 +60,9 @@ struct Device {
 // Back to the start: no servers, the simulated devices, no failures, an empty
 // call log, level -20 dB. Also switches off the machine's devices.
 void reset();
+
+// Reads the environment above again, as if no ts3client_initClientLib had run.
+void readEnvironmentNow();
 
 // 0 lets ts3client_initClientLib succeed; any other value is returned by it.
 void setInitError(unsigned int code);

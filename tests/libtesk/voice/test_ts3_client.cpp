@@ -336,6 +336,43 @@ private slots:
         QCOMPARE(log->count("failed to get user nickname from ts3"), 1);
     }
 
+    // Whether the own side stops or the server drops the connection, every
+    // client heard talking gets its talk-stop, under its nickname, before the
+    // connection reads as gone: no talking indicator outlives the voice.
+    void nobodyTalksOnceVoiceEnds_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("stopped") << false;
+        QTest::newRow("dropped") << true;
+    }
+    void nobodyTalksOnceVoiceEnds()
+    {
+        QFETCH(bool, dropped);
+        const uint16_t peer = voicesdk::addClient(fixture::host, fixture::port, "peer-id");
+        TS3Client client;
+        QVERIFY(fixture::connectClient(client, "me"));
+        QMap<QString, bool> talking;
+        bool stopAfterDisconnect = false;
+        connect(&client, &TS3Client::talkStatusChanged, this, [&](const QString& name, bool isTalking) {
+            talking[name] = isTalking;
+            stopAfterDisconnect = stopAfterDisconnect || client.state() == State::Disconnected;
+        });
+        QCOMPARE(ts3client_openCaptureDevice(client.connectionHandlerId(), "sim", "sim:mic0"), 0u);
+        voicesdk::setTalking(fixture::host, fixture::port, peer, true);
+        QTRY_VERIFY(talking.value(QStringLiteral("me")) && talking.value(QStringLiteral("peer-id")));
+
+        if (dropped)
+            voicesdk::drop(fixture::host, fixture::port, VOICESDK_ERROR_connection_lost);
+        else
+            QVERIFY(client.stopServerConnection());
+        QTRY_COMPARE(client.state(), State::Disconnected);
+        fixture::settle();
+        QCOMPARE(talking.value(QStringLiteral("me"), true), false);
+        QCOMPARE(talking.value(QStringLiteral("peer-id"), true), false);
+        QVERIFY(!stopAfterDisconnect);
+        QCOMPARE(log->count("failed to get user nickname from ts3"), 0);
+    }
+
     // Callbacks racing the destructor: none may reach a wrapper being destroyed.
     void destructionWithCallbacksInFlight()
     {

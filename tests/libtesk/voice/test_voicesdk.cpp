@@ -1,11 +1,13 @@
 #include "voice_sdk.h"
 #include "voice_sdk_hook.h"
+#include "voice_sdk_system_devices.h"
 
 #include <QtTest>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -58,6 +60,24 @@ std::vector<std::pair<int, unsigned int>> statuses()
 {
     std::lock_guard<std::mutex> lock(seen->mutex);
     return seen->statuses;
+}
+
+// The nicknames of every client on the server of an established handler.
+std::set<std::string> nicknames(uint64_t handler)
+{
+    std::set<std::string> names;
+    uint16_t* ids = nullptr;
+    if (ts3client_getClientList(handler, &ids) != 0)
+        return names;
+    for (uint16_t* id = ids; *id; ++id) {
+        char* nick = nullptr;
+        if (ts3client_getClientVariableAsString(handler, *id, VOICESDK_CLIENT_nickname, &nick) == 0) {
+            names.insert(nick);
+            ts3client_freeMemory(nick);
+        }
+    }
+    ts3client_freeMemory(ids);
+    return names;
 }
 
 } // namespace
@@ -143,6 +163,81 @@ private slots:
         QCOMPARE(ts3client_flushClientSelfUpdates(handler, nullptr), uint(VOICESDK_ERROR_ok_no_update));
         char* text = nullptr;
         QVERIFY(ts3client_getErrorMessage(4242, &text) != 0);
+    }
+
+    // The demo's guests are on their room's voice server only: a client in
+    // another room must not hear voices of participants it does not know.
+    void peersStayOnTheServerNamedForThem()
+    {
+        qputenv("OSTREL_VOICESDK_ACCEPT_ANY", "1");
+        qputenv("OSTREL_VOICESDK_PEERS", "127.0.0.1:9990=guest-a,guest-b");
+        qputenv("OSTREL_VOICESDK_PEERS_TALK", "0");
+        voicesdk::readEnvironmentNow();
+        qunsetenv("OSTREL_VOICESDK_ACCEPT_ANY");
+        qunsetenv("OSTREL_VOICESDK_PEERS");
+        qunsetenv("OSTREL_VOICESDK_PEERS_TALK");
+        uint64_t elsewhere = 0;
+        QCOMPARE(ts3client_spawnNewServerConnectionHandler(0, &elsewhere), 0u);
+        QCOMPARE(ts3client_startConnection(handler, "id", "127.0.0.1", 9990, "me", nullptr, "", "room-1"), 0u);
+        QCOMPARE(ts3client_startConnection(elsewhere, "id", "127.0.0.1", 9991, "me", nullptr, "", "room-2"), 0u);
+        QVERIFY(voicesdk::drain());
+        QCOMPARE(nicknames(handler), (std::set<std::string> { "guest-a", "guest-b", "me" }));
+        QCOMPARE(nicknames(elsewhere), (std::set<std::string> { "me" }));
+    }
+
+    // What Qt Multimedia lists of the machine's sound is cut down to what a
+    // user picks: the system default and each sound card once, by the card's
+    // name; ALSA's plugins are no microphones.
+    void machineDevicesAreTheDefaultAndTheCards_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("listedDefault");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("defaultId");
+        const QStringList alsa { "alsa:sysdefault:CARD=PCH", "alsa:lavrate", "alsa:samplerate", "alsa:speexrate",
+            "alsa:jack", "alsa:pulse", "alsa:upmix", "alsa:vdownmix", "alsa:front:CARD=PCH,DEV=0",
+            "alsa:hw:CARD=PCH,DEV=0", "alsa:plughw:CARD=PCH,DEV=0", "alsa:dsnoop:CARD=PCH,DEV=0",
+            "alsa:hw:CARD=Headset,DEV=0", "alsa:plughw:CARD=Headset,DEV=0", "alsa:sysdefault:CARD=Headset",
+            "alsa:default" };
+        QTest::newRow("ALSA") << alsa << "default"
+                              << QStringList { "System default=default", "HDA Intel PCH=sysdefault:CARD=PCH",
+                                     "Plantronics Headset=sysdefault:CARD=Headset" }
+                              << "default";
+        QTest::newRow("a card is the default")
+            << alsa << "hw:CARD=Headset,DEV=0"
+            << QStringList { "System default=default", "HDA Intel PCH=sysdefault:CARD=PCH",
+                   "Plantronics Headset=sysdefault:CARD=Headset" }
+            << "sysdefault:CARD=Headset";
+        QTest::newRow("card missing from the card list")
+            << QStringList { "alsa:hw:CARD=Loop,DEV=0", "alsa:default" } << "default"
+            << QStringList { "System default=default", "Loop=hw:CARD=Loop,DEV=0" } << "default";
+        QTest::newRow("only plugins") << QStringList { "alsa:lavrate", "alsa:jack" } << "" << QStringList() << "";
+        QTest::newRow("a sound server's devices stay")
+            << QStringList { "pulseaudio:alsa_input.usb-headset.mono", "alsa:speexrate", "alsa:default" }
+            << "alsa_input.usb-headset.mono"
+            << QStringList { "System default=default", "alsa_input.usb-headset.mono=alsa_input.usb-headset.mono" }
+            << "alsa_input.usb-headset.mono";
+    }
+    void machineDevicesAreTheDefaultAndTheCards()
+    {
+        QFETCH(QStringList, listed);
+        QFETCH(QString, listedDefault);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, defaultId);
+        const std::string cards = " 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n"
+                                  "                      HDA Intel PCH at 0xf7f10000 irq 32\n"
+                                  " 1 [Headset        ]: USB-Audio - Plantronics Headset\n"
+                                  "                      Plantronics Headset at usb-0000:00:14.0-2, full speed\n";
+        std::vector<voicesdk::detail::ListedDevice> devices;
+        for (const QString& l : listed)
+            devices.push_back({ l.section(':', 0, 0).toStdString(), l.section(':', 1).toStdString() });
+        std::string chosen;
+        QStringList got;
+        for (const voicesdk::Device& d :
+            voicesdk::detail::pickableDevices(devices, cards, listedDefault.toStdString(), chosen))
+            got << QString::fromStdString(d.name + "=" + d.id);
+        QCOMPARE(got, shown);
+        QCOMPARE(QString::fromStdString(chosen), defaultId);
     }
 
     // Asking Qt Multimedia opens every device, so the poll asks only when a
