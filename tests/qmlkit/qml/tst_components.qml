@@ -93,6 +93,43 @@ TestCase {
     }
 
     Component {
+        id: debugType
+
+        Types.Debug {}
+    }
+    Component {
+        id: messageRowComponent
+
+        L.DelegateWrapper {
+            asynchronous: false
+            sourceComponent: Component {
+                Message {
+                    componentMap: [debugType]
+                }
+            }
+        }
+    }
+
+    // The list gives a message row its model object; the row's type comes from it.
+    function test_messageRowReadsTheRowTheListGives() {
+        var w = createTemporaryObject(messageRowComponent, tc, {
+                "itemModel": {
+                    "messageType": 0
+                }
+            });
+        verify(w.item);
+        compare(w.item.messageType, 0);
+        tryVerify(function () {
+            return w.item.height > 0;
+        }, 3000, "the message type is loaded");
+        w.itemModel = {
+            "messageType": 5
+        };
+        compare(w.item.messageType, 5);
+        tryCompare(w.item, "height", 0);
+    }
+
+    Component {
         id: listComponent
 
         L.ListView {
@@ -379,6 +416,7 @@ TestCase {
                 "now": new Date(2026, 11, 17, 18, 0)
             });
         compare(row.headerVisible, d.header);
+        compare(row.primaryActionElement.width, row.units.dp(46));
         compare(row.marginTop, d.top);
         compare(row.marginBottom, d.bottom);
         compare(row.dateText, d.date);

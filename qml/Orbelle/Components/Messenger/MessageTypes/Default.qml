@@ -26,6 +26,7 @@ ListItem {
     readonly property alias contentItem: _content.item
 
     primaryActionEnabled: true
+    primaryActionElement.width: units.dp(46)
     marginTop: units.dp(first ? 16 : 3)
     marginBottom: units.dp(last ? 16 : 3)
     // The primary slot counts as drawn: the avatar on a group's first message,
@@ -71,7 +72,11 @@ ListItem {
             spacing: root.units.dp(4)
 
             B.CText {
+                objectName: "senderName"
                 text: root.message ? root.message.name : ""
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                clip: true
                 themeFontInfo: Theme.font.body3
                 opacity: 0.55
                 width: Math.min(implicitWidth, _column.width - _time.width - root.units.dp(40))

@@ -41,8 +41,8 @@ ColumnSidebarApp {
             onClicked: root.settings.colorPaletteSetting.value = modelData.name
             secondary: Component {
                 B.CRectangle {
-                    width: units.dp(25)
-                    height: units.dp(15)
+                    width: units.dp(15)
+                    height: units.dp(25)
                     radius: units.dp(3)
                     color: Theme.getColor(modelData.primary, Theme.darkTheme ? "700" : "400")
                     border.width: units.dp(1)
