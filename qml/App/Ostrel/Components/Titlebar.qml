@@ -4,6 +4,7 @@ import Orbelle.Theme 1.0
 import Orbelle.Controls 1.0
 import Orbelle.Icons.Material.Av 1.0 as Av
 import Orbelle.Icons.Orbelle.Action 1.0 as Own
+import App.Ostrel.JS 1.0
 
 // The bar above the stage: where the user is, the three buttons that ask for
 // microphone, camera and screen share, and what is quietly in effect (HQ
@@ -14,7 +15,7 @@ B.Item {
 
     property bool indicatorAnimations: false
     property int indicatorMargin: 0
-    property string roomName: app.currentRoom ? app.currentRoom.name : ""
+    property string roomName: app.currentRoom ? ShownText.name(app.currentRoom.name) : ""
     property QtObject avManager: app.avManager
     property var userShortcuts: app.config.userShortcuts
     property bool ecoMode: streamManager.ecoMode
@@ -59,6 +60,9 @@ B.Item {
         anchors.verticalCenter: parent.verticalCenter
         visible: root.wide
         text: root.roomName
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        clip: true
         themeFontInfo: Theme.font.title2
         font.pixelSize: root.units.sp(15)
         opacity: 0.5

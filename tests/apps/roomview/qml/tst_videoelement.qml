@@ -239,7 +239,7 @@ Item {
             roomFixture.addUser("a", "<b>x</b>");
             var e = element(userModel.getUserById("a"));
             var label = loaded(e, "nameLabel");
-            compare(label.text, "<b>x</b>");
+            compare(label.text, "\u2068<b>x</b>\u2069");
             compare(label.textFormat, Text.PlainText);
         }
 
@@ -286,6 +286,33 @@ Item {
             tryCompare(e, "videoStreamRendered", true);
             verify(Qt.colorEqual(label.color, "white"), "white over a picture");
             Theme.darkTheme = dark;
+        }
+
+        // A hostile name stays inside its label: one line, clipped to the
+        // label's box, its direction controls isolated from the text around.
+        function test_hostileNameStaysInItsLabel_data() {
+            return [{
+                    "tag": "combining accents",
+                    "name": "a" + new Array(3001).join("\u0301"),
+                    "line": "a" + new Array(256).join("\u0301")
+                }, {
+                    "tag": "line breaks",
+                    "name": "Eve\nsecond\r\nthird",
+                    "line": "Eve second third"
+                }, {
+                    "tag": "right-to-left override",
+                    "name": "Evil\u202Egnp.exe",
+                    "line": "Evil\u202Egnp.exe"
+                }];
+        }
+        function test_hostileNameStaysInItsLabel(data) {
+            roomFixture.addUser("h", data.name);
+            var e = element(userModel.getUserById("h"));
+            var label = loaded(e, "nameLabel");
+            compare(label.text, "\u2068" + data.line + "\u2069");
+            compare(label.lineCount, 1);
+            verify(label.clip);
+            verify(label.width <= e.width);
         }
 
         function test_talkBorderFollowsTalking() {

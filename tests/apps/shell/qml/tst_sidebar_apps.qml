@@ -211,7 +211,8 @@ TestCase {
             var w = list.listView.itemAtIndex(i);
             if (!w || !w.item)
                 return null;
-            out.push(w.item.primaryText);
+            // Names are shown isolated (FSI ... PDI); here the order counts.
+            out.push(w.item.primaryText.replace(/[\u2068\u2069]/g, ""));
         }
         return out;
     }
@@ -274,7 +275,50 @@ TestCase {
         var list = userListOf(s);
         var row = rowAt(list, 0);
         compare(row.primaryTextElement.textFormat, Text.PlainText);
-        compare(row.primaryText, "<b>x</b>");
+        compare(row.primaryText, "\u2068<b>x</b>\u2069");
+    }
+
+    // A hostile name stays inside its label in the list and in the chat: one
+    // line, clipped to the label's box, its direction controls isolated.
+    function test_hostileNamesStayInTheirLabels_data() {
+        return [{
+                "tag": "combining accents",
+                "name": "a" + new Array(3001).join("\u0301"),
+                "line": "a" + new Array(256).join("\u0301")
+            }, {
+                "tag": "line breaks",
+                "name": "Eve\nsecond\u2028third",
+                "line": "Eve second third"
+            }, {
+                "tag": "right-to-left override",
+                "name": "Evil\u202Egnp.exe",
+                "line": "Evil\u202Egnp.exe"
+            }];
+    }
+    function test_hostileNamesStayInTheirLabels(d) {
+        shellTest.addUser("h", {
+                "name": d.name,
+                "city": d.name
+            });
+        var s = makeSidebar();
+        var row = rowAt(userListOf(s), 0);
+        compare(row.primaryText, "\u2068" + d.line + "\u2069");
+        [row.primaryTextElement, row.secondaryTextElement].forEach(function (label) {
+            compare(label.lineCount, 1);
+            verify(label.clip);
+        });
+
+        var m = messengerOf(s);
+        shellTest.addChat("c1", "h", "hello");
+        tryCompare(m.listView, "count", 1);
+        var sender = null;
+        tryVerify(function () {
+            sender = findChild(m.listView.itemAtIndex(0), "senderName");
+            return sender !== null && sender.text !== "";
+        }, 3000, "the sender's name is shown");
+        compare(sender.text, "\u2068" + d.line + "\u2069");
+        compare(sender.lineCount, 1);
+        verify(sender.clip);
     }
 
     function test_submenuOnlyForWhoMayPromote() {

@@ -6,6 +6,7 @@ import Orbelle.Components 1.0 as K
 import Orbelle.Components.ListView.Items 1.0
 import Orbelle.Icons.Material.Action 1.0 as Action
 import Orbelle.Icons.Orbelle.Action 1.0 as Own
+import App.Ostrel.JS 1.0
 
 // One participant in the list. Whoever may promote others gets a submenu to
 // grant screen sharing and VIP status; a button only asks the service, and
@@ -34,9 +35,15 @@ ListItem {
     backgroundThemeColorInfo: Theme.color.bg_sidebar
     hoverThemeColorInfo: submenuAvailable ? Theme.color.bg_sidebarElementHover : null
     hoverAnimationEnabled: submenuAvailable
-    primaryText: user ? user.name : ""
-    secondaryText: user && !dense ? user.city : ""
+    primaryText: user ? ShownText.name(user.name) : ""
+    secondaryText: user && !dense ? ShownText.name(user.city) : ""
     primaryTextElement.themeFontInfo: dense && user && user.vip ? Theme.font.subheading2 : Theme.font.subheading
+    primaryTextElement.elide: Text.ElideRight
+    primaryTextElement.maximumLineCount: 1
+    primaryTextElement.clip: true
+    secondaryTextElement.elide: Text.ElideRight
+    secondaryTextElement.maximumLineCount: 1
+    secondaryTextElement.clip: true
     marginRight: units.dp(16) + _submenu.shownWidth
     primaryActionElement.width: units.dp(dense ? 28 : 56)
 

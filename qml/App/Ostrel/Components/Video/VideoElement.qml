@@ -7,6 +7,7 @@ import Orbelle.Components 1.0
 import Orbelle.Icons.Material.Action 1.0 as Action
 import Orbelle.Icons.Material.Alert 1.0 as Alert
 import Orbelle.JS 1.0
+import App.Ostrel.JS 1.0
 
 // One participant's tile: camera picture over the avatar, the state of a
 // participant who is not connected, the name label and the talk border.
@@ -241,8 +242,10 @@ B.Item {
 
                     objectName: "nameLabel"
                     width: Math.min(implicitWidth, root.width - 2 * parent.parent.padding)
-                    text: root.user ? root.user.name : ""
+                    text: root.user ? ShownText.name(root.user.name) : ""
                     elide: Text.ElideRight
+                    maximumLineCount: 1
+                    clip: true
                     themeColorInfo: root.labelTextColorInfo
                     font.pixelSize: root.units.sp(root.defaultFontSize)
                 }

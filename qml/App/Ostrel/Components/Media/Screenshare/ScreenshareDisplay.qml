@@ -3,6 +3,7 @@ import QtMultimedia 5.15
 import Orbelle.Base 1.0 as B
 import Orbelle.Theme 1.0
 import App.Ostrel.Components.Video 1.0
+import App.Ostrel.JS 1.0
 
 // A shared screen in the media area. Its data is the preview that opened it,
 // which goes away with the share: then the display asks to be closed.
@@ -92,8 +93,12 @@ B.Item {
             id: _name
 
             anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width)
             themeColorInfo: Theme.color.white
-            text: root.user ? root.user.name : ""
+            text: root.user ? ShownText.name(root.user.name) : ""
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            clip: true
         }
     }
 

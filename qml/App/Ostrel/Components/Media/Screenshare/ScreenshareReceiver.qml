@@ -4,6 +4,7 @@ import zediva 1.0
 import Orbelle.Base 1.0 as B
 import Orbelle.Theme 1.0
 import Orbelle.Controls 1.0
+import App.Ostrel.JS 1.0
 
 // Previews of the screens shared in the room, one per sharing participant. The
 // pictures run only while the strip is in view (more than one source), since
@@ -127,7 +128,9 @@ B.Item {
                     anchors.top: _box.bottom
                     width: _box.width
                     elide: Text.ElideRight
-                    text: _preview.user ? _preview.user.name : ""
+                    maximumLineCount: 1
+                    clip: true
+                    text: _preview.user ? ShownText.name(_preview.user.name) : ""
                 }
             }
         }
