@@ -2,11 +2,12 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
+#include <QScreen>
 #include <QtQml>
 
 class QQuickItem;
 class QQuickWindow;
-class QScreen;
 
 // Attached to an item: the logical density and device pixel ratio of the
 // screen of the window the item is on, for the kit's units and images. Lives
@@ -42,7 +43,9 @@ private:
     void readScreen();
 
     QQuickWindow* window_ = nullptr;
-    QScreen* screen_ = nullptr;
+    // Guarded: an unplugged screen goes while an item out of a window still
+    // names it.
+    QPointer<QScreen> screen_;
     QMetaObject::Connection windowScreen_;
     QMetaObject::Connection screenDpi_;
     QMetaObject::Connection screenRatio_;
