@@ -171,11 +171,13 @@ private slots:
 
         const QRect video(800, 40, 280, 160);
         QImage shot;
-        // The first frames may come before the picture and the fades are done.
+        // The first frames may come before the picture and the fades are done,
+        // and the participant's first decoded picture after the tile shows.
         QTRY_VERIFY_WITH_TIMEOUT(
             (shot = view.grabWindow(),
                 isBluish(shot.pixelColor(video.left() + 20, video.center().y()))
-                    && colourDistance(shot.pixelColor(int(talking.left()) - 1, int(talking.center().y())), talk) <= 8),
+                    && colourDistance(shot.pixelColor(int(talking.left()) - 1, int(talking.center().y())), talk) <= 8
+                    && colourDistance(shot.pixelColor(int(filming.right()) - 4, int(filming.top()) + 4), tile) > 8),
             15000);
         shot.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("room_view.png")));
 
