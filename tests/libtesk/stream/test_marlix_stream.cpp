@@ -21,11 +21,13 @@
 #include <memory>
 #include <vector>
 
+using testrelay::Misbehaviour;
 using testrelay::RelayOptions;
 using testrelay::StatusPolicy;
 using testrelay::TestRelay;
 using testrelay::TlsMode;
 
+Q_DECLARE_METATYPE(Misbehaviour)
 Q_DECLARE_METATYPE(StatusPolicy)
 Q_DECLARE_METATYPE(TlsMode)
 
@@ -667,7 +669,7 @@ private slots:
         QTRY_COMPARE(out.count(), 1);
         QCOMPARE(out.at(0).at(0).value<VideoFrameData>().frameNumber, 9);
         QCOMPARE(relay.record(1).clientId, relay.record(0).clientId);
-        // The reconnect came at once: a working connection resets the back-off.
+        // The reconnect came at once: a stream that went Live resets the back-off.
         QVERIFY(relay.record(1).acceptedMs - relay.record(0).acceptedMs < 2000);
         finish(s);
     }
@@ -794,6 +796,64 @@ private slots:
         QCOMPARE(end.at(0).at(0).value<MarlixStream::StreamStatus>(), MarlixStream::Disconnected);
     }
 
+    // A relay that stalls before the stream is Live (no TLS answer, no
+    // "created") is dropped and redialled by the same object, as a silent one.
+    void stalledStartIsASoftLoss_data()
+    {
+        QTest::addColumn<Misbehaviour>("misbehaviour");
+        QTest::addColumn<StatusPolicy>("policy");
+        QTest::addColumn<MarlixStream::StreamStatus>("stalledIn");
+        QTest::newRow("TLS handshake never answered")
+            << Misbehaviour::SilentTls << StatusPolicy::Created << MarlixStream::Starting;
+        QTest::newRow("stream never created") << Misbehaviour::None << StatusPolicy::Never << MarlixStream::Starting;
+    }
+    void stalledStartIsASoftLoss()
+    {
+        QFETCH(Misbehaviour, misbehaviour);
+        QFETCH(StatusPolicy, policy);
+        QFETCH(MarlixStream::StreamStatus, stalledIn);
+        RelayOptions options;
+        options.misbehaviour = misbehaviour;
+        options.status = policy;
+        TestRelay relay(options);
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("stalled")), true);
+        MarlixStream::Timings timings;
+        timings.startLimitMs = 300;
+        s->setTimings(timings);
+        QSignalSpy destroyed(s.data(), &MarlixStream::streamDestroy);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), stalledIn, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(relay.connectionCount() >= 3, 10000);
+        QVERIFY(capture->contains("relay stream did not start in time, reconnecting"));
+        QTRY_VERIFY(relay.record(0).closed);
+        QCOMPARE(destroyed.count(), 0);
+        // Once the relay behaves, the same object goes Live.
+        relay.options().misbehaviour = Misbehaviour::None;
+        relay.options().status = StatusPolicy::Created;
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        finish(s);
+    }
+
+    // A relay that accepts and then sends nonsense is redialled with a growing
+    // delay: only a stream that went Live resets the back-off.
+    void garbageFromTheRelayBacksOff()
+    {
+        RelayOptions options;
+        options.misbehaviour = Misbehaviour::Garbage;
+        TestRelay relay(options);
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("junk")), true);
+        s->setRandomSource([] { return 0u; });
+        QTRY_VERIFY_WITH_TIMEOUT(relay.connectionCount() >= 5, 10000);
+        // Delays of 10, 110, 210 and 310 ms before the second to fifth dial.
+        for (int i = 1; i < 5; ++i) {
+            const qint64 gap = relay.record(i).acceptedMs - relay.record(i - 1).acceptedMs;
+            QVERIFY2(gap >= 100 * i - 95, qPrintable(QStringLiteral("dial %1 after %2 ms").arg(i).arg(gap)));
+        }
+        QCOMPARE(s->status() == MarlixStream::Live, false);
+        finish(s);
+    }
+
     void silenceIsASoftLoss()
     {
         RelayOptions options;
@@ -801,7 +861,9 @@ private slots:
         TestRelay relay(options);
         QVERIFY(relay.listen());
         QPointer<MarlixStream> s = open(relay.url(QStringLiteral("quiet")), true);
-        s->setSilenceLimitMs(1000);
+        MarlixStream::Timings timings;
+        timings.silenceLimitMs = 1000;
+        s->setTimings(timings);
         QSignalSpy status(s.data(), &MarlixStream::statusChanged);
         QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(relay.connectionCount(), 2, 10000);

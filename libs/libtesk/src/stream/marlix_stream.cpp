@@ -100,10 +100,12 @@ MarlixStream::MarlixStream(
 
     connectTimer_.setSingleShot(true);
     deleteTimer_.setSingleShot(true);
+    startTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, &MarlixStream::connectToMarlix);
     connect(&pingTimer_, &QTimer::timeout, this, &MarlixStream::sendPing);
     connect(&deleteTimer_, &QTimer::timeout, this, &MarlixStream::deleteLater);
     connect(&abortTimer_, &QTimer::timeout, this, &MarlixStream::abortConnection);
+    connect(&startTimer_, &QTimer::timeout, this, &MarlixStream::startTimedOut);
     connectTimer_.start(static_cast<int>(random_() % 10));
     pingTimer_.start(kPingIntervalMs);
 }
@@ -152,6 +154,7 @@ void MarlixStream::connectToMarlix()
         FLOG_DEBUG << "cannot reconnect to marlix, stream is being destroyed";
         return;
     }
+    startTimer_.start(timings_.startLimitMs);
     socket_->connectToHostEncrypted(streamUrl_.host(QUrl::FullyDecoded),
         static_cast<quint16>(streamUrl_.port(kDefaultRelayPort)), marlixServerName(), QIODevice::ReadWrite,
         QAbstractSocket::AnyIPProtocol);
@@ -197,7 +200,6 @@ void MarlixStream::checkStateAndStatus()
             sendBuffer_.clear();
             receiveBuffer_.clear();
             awaitingKeyframe_ = false;
-            backoff_.reset();
             // Qt ignores the option while the socket is not yet connected.
             socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             sinceReceived_.start();
@@ -221,6 +223,11 @@ void MarlixStream::setStatus(StreamStatus status)
     status_ = status;
     FLOG_DEBUG << "stream status changed" << flog::make_field("statusMsg", status)
                << flog::make_field("oldStatusMsg", old);
+    // Dialling runs while Disconnected, so only Starting keeps the limit.
+    if (status_ != Starting)
+        startTimer_.stop();
+    if (status_ == Live)
+        backoff_.reset();
     emit statusChanged();
     invokeSource(status_ == Live ? "startEncoder" : "stopEncoder");
     checkStateAndStatus();
@@ -264,6 +271,19 @@ void MarlixStream::destroy()
 void MarlixStream::abortConnection()
 {
     FLOG_DEBUG << "aborting connection";
+    socket_->abort();
+}
+
+void MarlixStream::startTimedOut()
+{
+    if (destroying_ || status_ == Live)
+        return;
+    FLOG_WARNING << "relay stream did not start in time, reconnecting"
+                 << flog::make_field("limitMs", timings_.startLimitMs) << flog::make_field("state", socket_->state())
+                 << flog::make_field("statusMsg", status_)
+                 << flog::make_field("obj", static_cast<const MarlixStream*>(this));
+    // Not an error: the stream goes back to Disconnected and redials with the
+    // back-off, as after a silent relay.
     socket_->abort();
 }
 
@@ -487,7 +507,7 @@ void MarlixStream::sendPing()
 {
     if (socket_->state() != QAbstractSocket::ConnectedState || status_ != Live)
         return;
-    if (sinceReceived_.isValid() && sinceReceived_.elapsed() > silenceLimitMs_) {
+    if (sinceReceived_.isValid() && sinceReceived_.elapsed() > timings_.silenceLimitMs) {
         FLOG_WARNING << "no data from marlix, reconnecting" << flog::make_field("silentMs", sinceReceived_.elapsed())
                      << flog::make_field("obj", static_cast<const MarlixStream*>(this));
         socket_->disconnectFromHost();

@@ -31,8 +31,9 @@ class Ping;
 
 // The reconnect delay after a soft loss: jitter plus a back-off that grows by
 // 100 ms per failed attempt, clamped to [5, 2000], and drops to 0 once a
-// connection works. Kept apart from the socket so that its sequence can be
-// checked without waiting for it.
+// stream goes Live. A relay that accepts and then talks nonsense must not
+// reset it: that alone made us redial it dozens of times a second. Kept apart from the socket so that its sequence can
+// be checked without waiting for it.
 class ReconnectBackoff {
 public:
     // The delay to wait now; r is any non-negative pseudo-random number.
@@ -73,9 +74,15 @@ public:
     // dropped until the next keyframe: about 2 s of the 1.5 Mbit/s screen-share
     // budget, so a stalled relay costs us bounded memory and bounded delay.
     static constexpr qint64 kSendCapBytes = 384 * 1024;
-    // The relay answers every ping we send each 300 ms; this long without a
-    // byte from it while Live means a dead path, not a quiet stream.
-    static constexpr int kSilenceLimitMs = 10000;
+    struct Timings {
+        // The relay answers every ping we send each 300 ms; this long without
+        // a byte from it while Live means a dead path, not a quiet stream.
+        int silenceLimitMs = 10000;
+        // From dialling to the relay's "created": TCP, the TLS handshake and
+        // the stream request. A relay that stalls in any of them is dropped
+        // and redialled like a silent one, or every camera stays dark.
+        int startLimitMs = 10000;
+    };
 
     MarlixStream(QUrl streamUrl, bool downstream, QString defaultPeerName, QList<QSslCertificate> caCertificates,
         QObject* parent = nullptr);
@@ -110,10 +117,10 @@ public:
     Q_INVOKABLE void destroy();
 
     // Test seams: the jitter source, the wall clock of pings (epoch ms) and the
-    // silence limit.
+    // time limits.
     void setRandomSource(std::function<std::uint32_t()> random) { random_ = std::move(random); }
     void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
-    void setSilenceLimitMs(int ms) { silenceLimitMs_ = ms; }
+    void setTimings(const Timings& timings) { timings_ = timings; }
 
 public slots:
     void videoDataIn(VideoFrameData data);
@@ -143,6 +150,7 @@ private slots:
     void connectToMarlix();
     void sendPing();
     void abortConnection();
+    void startTimedOut();
 
 private:
     void checkStateAndStatus();
@@ -185,6 +193,7 @@ private:
     QTimer pingTimer_;
     QTimer abortTimer_;
     QTimer deleteTimer_;
+    QTimer startTimer_;
     qint64 lastClientTimestamp_ = -1;
     qint64 lastMarlixTimestamp_ = -1;
     std::vector<qint64> qualityWindow_;
@@ -194,7 +203,7 @@ private:
     QString marlixName_;
     bool awaitingKeyframe_ = false;
     QElapsedTimer sinceReceived_;
-    int silenceLimitMs_ = kSilenceLimitMs;
+    Timings timings_;
     std::function<std::uint32_t()> random_;
     std::function<qint64()> clock_;
 };

@@ -205,6 +205,12 @@ void TestRelay::incoming(qintptr descriptor)
         r.encryptedMs = elapsed_.elapsed();
         r.protocol = socket->sessionProtocol() == QSsl::TlsV1_3 ? QStringLiteral("TLSv1.3") : QStringLiteral("TLSv1.2");
         r.cipher = socket->sessionCipher().name();
+        if (options_.misbehaviour == Misbehaviour::Garbage) {
+            emit encrypted(id);
+            // A header of three continuation bytes, which no framing accepts.
+            sendRaw(id, QByteArray("\xff\xff\xff\xff", 4));
+            return;
+        }
         // Only now: before the handshake, the bytes are the TLS hello.
         connect(socket, &QSslSocket::readyRead, this, [this, id] { onData(id); });
         emit encrypted(id);
@@ -221,7 +227,8 @@ void TestRelay::incoming(qintptr descriptor)
         emit connectionClosed(id);
     });
     emit connectionAccepted(id);
-    socket->startServerEncryption();
+    if (options_.misbehaviour != Misbehaviour::SilentTls)
+        socket->startServerEncryption();
 }
 
 void TestRelay::onData(int id)

@@ -62,12 +62,20 @@ enum class StatusPolicy {
     NoReplyInfo, // a stream status without its reply info
 };
 
+// A broken or hostile relay, for the client's time-outs and back-off.
+enum class Misbehaviour {
+    None,
+    SilentTls, // takes the TCP connection and never answers the TLS hello
+    Garbage, // completes the handshake, then sends bytes that are no frame
+};
+
 struct RelayOptions {
     QString certificate = QStringLiteral("server"); // base name in the PKI folder
     TlsMode tls = TlsMode::Default;
     std::string token = "owl-tremor-quiltax";
     bool rejectBadToken = true; // 1101 and close, else accept anyway
     bool welcome = true;
+    Misbehaviour misbehaviour = Misbehaviour::None;
     StatusPolicy status = StatusPolicy::Created;
     int statusDelayMs = 500;
     bool answerPings = true;
