@@ -7,7 +7,10 @@
 #include "marlix/marlixVideoFrame.pb.h"
 
 #include <QTemporaryDir>
+
 #include <QtTest>
+#include <chrono>
+#include <memory>
 
 namespace {
 
@@ -25,6 +28,14 @@ QList<VideoFrameData> encode(
             *sources << src;
     }
     return out;
+}
+
+int recordsOf(const std::string& message, int minLevel = flog::level::debug)
+{
+    int n = 0;
+    for (const auto& r : LogCapture::instance().records(minLevel))
+        n += r.message == message ? 1 : 0;
+    return n;
 }
 
 bool anyError()
@@ -117,6 +128,58 @@ private slots:
         for (const auto& f : frames + lower + again)
             QVERIFY(dec.decodeFrame(f).isValid());
         QVERIFY(!anyError());
+    }
+
+    // The budget field is the sender's to change on any frame, a hostile one
+    // on every frame: only a new size or a restarted sender makes a new
+    // context, so the delta frames keep the pictures they predict from.
+    void budgetFieldAloneKeepsTheDecoder()
+    {
+        const QSize size(320, 240);
+        TheoraEnc enc(15000);
+        const QList<VideoFrameData> frames = encode(enc, size, 30);
+        QVERIFY(frames.first().keyframe);
+        QVERIFY(!frames.last().keyframe);
+
+        LogCapture::instance().clear();
+        TheoraDec asSent;
+        TheoraDec relabelled;
+        for (int i = 0; i < frames.size(); ++i) {
+            VideoFrameData f = frames[i];
+            f.bitrate = i % 2 ? 16000 : 14000;
+            const QVideoFrame expected = asSent.decodeFrame(frames[i]);
+            const QVideoFrame picture = relabelled.decodeFrame(f);
+            QVERIFY(picture.isValid());
+            QVERIFY2(frameBytes(picture) == frameBytes(expected), qPrintable(QStringLiteral("frame %1").arg(i)));
+        }
+        QCOMPARE(recordsOf("theora decoder context created"), 2);
+        QVERIFY(!anyError());
+    }
+
+    // A peer sending junk must not write an error record per frame: the
+    // stream's records are throttled and the next one says how many were held.
+    void junkFramesAreThrottledAndCounted()
+    {
+        std::chrono::milliseconds now { 0 };
+        auto throttle = std::make_shared<flog::source_throttle>(10, 0.1, [&now] { return now; });
+        TheoraDec dec;
+        dec.setLogThrottle(throttle);
+        LogCapture::instance().clear();
+        const QByteArray junk(64, '\xff');
+        for (int n = 0; n < 1000; ++n)
+            QVERIFY(
+                !dec.decodeFrame(VideoFrameData(VideoCodec::Theora, true, QSize(320, 240), 15000, n, junk)).isValid());
+        std::vector<CapturedRecord> errors = LogCapture::instance().records(flog::level::error);
+        QCOMPARE(int(errors.size()), 10);
+        QCOMPARE(errors.back().field("recordsDropped"), QStringLiteral("<missing>"));
+
+        now += std::chrono::seconds(10);
+        QVERIFY(
+            !dec.decodeFrame(VideoFrameData(VideoCodec::Theora, true, QSize(320, 240), 15000, 1000, junk)).isValid());
+        errors = LogCapture::instance().records(flog::level::error);
+        QCOMPARE(int(errors.size()), 11);
+        QCOMPARE(errors.back().field("recordsDropped"), QStringLiteral("990"));
+        QVERIFY(errors.back().field("obj").startsWith(QLatin1String("TheoraDec[")));
     }
 
     void refusals_data()

@@ -67,11 +67,13 @@ void DecoderBase::queueFrameData(const VideoFrameData& data)
         }
         becameNonEmpty = queue_.size() == 1;
     }
-    // One record per overflow: the queue has to fill up again before the next.
-    if (dropped > 0)
+    // One record per overflow, which a peer can repeat every 30 frames.
+    int recordsDropped = 0;
+    if (dropped > 0 && admitRecord(recordsDropped))
         FLOG_WARNING << "decoder queue overflow, dropping frames up to the next keyframe"
                      << flog::make_field("obj", static_cast<const QObject*>(this))
-                     << flog::make_field("dropped", dropped) << flog::make_field("maxQueueLength", maxQueueLength);
+                     << flog::make_field("dropped", dropped) << flog::make_field("maxQueueLength", maxQueueLength)
+                     << flog::make_field("recordsDropped", recordsDropped);
     if (becameNonEmpty)
         emit queueDataProcessing();
 }

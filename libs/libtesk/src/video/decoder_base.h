@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flog/flood_guard.h"
 #include "video/picture_buffer_pool.h"
 #include "video/video_frame_data.h"
 
@@ -46,6 +47,12 @@ public:
     // Where the decoder's pictures take their memory from.
     PictureBufferPool& pictureBuffers() { return *pictureBuffers_; }
 
+    // Every frame of a peer's stream can provoke a failure record, so they
+    // pass a throttle shared by the stream's decoders; the owner hands it in
+    // before the decoder moves to its thread. Any thread.
+    void setLogThrottle(std::shared_ptr<flog::source_throttle> throttle) { logThrottle_ = std::move(throttle); }
+    bool admitRecord(int& dropped) { return logThrottle_->admit(dropped); }
+
 signals:
     // A picture waits in takePicture(). Emitted only when none was waiting.
     void videoFrameDecoded();
@@ -69,4 +76,5 @@ private:
     std::atomic<int> droppedPictures_ { 0 };
     std::atomic<bool> enabled_ { true };
     std::shared_ptr<PictureBufferPool> pictureBuffers_ = std::make_shared<PictureBufferPool>();
+    std::shared_ptr<flog::source_throttle> logThrottle_ = std::make_shared<flog::source_throttle>();
 };

@@ -77,6 +77,7 @@ void TheoraDec::recreateTheoraDecoderCtx(QSize frameSize, int bitrate)
     decoderContext_ = th_decode_alloc(&state.info, state.setup);
     frameSize_ = frameSize;
     bitrate_ = bitrate;
+    FLOG_DEBUG << "theora decoder context created" << flog::make_field("obj", *this);
 }
 
 QVideoFrame TheoraDec::decodeFrame(const VideoFrameData& videoData)
@@ -89,8 +90,10 @@ QVideoFrame TheoraDec::decodeFrame(const VideoFrameData& videoData)
             throw FLOG_EXCEPTION("max allowed frame size exceeded on theora decoder") << flog::make_field(
                 "frameSize", videoData.resolvedFrameSize()) << flog::make_field("max", maxFrameSize);
         const QSize size = videoData.resolvedFrameSize();
-        if (!decoderContext_ || size != frameSize_ || videoData.bitrate != bitrate_
-            || unsigned(videoData.frameNumber) < lastFrameNumber_)
+        // The budget only reaches the info header's bitrate, which decoding
+        // never reads: a new context for it would cost a local encoder and
+        // drop the reference pictures every later delta frame predicts from.
+        if (!decoderContext_ || size != frameSize_ || unsigned(videoData.frameNumber) < lastFrameNumber_)
             recreateTheoraDecoderCtx(size, videoData.bitrate);
         lastFrameNumber_ = unsigned(videoData.frameNumber);
 
@@ -118,9 +121,9 @@ QVideoFrame TheoraDec::decodeFrame(const VideoFrameData& videoData)
             picture.setMetaData(QStringLiteral("debug"), true);
         return picture;
     } catch (const flog::exception& e) {
-        logCodecFailure(*this, e);
+        logDecodeFailure(*this, e);
     } catch (const std::exception& e) {
-        logCodecFailure(*this, e);
+        logDecodeFailure(*this, e);
     }
     return {};
 }

@@ -8,8 +8,8 @@
 
 // Theora decoder on a "DecoderThread". The relay carries no headers, so the
 // decoder makes them itself with a local encoder configured from the frame's
-// size and bit budget, and starts over whenever those change or the sender's
-// frame numbers fall back (a restarted encoder).
+// size and bit budget, and starts over whenever the size changes or the
+// sender's frame numbers fall back (a restarted encoder).
 class TheoraDec : public DecoderBase {
     Q_OBJECT
 

@@ -16,6 +16,7 @@ VideoDecoder::VideoDecoder(QObject* parent)
     : QObject(parent)
     , clock_([] { return QDateTime::currentDateTimeUtc(); })
     , lastFpsTime_(clock_())
+    , logThrottle_(std::make_shared<flog::source_throttle>())
 {
     VideoFrameData::registerType();
     fpsTimer_.setInterval(1000);
@@ -110,6 +111,7 @@ void VideoDecoder::createDecoder()
         FLOG_ERROR << "unknown decoder codec" << flog::make_field("obj", *this) << flog::make_field("codec", codec_);
         return;
     }
+    decoder_->setLogThrottle(logThrottle_);
     if (VideoThreadManager* manager = VideoThreadManager::instance())
         manager->assignDecoderToThread(decoder_);
     // Enqueued here, under the decoder's mutex: a queued call gave the slot two

@@ -11,10 +11,14 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 
 class DecoderBase;
 class MarlixStream;
+namespace flog {
+class source_throttle;
+}
 
 // Decodes one participant's received frames for the video views: frames from
 // the source relay stream go to a decoder on a "DecoderThread", and its
@@ -90,6 +94,9 @@ private:
     std::function<QDateTime()> clock_;
     QDateTime lastFpsTime_;
     QSet<QAbstractVideoSurface*> surfaces_;
+    // One stream's share of the log, kept across its decoders: a peer that
+    // switches codecs must not get a fresh allowance with each one.
+    std::shared_ptr<flog::source_throttle> logThrottle_;
 
     friend std::ostream& operator<<(std::ostream& os, const VideoDecoder& decoder);
 };

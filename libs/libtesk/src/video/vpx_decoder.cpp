@@ -53,9 +53,9 @@ QVideoFrame VpxDec::decodeFrame(const VideoFrameData& videoData)
             img->planes[VPX_PLANE_Y], img->planes[VPX_PLANE_U], img->planes[VPX_PLANE_V], img->stride[VPX_PLANE_Y],
             img->stride[VPX_PLANE_U], img->stride[VPX_PLANE_V]);
     } catch (const flog::exception& e) {
-        logCodecFailure(*this, e);
+        logDecodeFailure(*this, e);
     } catch (const std::exception& e) {
-        logCodecFailure(*this, e);
+        logDecodeFailure(*this, e);
     }
     ctx_.reset();
     return {};

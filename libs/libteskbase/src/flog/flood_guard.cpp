@@ -33,4 +33,21 @@ bool flood_guard::check()
     return false;
 }
 
+source_throttle::source_throttle(double capacity, double rate, flood_guard::clock_fn clock)
+    : guard_(capacity, rate, std::move(clock))
+{
+}
+
+bool source_throttle::admit(int& dropped)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (guard_.check()) {
+        ++dropped_;
+        return false;
+    }
+    dropped = dropped_;
+    dropped_ = 0;
+    return true;
+}
+
 } // namespace flog

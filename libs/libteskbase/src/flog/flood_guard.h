@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 
 namespace flog {
 
@@ -28,6 +29,23 @@ private:
     double rate_;
     double level_ = 0.0;
     std::chrono::milliseconds reference_;
+};
+
+// The same bucket for one source of records that a peer can provoke at will
+// (a stream's broken frames): the logger's own guard still passes 100 records
+// a second, which a single stream must not get. Thread-safe.
+class source_throttle {
+public:
+    explicit source_throttle(double capacity = 10, double rate = 0.1, flood_guard::clock_fn clock = {});
+
+    // True when a record may go out; `dropped` then holds how many records
+    // were held back since the last one that went out.
+    bool admit(int& dropped);
+
+private:
+    std::mutex mutex_;
+    flood_guard guard_;
+    int dropped_ = 0;
 };
 
 } // namespace flog
