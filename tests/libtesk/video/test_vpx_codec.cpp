@@ -337,6 +337,46 @@ private slots:
         QCOMPARE(frameBytes(held.back()), decoded[29]);
     }
 
+    // A VP8 keyframe may declare a picture one row high, which Qt cannot map
+    // as YUV420P (it divides by the chroma height): a peer's such frame is
+    // refused with a record, where it crashed the client; two rows still show.
+    void pictureOneRowHighIsRefused_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("64x1") << QSize(64, 1) << false;
+        QTest::newRow("64x2") << QSize(64, 2) << true;
+    }
+
+    void pictureOneRowHighIsRefused()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, shown);
+        QTemporaryDir dir;
+        const int chroma = ((size.width() + 1) / 2) * ((size.height() + 1) / 2);
+        QVERIFY(writeAll(dir.filePath("in.yuv"), QByteArray(size.width() * size.height() + 2 * chroma, '\x50')));
+        const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        QCOMPARE(runTool("ffmpeg",
+                     { "-v", "error", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", sizeText, "-i",
+                         dir.filePath("in.yuv"), "-frames:v", "1", "-c:v", "libvpx", dir.filePath("out.ivf") }),
+            0);
+        const QByteArray file = readAll(dir.filePath("out.ivf"));
+        QVERIFY(file.size() > 44);
+        const int len = int(qFromLittleEndian<quint32>(file.constData() + 32));
+        const VideoFrameData key(VideoCodec::VP8, true, size, 0, 0, file.mid(44, len));
+
+        LogCapture::instance().clear();
+        VpxDec dec;
+        const QVideoFrame picture = dec.decodeFrame(key);
+        QCOMPARE(picture.isValid(), shown);
+        CapturedRecord rec;
+        QCOMPARE(LogCapture::instance().find("picture too small for YUV420P", &rec), !shown);
+        if (shown)
+            QCOMPARE(frameBytes(picture), QByteArray(size.width() * size.height() * 3 / 2, '\x50'));
+        else
+            QVERIFY(rec.field("obj").startsWith(QLatin1String("VpxDec[")));
+    }
+
     void oversizeKeyframeIsRefused()
     {
         const QSize size(4096, 2304);

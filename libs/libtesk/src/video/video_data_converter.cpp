@@ -157,6 +157,11 @@ QVideoFrame copyPlanes(
     if (vStride == -1)
         vStride = yStride / 2;
     const QSize size = frame.size();
+    // Qt maps a YUV420P frame by dividing by its chroma height (half the
+    // height): a picture one row high, which a peer's VP8 keyframe may
+    // declare, would crash the first map with a division by zero.
+    if (size.height() < 2)
+        throw FLOG_EXCEPTION("picture too small for YUV420P") << flog::make_field("size", size);
     const int w = size.width();
     const int h = size.height();
     const std::int64_t luma = VideoDataConverter::lumaBytes(size);
