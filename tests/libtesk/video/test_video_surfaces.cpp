@@ -12,6 +12,7 @@
 #include "recording_surface.h"
 
 #include <QAbstractVideoSurface>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QVideoSurfaceFormat>
@@ -295,6 +296,30 @@ private slots:
         QTRY_COMPARE(decoder.frameSize(), QSize(320, 240));
         QTRY_COMPARE(surface.presented, 11);
         QVERIFY(surface.isActive());
+    }
+
+    // A picture's notice can still be on its way when the decoder goes (the
+    // stream ended): Qt then names no sender, and no decoder is left to ask.
+    void pictureArrivingAfterTheSourceWentIsIgnored()
+    {
+        VideoThreadManager manager(nullptr, 4);
+        VideoDecoder decoder;
+        RecordingSurface surface;
+        decoder.setVideoSurface(&surface);
+        auto* stream = new FakeStream;
+        decoder.setSource(stream);
+        const QList<VideoFrameData> frames = vp8Frames(QSize(320, 240), 2);
+        presentEach(*stream, { frames[0] }, surface);
+        QSemaphore decoded;
+        connect(
+            decoder.decoder(), &DecoderBase::videoFrameDecoded, this, [&] { decoded.release(); }, Qt::DirectConnection);
+        emit stream->videoDataOut(frames[1]);
+        QVERIFY(decoded.tryAcquire(1, 10000)); // its notice now waits in our event queue
+        delete stream;
+        QVERIFY(!decoder.decoder());
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(surface.presented, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
     }
 
     void framesPerSecond_data()

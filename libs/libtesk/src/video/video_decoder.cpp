@@ -140,7 +140,9 @@ void VideoDecoder::releaseDecoder()
 
 void VideoDecoder::decodedFrameIn()
 {
-    if (sender() != decoder_)
+    // A notice from a released decoder names no sender (we disconnected it),
+    // which matches no decoder at all.
+    if (!decoder_ || sender() != decoder_)
         return;
     const QVideoFrame videoFrame = decoder_->takePicture();
     if (!videoFrame.isValid())
