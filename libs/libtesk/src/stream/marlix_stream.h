@@ -32,8 +32,8 @@ class Ping;
 // The reconnect delay after a soft loss: jitter plus a back-off that grows by
 // 100 ms per failed attempt, clamped to [5, 2000], and drops to 0 once a
 // stream goes Live. A relay that accepts and then talks nonsense must not
-// reset it: that alone made us redial it dozens of times a second. Kept apart from the socket so that its sequence can
-// be checked without waiting for it.
+// reset it: that alone made us redial it dozens of times a second. Kept apart
+// from the socket so that its sequence can be checked without waiting for it.
 class ReconnectBackoff {
 public:
     // The delay to wait now; r is any non-negative pseudo-random number.
