@@ -1,7 +1,8 @@
 // demopublisher: the demo guests' cameras. Sends one generated moving picture
 // per stream id to our test relay until SIGINT or SIGTERM.
-//   demopublisher --relay-port N [--fps N] [--size WxH] [--token T] [--frame-log FILE] STREAM_ID...
-// Each stream gets a tint of its own. The relay is trusted through the test
+//   demopublisher --relay-port N [--fps N] [--size WxH] [--tint N] [--token T] [--frame-log FILE] STREAM_ID...
+// Each stream gets a tint of its own, counted from --tint (0), so that a second
+// publisher's streams do not look like the first one's. The relay is trusted through the test
 // PKI ($OSTREL_PKI_DIR or this build folder), as the relay itself serves it.
 // --frame-log writes "<stream id> <frame number> <steady clock ns>" as each
 // picture is made, complete once the program has ended: the steady clock is
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     demopublisher::PublisherOptions options;
     QString token = QStringLiteral("owl-tremor-quiltax");
     QStringList ids;
+    int firstTint = 0;
     const char* frameLogPath = nullptr;
     bool ok = true;
     for (int i = 1; i < argc && ok; ++i) {
@@ -43,6 +45,9 @@ int main(int argc, char** argv)
             options.size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
             ok = wh.size() == 2 && options.size.width() >= 128 && options.size.height() >= 64
                 && options.size.width() % 2 == 0 && options.size.height() % 2 == 0;
+        } else if (!std::strcmp(argv[i], "--tint") && i + 1 < argc) {
+            firstTint = std::atoi(argv[++i]);
+            ok = firstTint >= 0;
         } else if (!std::strcmp(argv[i], "--token") && i + 1 < argc) {
             token = QString::fromLocal8Bit(argv[++i]);
         } else if (!std::strcmp(argv[i], "--frame-log") && i + 1 < argc) {
@@ -55,7 +60,8 @@ int main(int argc, char** argv)
     }
     if (!ok || port == 0 || ids.isEmpty()) {
         std::fprintf(stderr,
-            "usage: %s --relay-port N [--fps N] [--size WxH] [--token T] [--frame-log FILE] STREAM_ID...\n", argv[0]);
+            "usage: %s --relay-port N [--fps N] [--size WxH] [--tint N] [--token T] [--frame-log FILE] STREAM_ID...\n",
+            argv[0]);
         return 2;
     }
     FILE* frameLog = nullptr;
@@ -74,7 +80,7 @@ int main(int argc, char** argv)
     VideoThreadManager threads;
     std::vector<std::unique_ptr<demopublisher::DemoPublisher>> publishers;
     for (int i = 0; i < ids.size(); ++i) {
-        options.tint = i;
+        options.tint = firstTint + i;
         QUrl url;
         url.setScheme(QStringLiteral("x"));
         url.setHost(QStringLiteral("127.0.0.1"));

@@ -7,11 +7,12 @@
 // --demo brings the demo room to life (guests, a bot that joins, chats and
 // leaves, a guest who welcomes each joining participant in the chat, printing
 // "testsvc: demo greeted <user>"); --relay-port names the local relay that
-// carries the demo guests' cameras and the joining participant's own (without
-// it they are announced inactive); --print-closes prints each close frame an
-// event stream receives; --crowd adds N guests to the room ahead of anyone
-// joining, for clients in a large room; --chatter-ms has a demo guest write a
-// chat line every N ms.
+// carries the demo guests' cameras, the screen one guest shares now and then
+// (printing "testsvc: demo screen shared" and "... stopped") and the joining
+// participant's own camera and screen (without it they are announced
+// inactive); --print-closes prints each close frame an event stream receives;
+// --crowd adds N guests to the room ahead of anyone joining, for clients in a
+// large room; --chatter-ms has a demo guest write a chat line every N ms.
 // The rest script faults for process tests of a client: fixed ports (a
 // restarted testsvc comes back on the same ones), the event address RoomInfo
 // names, a TLS handshake that never completes or starts late, and raw bytes
@@ -113,6 +114,11 @@ int main(int argc, char** argv)
             std::printf("testsvc: demo greeted %s\n", qPrintable(userId));
             std::fflush(stdout);
         });
+        // A script that shows a shared screen waits for this line.
+        QObject::connect(&scenario, &testsvc::DemoScenario::screenShared, [](bool on) {
+            std::printf("testsvc: demo screen %s\n", on ? "shared" : "stopped");
+            std::fflush(stdout);
+        });
         if (demo)
             scenario.start();
         if (demo && chatterMs > 0)
@@ -145,8 +151,12 @@ int main(int argc, char** argv)
         std::printf("testsvc: events listening on 127.0.0.1:%d\n", service.eventPort());
         std::printf(
             "testsvc: launch link https://127.0.0.1:%d/?roomId=room-1&token=%s\n", service.grpcPort(), token.c_str());
-        if (demo && relayPort > 0)
+        if (demo && relayPort > 0) {
             std::printf("testsvc: demo cameras %s\n", qPrintable(testsvc::DemoScenario::guestCameraIds().join(' ')));
+            std::printf("testsvc: demo screens %s\n", qPrintable(testsvc::DemoScenario::guestScreenId()));
+        }
+        if (demo)
+            std::printf("testsvc: demo voice server 127.0.0.1:%d\n", testsvc::TestService::kDemoVoicePort);
         std::fflush(stdout);
         return app.exec();
     } catch (const std::exception& e) {

@@ -22,6 +22,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,15 +67,34 @@ std::unique_ptr<QSslSocket> eventSocket(int port)
     return socket;
 }
 
-void logIn(QSslSocket& socket, const std::string& token)
+void logIn(QSslSocket& socket, const std::string& token, const std::string& roomId = "room-1")
 {
     clientService::TCPClientEvent login;
     login.mutable_accessinfo()->set_requestid("r/1");
     login.mutable_accessinfo()->set_accesstoken(token);
-    login.mutable_userstreamrequest()->set_roomid("room-1");
+    login.mutable_userstreamrequest()->set_roomid(roomId);
     QByteArray frame;
     QVERIFY(utils::serializeMsg(frame, login));
     socket.write(frame);
+}
+
+// Reads participant updates until `done` holds for one of them, for up to 10 s;
+// what arrived after that one stays in `received` for the next call.
+bool readUpdatesUntil(
+    QSslSocket& socket, QByteArray& received, const std::function<bool(const clientService::UserStreamReply&)>& done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000) {
+        socket.waitForReadyRead(100);
+        received += socket.readAll();
+        clientService::TCPServerEvent event;
+        while (utils::extractMsg(received, event)) {
+            if (event.has_userstreamreply() && done(event.userstreamreply()))
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -207,12 +227,76 @@ private slots:
             return;
         }
         QCOMPARE(QString::fromStdString(up.uri()), cameraUri);
+        // A screen upstream on the relay too, so the share button can be tried.
+        QVERIFY(streams.count("screen"));
+        const clientService::Stream& screen = streams.at("screen");
+        QCOMPARE(screen.type(), clientService::VIDEO_SCREEN);
+        QVERIFY(screen.upstream());
+        QVERIFY(screen.active());
+        QCOMPARE(QString::fromStdString(screen.uri()), QString(cameraUri).replace("-cam", "-screen"));
         QVERIFY(streams.count("alice-cam"));
         const clientService::Stream& down = streams.at("alice-cam");
         QCOMPARE(down.type(), clientService::VIDEO_FACE);
         QVERIFY(!down.upstream());
         QVERIFY(down.active());
         QCOMPARE(QString::fromStdString(down.uri()), cameraUri);
+    }
+
+    // Each room has its own voice server, named by the own audio upstream in
+    // that room: the demo guests' voices (on the demo room's server) stay out
+    // of the other room.
+    void voiceServerPerRoom_data()
+    {
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QString>("voiceUri");
+        QTest::newRow("demo room") << "room-1"
+                                   << "voice://127.0.0.1:9987/alice-voice";
+        QTest::newRow("other room") << "room-2"
+                                    << "voice://127.0.0.1:9988/alice-voice";
+    }
+    void voiceServerPerRoom()
+    {
+        QFETCH(QString, room);
+        QFETCH(QString, voiceUri);
+        Program p({ "--demo" });
+        QVERIFY(p.match(QStringLiteral("testsvc: demo voice server 127\\.0\\.0\\.1:9987\\n")).hasMatch());
+        auto socket = eventSocket(p.eventPort());
+        QTRY_VERIFY(socket->isEncrypted());
+        logIn(*socket, "alice-token", room.toStdString());
+        QString uri;
+        QByteArray received;
+        QVERIFY(readUpdatesUntil(*socket, received, [&uri](const clientService::UserStreamReply& u) {
+            if (!u.self() || !u.mediastreams().count("voice"))
+                return false;
+            uri = QString::fromStdString(u.mediastreams().at("voice").uri());
+            return true;
+        }));
+        QCOMPARE(uri, voiceUri);
+    }
+
+    // A guest shares a screen now and then, on the relay like the guests'
+    // cameras: the room sees the stream come and go, and the program says so.
+    void demoGuestSharesAScreenNowAndThen()
+    {
+        Program p({ "--demo", "--relay-port", "45678", "--demo-step-ms", "40" });
+        QVERIFY(p.match(QStringLiteral("testsvc: demo screens demo-dario-screen\\n")).hasMatch());
+        auto socket = eventSocket(p.eventPort());
+        QTRY_VERIFY(socket->isEncrypted());
+        logIn(*socket, "bob-token");
+        const auto sharing = [](const clientService::UserStreamReply& u) {
+            const auto& streams = u.mediastreams();
+            const auto screen = streams.find("demo-dario-screen");
+            return screen != streams.end() && screen->second.type() == clientService::VIDEO_SCREEN
+                && screen->second.active() && !screen->second.upstream()
+                && screen->second.uri() == "https://127.0.0.1:45678/demo-dario-screen";
+        };
+        QByteArray received;
+        QVERIFY(readUpdatesUntil(*socket, received,
+            [&](const clientService::UserStreamReply& u) { return u.userid() == "demo-dario" && sharing(u); }));
+        QVERIFY(readUpdatesUntil(*socket, received,
+            [&](const clientService::UserStreamReply& u) { return u.userid() == "demo-dario" && !sharing(u); }));
+        QVERIFY(p.match(QStringLiteral("testsvc: demo screen shared\\n(.|\\n)*testsvc: demo screen stopped\\n"))
+                    .hasMatch());
     }
 
     void refusesBadArguments_data()

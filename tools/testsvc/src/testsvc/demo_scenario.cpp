@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -24,12 +25,25 @@ const char* const kGuests[][4] = {
     { "demo-dario", "Dario Guest", "DG", "Steyr" },
 };
 
-// A camera's address on the demo relay; without one, the port the demo world
-// names, where the camera is announced inactive.
+// A stream's address on the demo relay; without one, the port the demo world
+// names, where the stream is announced inactive.
+std::string relayUri(const std::string& streamId, int relayPort)
+{
+    return "https://127.0.0.1:" + std::to_string(relayPort > 0 ? relayPort : 4433) + "/" + streamId;
+}
+
 std::string cameraUri(const std::string& userId, int relayPort)
 {
-    return "https://127.0.0.1:" + std::to_string(relayPort > 0 ? relayPort : 4433) + "/" + userId + "-cam";
+    return relayUri(userId + "-cam", relayPort);
 }
+
+// The guest who shares a screen now and then, and when: in each cycle of the
+// bot's moves, the share runs from kShareFrom to the cycle's end (24 s off,
+// then 30 s on at the default 3 s a move), so a fresh client first meets the
+// room without a share and a newcomer soon sees one.
+constexpr const char* kSharerId = "demo-dario";
+constexpr int kShareCycle = 18;
+constexpr int kShareFrom = 8;
 
 Participant guest(const std::string& id, const std::string& name, const std::string& initials, const std::string& city,
     int relayPort = 0)
@@ -77,6 +91,11 @@ QStringList DemoScenario::guestCameraIds()
     return ids;
 }
 
+QString DemoScenario::guestScreenId()
+{
+    return QString::fromLatin1(kSharerId) + QStringLiteral("-screen");
+}
+
 void DemoScenario::start()
 {
     // Without a relay, an active video stream would have every client
@@ -84,8 +103,9 @@ void DemoScenario::start()
     // cameras go live, and a participant with a token is granted its camera
     // there: the upstream it sends and, like everyone's camera, a downstream
     // that the own tile shows, so the picture it sees has been through the
-    // relay. Voice needs no relay: the client's voice library stand-in accepts
-    // the demo's voice server (scripts/run) and lets the guests talk.
+    // relay. A screen upstream is granted there too, so the share button can
+    // be tried. Voice needs no relay: the client's voice library stand-in
+    // accepts the demo's voice server (scripts/run) and lets the guests talk.
     for (const std::string id : { "alice", "bob" }) {
         state_.updateParticipant(id, [this, &id](Participant& p) {
             bool granted = false;
@@ -98,8 +118,11 @@ void DemoScenario::start()
                     s.active = granted = true;
                 }
             }
-            if (granted)
+            if (granted) {
                 p.streams.push_back({ id + "-cam", clientService::VIDEO_FACE, cameraUri(id, relayPort_), true, false });
+                p.streams.push_back(
+                    { "screen", clientService::VIDEO_SCREEN, relayUri(id + "-screen", relayPort_), true, true });
+            }
         });
     }
     for (const auto& g : kGuests)
@@ -140,6 +163,8 @@ void DemoScenario::startChatter(int intervalMs)
 void DemoScenario::step()
 {
     EventSink* sink = state_.eventSink();
+    if (relayPort_ > 0)
+        shareScreen(moves_ % kShareCycle >= kShareFrom);
     // join, talk, stay, leave: one move per tick.
     switch (moves_++ % 4) {
     case 0: {
@@ -163,6 +188,30 @@ void DemoScenario::step()
             sink->userLeft(kRoomId, kBotId);
         break;
     }
+}
+
+void DemoScenario::shareScreen(bool on)
+{
+    const auto sharer = state_.participant(kSharerId);
+    if (!sharer)
+        return;
+    const std::string streamId = guestScreenId().toStdString();
+    const bool sharing = std::any_of(sharer->streams.begin(), sharer->streams.end(),
+        [&streamId](const StreamSpec& s) { return s.id == streamId && s.active; });
+    if (sharing == on)
+        return;
+    state_.updateParticipant(kSharerId, [&](Participant& p) {
+        p.streams.erase(std::remove_if(p.streams.begin(), p.streams.end(),
+                            [&streamId](const StreamSpec& s) { return s.id == streamId; }),
+            p.streams.end());
+        if (on)
+            p.streams.push_back({ streamId, clientService::VIDEO_SCREEN, relayUri(streamId, relayPort_), true, false });
+    });
+    if (EventSink* sink = state_.eventSink()) {
+        if (const auto p = state_.participant(kSharerId))
+            sink->userUpdated(kRoomId, *p);
+    }
+    emit screenShared(on);
 }
 
 void DemoScenario::greet(const std::string& userId)

@@ -7,7 +7,9 @@
 // tries to reach a relay that is not running; with one, the guests' cameras
 // are live on it (a demo publisher sends them), and so is the camera of every
 // participant with a token: an upstream to send it and a downstream of the
-// same stream that shows it in the participant's own tile.
+// same stream that shows it in the participant's own tile. Such a participant
+// also gets a screen upstream there, and one guest shares a screen now and
+// then (sent by a demo publisher too).
 
 #include "testsvc/service_state.h"
 
@@ -40,6 +42,8 @@ public:
     void setRelayPort(int port) { relayPort_ = port; }
     // The camera stream ids a publisher must send for the guests.
     static QStringList guestCameraIds();
+    // The stream id of the screen a guest shares now and then (with a relay).
+    static QString guestScreenId();
 
     void start();
 
@@ -54,12 +58,15 @@ public:
 signals:
     // The greeter has welcomed this participant in the chat.
     void greeted(const QString& userId);
+    // The sharing guest's screen went live (true) or ended.
+    void screenShared(bool on);
 
 private slots:
     void step();
 
 private:
     void greet(const std::string& userId);
+    void shareScreen(bool on);
     void postChat(const std::string& senderId, const std::string& text);
 
     ServiceState& state_;

@@ -9,6 +9,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
+#include <QUrl>
 
 #include <set>
 
@@ -35,6 +36,23 @@ std::string protocolName(QSsl::SslProtocol p)
     default:
         return "other";
     }
+}
+
+// The participant as its own update in a room shows it: one voice server
+// serves one room, so a room with a voice port of its own puts the audio
+// upstream there, and the voices of one room stay out of the others.
+Participant inRoom(Participant p, const std::optional<Room>& room)
+{
+    if (!room || room->voicePort <= 0)
+        return p;
+    for (StreamSpec& s : p.streams) {
+        if (s.type != clientService::AUDIO || !s.upstream)
+            continue;
+        QUrl url(QString::fromStdString(s.uri));
+        url.setPort(room->voicePort);
+        s.uri = url.toString().toStdString();
+    }
+    return p;
 }
 
 } // namespace
@@ -301,7 +319,7 @@ void EventWorker::login(Conn& c, const clientService::TCPClientEvent& event)
     welcome.mutable_replyinfo()->set_statusmessage("testsvc 1.0");
     welcome.mutable_replyinfo()->set_requestid(reqId);
     QByteArray burst = frameEvent(welcome);
-    burst += frameEvent(userUpdateEvent(*who, true));
+    burst += frameEvent(userUpdateEvent(inRoom(*who, state_.room(roomId)), true));
     std::set<std::string> listed { who->userId };
     for (Conn* other : connectionsIn(roomId)) {
         if (listed.insert(other->userId).second) {
@@ -407,8 +425,10 @@ void EventWorker::dropAll()
 
 void EventWorker::broadcastUserUpdate(std::string roomId, Participant p)
 {
-    for (Conn* c : connectionsIn(roomId))
-        send(*c, userUpdateEvent(p, c->userId == p.userId));
+    for (Conn* c : connectionsIn(roomId)) {
+        const bool self = c->userId == p.userId;
+        send(*c, userUpdateEvent(self ? inRoom(p, state_.room(roomId)) : p, self));
+    }
 }
 
 void EventWorker::broadcastUserLeft(std::string roomId, std::string userId)

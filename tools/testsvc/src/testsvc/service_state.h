@@ -45,6 +45,9 @@ struct Room {
     std::string displayName;
     std::string host;
     bool open = true; // a closed room refuses RoomInfo with ROOM_INVALID
+    // The port of the room's own voice server, which the own audio upstream
+    // names in this room; 0: the participant's URL as it is.
+    int voicePort = 0;
 };
 
 // Faults of one method, applied to its next replies until cleared.

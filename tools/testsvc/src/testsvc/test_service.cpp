@@ -75,7 +75,9 @@ TestService::~TestService()
 void TestService::addDemoWorld()
 {
     state_.addRoom({ "room-1", "Room One", "127.0.0.1", true });
-    state_.addRoom({ "room-2", "Room Two", "127.0.0.1", true });
+    Room two { "room-2", "Room Two", "127.0.0.1", true };
+    two.voicePort = kDemoVoicePort + 1;
+    state_.addRoom(two);
 
     Participant alice;
     alice.userId = "alice";
@@ -86,7 +88,8 @@ void TestService::addDemoWorld()
     alice.promote = true;
     alice.rooms = { "room-1", "room-2" };
     alice.streams = { { "cam", clientService::VIDEO_FACE, "https://127.0.0.1:4433/alice-cam", true, true },
-        { "voice", clientService::AUDIO, "voice://127.0.0.1:9987/alice-voice", true, true } };
+        { "voice", clientService::AUDIO, "voice://127.0.0.1:" + std::to_string(kDemoVoicePort) + "/alice-voice", true,
+            true } };
     state_.addToken("alice-token", alice);
 
     Participant bob;

@@ -44,8 +44,10 @@ public:
     // A small world for demos and tests: room "room-1" ("Room One") and
     // "room-2", participant "alice" (token "alice-token", may promote, in both
     // rooms, with camera and audio streams) and "bob" (token "bob-token", in
-    // room-1 only).
+    // room-1 only). Each room has a voice server of its own: room-1 the one
+    // alice's audio URL names (kDemoVoicePort), room-2 the next port.
     void addDemoWorld();
+    static constexpr int kDemoVoicePort = 9987;
 
 private:
     ServiceState state_;
