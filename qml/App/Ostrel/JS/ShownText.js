@@ -1,12 +1,15 @@
 .pragma library
 
 // Names come from other people. Shown as a label, a name stays on one line
-// (its line breaks become spaces) and keeps its direction controls to itself:
-// wrapped in an isolate (FSI ... PDI), an override inside it ("Evil" U+202E
-// "gnp.exe") cannot run on into the text around the label, and a right-to-left
-// name sits in left-to-right text as one unit.
+// (its line breaks become spaces) and cannot steer the direction of what is
+// shown: its explicit embeddings, overrides and isolates are dropped, so
+// "Evil" U+202E "gnp.exe" reads "Evilgnp.exe" and not "Evilexe.png", and the
+// whole is wrapped in an isolate (FSI ... PDI) so a right-to-left name sits in
+// left-to-right text as one unit. Right-to-left letters keep their own
+// direction: only the controls that would force one go.
 function name(text) {
     if (text === undefined || text === null || text === "")
         return "";
-    return "\u2068" + String(text).replace(/[\r\n\v\f\u0085\u2028\u2029]+/g, " ") + "\u2069";
+    var line = String(text).replace(/[\r\n\v\f\u0085\u2028\u2029]+/g, " ");
+    return "\u2068" + line.replace(/[\u202A-\u202E\u2066-\u2069]/g, "") + "\u2069";
 }

@@ -289,7 +289,7 @@ Item {
         }
 
         // A hostile name stays inside its label: one line, clipped to the
-        // label's box, its direction controls isolated from the text around.
+        // label's box, its direction controls dropped.
         function test_hostileNameStaysInItsLabel_data() {
             return [{
                     "tag": "combining accents",
@@ -302,7 +302,7 @@ Item {
                 }, {
                     "tag": "right-to-left override",
                     "name": "Evil\u202Egnp.exe",
-                    "line": "Evil\u202Egnp.exe"
+                    "line": "Evilgnp.exe"
                 }];
         }
         function test_hostileNameStaysInItsLabel(data) {

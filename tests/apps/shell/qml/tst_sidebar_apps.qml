@@ -279,7 +279,7 @@ TestCase {
     }
 
     // A hostile name stays inside its label in the list and in the chat: one
-    // line, clipped to the label's box, its direction controls isolated.
+    // line, clipped to the label's box, its direction controls dropped.
     function test_hostileNamesStayInTheirLabels_data() {
         return [{
                 "tag": "combining accents",
@@ -292,7 +292,7 @@ TestCase {
             }, {
                 "tag": "right-to-left override",
                 "name": "Evil\u202Egnp.exe",
-                "line": "Evil\u202Egnp.exe"
+                "line": "Evilgnp.exe"
             }];
     }
     function test_hostileNamesStayInTheirLabels(d) {
