@@ -2,8 +2,8 @@
 // Theora frames made by our own encoders, framed as a relay sends them.
 //   make_media_seeds <folder>
 // fuzz/run builds it; the corpus in fuzz/corpus/relay_media is its output.
-#include "video/theora_encoder.h"
-#include "video/vpx_encoder.h"
+#include "codec/theora_encoder.h"
+#include "codec/vpx_encoder.h"
 #include "wire/utils_protobuf.h"
 
 #include "marlix/marlixMain.pb.h"

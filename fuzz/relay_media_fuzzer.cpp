@@ -3,9 +3,9 @@
 // object does (a new decoder whenever the codec changes), on this thread.
 // Invariants: a picture is a YUV420P picture of the size the decoder agreed
 // to, within the largest we accept, and every byte of it can be read.
-#include "video/theora_decoder.h"
-#include "video/video_frame_data.h"
-#include "video/vpx_decoder.h"
+#include "codec/theora_decoder.h"
+#include "codec/vpx_decoder.h"
+#include "types/video_frame_data.h"
 #include "wire/frame_cursor.h"
 #include "wire/protobuf_log.h"
 

@@ -1,5 +1,5 @@
 # The certificates the client trusts, compiled into the client library as the
-# resources ":/assets/certs/<name>" (read by service/certificates).
+# resources ":/assets/certs/<name>" (read by types/certificates).
 #
 # They come from the folder OSTREL_TRUST_DIR names, which a deployment fills
 # with its real trust anchors under the names below; a production build must

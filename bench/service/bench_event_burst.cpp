@@ -3,12 +3,12 @@
 // to the last userUpdate delivered on the main thread, through TLS, framing,
 // parsing, mapping and the queued signal. Prints the time and updates/s.
 #include "bench_figures.h"
-#include "service/certificates.h"
 #include "service/service_handler.h"
 #include "service/service_timings.h"
 #include "service/user_stream_service.h"
 #include "testsvc/event_worker.h"
 #include "testsvc/test_service.h"
+#include "types/certificates.h"
 #include "types/meta_types.h"
 
 #include "clientService/clientService.pb.h"

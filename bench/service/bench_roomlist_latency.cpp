@@ -1,9 +1,9 @@
 // Latency of one RoomList call with 100 rooms against our test meeting
 // service on loopback TLS: a fresh stub per call (what the client does) and
 // one cached stub, in the same run. Prints p50/p99 and the ratio.
-#include "service/certificates.h"
 #include "service/grpc_helpers.h"
 #include "testsvc/test_service.h"
+#include "types/certificates.h"
 
 #include "clientService/clientService.grpc.pb.h"
 

@@ -34,6 +34,8 @@
 // Files go to $OSTREL_BENCH_OUT (default bench-streams-out beside the
 // benchmark program, in the build folder and out of the checkout).
 #include "bench_figures.h"
+#include "codec/video_thread_manager.h"
+#include "codec/vpx_decoder.h"
 #include "flog/flog.h"
 #include "models/media_stream.h"
 #include "models/user.h"
@@ -41,8 +43,6 @@
 #include "stream/stream_manager.h"
 #include "types/meta_types.h"
 #include "video/frame_barcode.h"
-#include "video/video_thread_manager.h"
-#include "video/vpx_decoder.h"
 
 #include "../../tests/libtesk/video/stream_files.h"
 

@@ -5,7 +5,7 @@
 // "ratio" is ours/x11grab. The share's frame rate limit falls where our
 // figure stops following the asked rate.
 #include "bench_figures.h"
-#include "video/qt_screen_capture.h"
+#include "capture/qt_screen_capture.h"
 
 #include "../../tests/libtesk/support/xvfb_server.h"
 

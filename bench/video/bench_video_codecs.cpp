@@ -25,10 +25,10 @@
 // (default bench-video-out beside the benchmark program, in the build folder
 // and out of the checkout) as IVF and Ogg files.
 #include "bench_figures.h"
-#include "video/theora_decoder.h"
-#include "video/theora_encoder.h"
-#include "video/vpx_decoder.h"
-#include "video/vpx_encoder.h"
+#include "codec/theora_decoder.h"
+#include "codec/theora_encoder.h"
+#include "codec/vpx_decoder.h"
+#include "codec/vpx_encoder.h"
 
 #include "../../tests/libtesk/video/stream_files.h"
 

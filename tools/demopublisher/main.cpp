@@ -7,11 +7,11 @@
 // --frame-log writes "<stream id> <frame number> <steady clock ns>" as each
 // picture is made, complete once the program has ended: the steady clock is
 // the machine's, so a receiver here can time capture to present.
+#include "codec/video_thread_manager.h"
 #include "demopublisher/demo_publisher.h"
 #include "platform/termination_signals.h"
 #include "stream/marlix_stream.h"
 #include "testrelay/test_relay.h"
-#include "video/video_thread_manager.h"
 
 #include <QCoreApplication>
 

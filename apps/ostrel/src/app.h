@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app_build.h"
+#include "capture/video_device_manager.h"
+#include "codec/video_thread_manager.h"
 #include "input/global_key_listener.h"
 #include "models/chat_model.h"
 #include "models/meeting_room_model.h"
@@ -17,8 +19,6 @@
 #include "update_scheduler.h"
 #include "updater/updater.h"
 #include "video/video_buffer_pool.h"
-#include "video/video_device_manager.h"
-#include "video/video_thread_manager.h"
 
 #include <QApplication>
 #include <QPoint>

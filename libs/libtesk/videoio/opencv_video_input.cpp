@@ -1,4 +1,4 @@
-#include "video/video_input_module.h"
+#include "capture/video_input_module.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>

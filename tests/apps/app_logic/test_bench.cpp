@@ -1,9 +1,9 @@
 #include "test_bench.h"
 
+#include "capture/camera_source.h"
+#include "capture/video_device_manager.h"
 #include "input/global_key_listener.h"
 #include "utils/paths.h"
-#include "video/camera_source.h"
-#include "video/video_device_manager.h"
 #include "voice_sdk_hook.h"
 
 #include <QFile>

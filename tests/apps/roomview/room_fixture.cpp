@@ -1,8 +1,8 @@
 #include "room_fixture.h"
 
 #include "models/user.h"
-#include "models/user_state.h"
 #include "stream/marlix_stream.h"
+#include "types/user_state.h"
 
 RoomFixture::RoomFixture(ProcessNatives* natives, QObject* parent)
     : QObject(parent)

@@ -2,6 +2,7 @@
 // outputs draw nothing on the software scene graph. The picture is saved next
 // to the test binary for a person to look at.
 
+#include "codec/video_thread_manager.h"
 #include "demopublisher/demo_publisher.h"
 #include "models/user.h"
 #include "orbelle.h"
@@ -9,7 +10,6 @@
 #include "room_fixture.h"
 #include "stream/marlix_stream.h"
 #include "types/meta_types.h"
-#include "video/video_thread_manager.h"
 #include "xvfb_test_main.h"
 
 #include <QAbstractVideoSurface>

@@ -6,6 +6,7 @@
 // client and the build information as fakes a test can put into any state.
 // Lives on the main thread.
 
+#include "capture/video_device_manager.h"
 #include "models/chat_model.h"
 #include "models/meeting_room_model.h"
 #include "models/notification_manager.h"
@@ -15,7 +16,6 @@
 #include "settings/dyn_settings.h"
 #include "stream/stream_manager.h"
 #include "updater/updater.h"
-#include "video/video_device_manager.h"
 #include "voice/audio_connection_manager.h"
 #include "voice/audio_device_manager.h"
 #include "voice/ts3_client.h"

@@ -4,6 +4,9 @@
 // pictures that reach them: a guest's, and the own camera's on its way back.
 
 #include "../support/log_capture.h"
+#include "capture/video_capture.h"
+#include "capture/video_device_info.h"
+#include "codec/video_thread_manager.h"
 #include "demopublisher/demo_publisher.h"
 #include "models/media_stream.h"
 #include "models/user.h"
@@ -12,10 +15,7 @@
 #include "testrelay/test_relay.h"
 #include "types/meta_types.h"
 #include "video/frame_barcode.h"
-#include "video/video_capture.h"
-#include "video/video_device_info.h"
 #include "video/video_encoder.h"
-#include "video/video_thread_manager.h"
 
 #include <QAbstractVideoSurface>
 #include <QPointer>

@@ -3,8 +3,8 @@
 // Shared by the service tests: a channel to our test meeting service that
 // trusts exactly what the client trusts (the compiled-in certificates).
 
-#include "service/certificates.h"
 #include "testsvc/test_service.h"
+#include "types/certificates.h"
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>

@@ -1,9 +1,9 @@
 // The trust lists: file order, how files are read and joined, and failures.
 
 #include "../support/log_capture.h"
-#include "service/certificates.h"
 #include "service/grpc_helpers.h"
 #include "testsvc/test_service.h"
+#include "types/certificates.h"
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>

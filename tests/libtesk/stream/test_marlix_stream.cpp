@@ -1,11 +1,11 @@
 #include "../support/message_capture.h"
 #include "../support/relay_streams.h"
 #include "../video/codec_test_support.h"
+#include "codec/video_thread_manager.h"
 #include "flog/flog.h"
 #include "stream/marlix_stream.h"
 #include "testrelay/test_relay.h"
 #include "utils/identifiers.h"
-#include "video/video_thread_manager.h"
 #include "wire/utils_protobuf.h"
 
 #include <QElapsedTimer>

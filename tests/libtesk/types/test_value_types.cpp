@@ -1,4 +1,3 @@
-#include "models/user_state.h"
 #include "types/chat_msg_info.h"
 #include "types/media_stream_info.h"
 #include "types/meeting_room_info.h"
@@ -6,6 +5,7 @@
 #include "types/shutdown_reason.h"
 #include "types/user_info.h"
 #include "types/user_permission_type.h"
+#include "types/user_state.h"
 
 #include <QtTest>
 

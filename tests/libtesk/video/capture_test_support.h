@@ -1,7 +1,7 @@
 #pragma once
 
-#include "video/camera_source.h"
-#include "video/pattern_camera.h"
+#include "capture/camera_source.h"
+#include "capture/pattern_camera.h"
 
 #include "../support/log_capture.h"
 #include "recording_surface.h"

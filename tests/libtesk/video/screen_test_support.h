@@ -1,7 +1,7 @@
 #pragma once
 
-#include "input/user_input_mouse_state.h"
-#include "video/capture_device_base.h"
+#include "capture/capture_device_base.h"
+#include "types/user_input_mouse_state.h"
 
 #include "capture_test_support.h"
 

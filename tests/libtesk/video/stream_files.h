@@ -3,7 +3,7 @@
 // The container files a standard decoder reads our streams from: IVF for
 // VP8/VP9 and Ogg for Theora. Shared by the codec tests and benchmarks.
 
-#include "video/video_frame_data.h"
+#include "types/video_frame_data.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "video/camera_source.h"
-#include "video/capture_device_base.h"
+#include "capture/camera_source.h"
+#include "capture/capture_device_base.h"
+#include "capture/opencv_capture.h"
+#include "capture/pattern_camera.h"
 #include "video/frame_barcode.h"
-#include "video/opencv_capture.h"
-#include "video/pattern_camera.h"
 
 #include "capture_test_support.h"
 

@@ -1,9 +1,9 @@
+#include "capture/mouse_cursor_manager.h"
+#include "capture/qt_screen_capture.h"
+#include "capture/video_capture.h"
+#include "capture/video_device_info.h"
 #include "input/user_input_capture.h"
 #include "platform/pointer_source.h"
-#include "video/mouse_cursor_manager.h"
-#include "video/qt_screen_capture.h"
-#include "video/video_capture.h"
-#include "video/video_device_info.h"
 
 #include "../support/xvfb_test_main.h"
 #include "screen_test_support.h"

@@ -1,7 +1,7 @@
-#include "video/qt_screen_capture.h"
-#include "video/video_capture.h"
-#include "video/video_device_info.h"
-#include "video/video_device_manager.h"
+#include "capture/qt_screen_capture.h"
+#include "capture/video_capture.h"
+#include "capture/video_device_info.h"
+#include "capture/video_device_manager.h"
 
 #include "../support/xvfb_test_main.h"
 #include "screen_test_support.h"

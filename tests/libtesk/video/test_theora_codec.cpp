@@ -1,5 +1,5 @@
-#include "video/theora_decoder.h"
-#include "video/theora_encoder.h"
+#include "codec/theora_decoder.h"
+#include "codec/theora_encoder.h"
 
 #include "../support/log_capture.h"
 #include "codec_test_support.h"

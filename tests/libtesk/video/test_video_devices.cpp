@@ -1,6 +1,6 @@
-#include "video/video_device_filter_proxy_model.h"
-#include "video/video_device_info.h"
-#include "video/video_device_manager.h"
+#include "capture/video_device_filter_proxy_model.h"
+#include "capture/video_device_info.h"
+#include "capture/video_device_manager.h"
 
 #include "../support/log_capture.h"
 

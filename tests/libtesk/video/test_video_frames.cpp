@@ -1,4 +1,4 @@
-#include "video/video_frame_data.h"
+#include "types/video_frame_data.h"
 
 #include "marlix/marlixVideoFrame.pb.h"
 

@@ -1,7 +1,7 @@
-#include "video/decoder_base.h"
-#include "video/decoder_thread.h"
-#include "video/encoder_base.h"
-#include "video/video_thread_manager.h"
+#include "codec/decoder_base.h"
+#include "codec/decoder_thread.h"
+#include "codec/encoder_base.h"
+#include "codec/video_thread_manager.h"
 
 #include "../support/log_capture.h"
 

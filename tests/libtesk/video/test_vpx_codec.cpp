@@ -1,5 +1,5 @@
-#include "video/vpx_decoder.h"
-#include "video/vpx_encoder.h"
+#include "codec/vpx_decoder.h"
+#include "codec/vpx_encoder.h"
 
 #include "../support/log_capture.h"
 #include "codec_test_support.h"

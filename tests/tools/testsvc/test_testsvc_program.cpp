@@ -6,8 +6,8 @@
 // after the login).
 
 #include "../support/tool_program.h"
-#include "service/certificates.h"
 #include "service/grpc_helpers.h"
+#include "types/certificates.h"
 #include "wire/utils_protobuf.h"
 
 #include "clientService/clientService.pb.h"

@@ -1,6 +1,6 @@
 #include "grid/auto_grid_size.h"
 
-#include "qml/qml_module.h"
+#include "types/qml_module.h"
 
 #include <QQmlEngine>
 

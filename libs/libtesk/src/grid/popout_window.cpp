@@ -1,6 +1,6 @@
 #include "grid/popout_window.h"
 
-#include "qml/qml_module.h"
+#include "types/qml_module.h"
 
 #include <QCursor>
 #include <QMouseEvent>

@@ -2,7 +2,7 @@
 
 #include "models/user.h"
 #include "models/user_proxy_model.h"
-#include "qml/qml_module.h"
+#include "types/qml_module.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>

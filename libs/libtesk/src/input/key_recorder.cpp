@@ -1,7 +1,7 @@
 #include "input/key_recorder.h"
 
 #include "input/global_key_listener.h"
-#include "qml/qml_module.h"
+#include "types/qml_module.h"
 #include "utils/keys.h"
 
 #include <QQmlEngine>

@@ -1,8 +1,8 @@
 #include "input/user_input_capture.h"
 
+#include "capture/mouse_cursor_manager.h"
 #include "platform/pointer_source.h"
 #include "utils/time_text.h"
-#include "video/mouse_cursor_manager.h"
 
 UserInputCapture::UserInputCapture(std::unique_ptr<PointerSource> source, std::function<qint64()> clock)
     : timer_(new QTimer(this))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "input/user_input_mouse_state.h"
+#include "types/user_input_mouse_state.h"
 
 #include <QObject>
 #include <QRect>

@@ -1,7 +1,7 @@
 #include "input/user_input_receiver.h"
 
-#include "qml/qml_module.h"
 #include "stream/marlix_stream.h"
+#include "types/qml_module.h"
 
 #include <QQmlEngine>
 

@@ -2,7 +2,7 @@
 
 #include "flog/flog.h"
 #include "models/user.h"
-#include "qml/qml_module.h"
+#include "types/qml_module.h"
 
 #include <QtQml>
 

@@ -1,7 +1,7 @@
 #include "models/meeting_room.h"
 
 #include "flog/flog.h"
-#include "qml/qml_module.h"
+#include "types/qml_module.h"
 #include "types/shown_text.h"
 
 #include <QtQml>

@@ -1,6 +1,6 @@
 #include "models/notification_context.h"
 
-#include "qml/qml_module.h"
+#include "types/qml_module.h"
 
 #include <QtQml>
 

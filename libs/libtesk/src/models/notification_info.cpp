@@ -1,6 +1,6 @@
 #include "models/notification_info.h"
 
-#include "qml/qml_module.h"
+#include "types/qml_module.h"
 #include "utils/qt_printers.h"
 
 #include <QUuid>

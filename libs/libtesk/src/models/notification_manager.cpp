@@ -1,7 +1,7 @@
 #include "models/notification_manager.h"
 
 #include "flog/flog.h"
-#include "qml/qml_module.h"
+#include "types/qml_module.h"
 
 #include <QMap>
 #include <QQmlEngine>

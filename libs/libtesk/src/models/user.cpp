@@ -2,8 +2,8 @@
 
 #include "flog/flog.h"
 #include "models/media_stream.h"
-#include "qml/qml_module.h"
 #include "stream/stream_manager.h"
+#include "types/qml_module.h"
 #include "types/shown_text.h"
 #include "utils/constants.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "flog/field.h"
-#include "models/user_state.h"
 #include "stream/marlix_stream.h"
 #include "types/media_stream_info.h"
 #include "types/user_info.h"
 #include "types/user_permission_type.h"
+#include "types/user_state.h"
 #include "video/video_decoder.h"
 
 #include <QList>

@@ -2,8 +2,8 @@
 
 #include "flog/flog.h"
 #include "models/user.h"
-#include "qml/qml_module.h"
 #include "types/meta_types.h"
+#include "types/qml_module.h"
 
 #include <QQmlEngine>
 

@@ -1,6 +1,6 @@
 #include "service/event_mapping.h"
 
-#include "models/user_state.h"
+#include "types/user_state.h"
 #include "utils/constants.h"
 
 #include "clientService/clientService.pb.h"

@@ -1,6 +1,6 @@
 #include "service/service_error.h"
 
-#include "qml/qml_module.h"
+#include "types/qml_module.h"
 
 #include <QMetaType>
 #include <QtQml>

@@ -1,9 +1,9 @@
 #include "service/user_stream_service.h"
 
 #include "flog/flog.h"
-#include "service/certificates.h"
 #include "service/event_mapping.h"
 #include "service/grpc_helpers.h"
+#include "types/certificates.h"
 #include "utils/build_info.h"
 #include "utils/identifiers.h"
 #include "wire/frame_cursor.h"

@@ -2,7 +2,7 @@
 
 #include "flog/flog.h"
 #include "marlix/marlixMain.pb.h"
-#include "qml/qml_module.h"
+#include "types/qml_module.h"
 #include "utils/identifiers.h"
 #include "utils/time_text.h"
 #include "wire/frame_cursor.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "input/user_input_mouse_state.h"
+#include "types/user_input_mouse_state.h"
+#include "types/video_frame_data.h"
 #include "video/video_encoder.h"
-#include "video/video_frame_data.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "stream/stream_manager.h"
 
 #include "flog/flog.h"
-#include "service/certificates.h"
+#include "types/certificates.h"
 #include "utils/constants.h"
 
 #include <QQmlEngine>

@@ -1,6 +1,6 @@
 #include "types/user_info.h"
 
-#include "models/user_state.h"
+#include "types/user_state.h"
 #include "utils/qt_printers.h"
 
 static_assert(UserInfo::unknownState == UserState::Unknown, "a participant without a known state is Unknown");

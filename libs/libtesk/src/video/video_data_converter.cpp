@@ -1,8 +1,8 @@
 #include "video/video_data_converter.h"
 
+#include "capture/camera_source.h"
 #include "flog/flog.h"
 #include "utils/qt_extra_printers.h"
-#include "video/camera_source.h"
 #include "video/picture_buffer_pool.h"
 #include "video/video_frame_mapper.h"
 

@@ -1,13 +1,13 @@
 #include "video/video_decoder.h"
 
+#include "codec/theora_decoder.h"
+#include "codec/video_thread_manager.h"
+#include "codec/vpx_decoder.h"
 #include "flog/flog.h"
-#include "qml/qml_module.h"
 #include "stream/marlix_stream.h"
+#include "types/qml_module.h"
 #include "utils/qt_extra_printers.h"
 #include "utils/time_text.h"
-#include "video/theora_decoder.h"
-#include "video/video_thread_manager.h"
-#include "video/vpx_decoder.h"
 
 #include <QQmlEngine>
 #include <QVideoSurfaceFormat>

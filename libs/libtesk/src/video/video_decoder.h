@@ -1,7 +1,7 @@
 #pragma once
 
-#include "video/video_codec.h"
-#include "video/video_frame_data.h"
+#include "types/video_codec.h"
+#include "types/video_frame_data.h"
 
 #include <QAbstractVideoSurface>
 #include <QDateTime>

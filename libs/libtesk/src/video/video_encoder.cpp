@@ -1,10 +1,10 @@
 #include "video/video_encoder.h"
 
+#include "codec/theora_encoder.h"
+#include "codec/video_thread_manager.h"
+#include "codec/vpx_encoder.h"
 #include "flog/flog.h"
-#include "qml/qml_module.h"
-#include "video/theora_encoder.h"
-#include "video/video_thread_manager.h"
-#include "video/vpx_encoder.h"
+#include "types/qml_module.h"
 
 #include <QQmlEngine>
 

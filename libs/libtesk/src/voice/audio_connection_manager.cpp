@@ -3,7 +3,7 @@
 #include "flog/flog.h"
 #include "models/media_stream.h"
 #include "models/user.h"
-#include "qml/qml_module.h"
+#include "types/qml_module.h"
 #include "voice/ts3_client.h"
 
 #include <QQmlEngine>

@@ -1,6 +1,6 @@
 #include "voice/audio_device_base_model.h"
 
-#include "qml/qml_module.h"
+#include "types/qml_module.h"
 #include "voice/audio_device_info.h"
 
 #include <QQmlEngine>

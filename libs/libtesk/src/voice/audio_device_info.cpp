@@ -1,6 +1,6 @@
 #include "voice/audio_device_info.h"
 
-#include "qml/qml_module.h"
+#include "types/qml_module.h"
 
 #include <QQmlEngine>
 

@@ -1,7 +1,7 @@
 #include "voice/audio_device_manager.h"
 
 #include "flog/flog.h"
-#include "qml/qml_module.h"
+#include "types/qml_module.h"
 #include "voice/audio_device_base_model.h"
 #include "voice/audio_device_info.h"
 #include "voice/ts3_client.h"

@@ -1,7 +1,7 @@
 #include "voice/ts3_client.h"
 
 #include "flog/flog.h"
-#include "qml/qml_module.h"
+#include "types/qml_module.h"
 #include "voice/ts3_device_handler.h"
 #include "voice_sdk.h"
 
