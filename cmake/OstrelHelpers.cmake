@@ -35,6 +35,19 @@ function(ostrel_add_test)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;OSTREL_BUILD_DIR=${CMAKE_BINARY_DIR};OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
 endfunction()
 
+# ostrel_add_software_scene_run(test)
+# The pixel test `test` (one that starts its scenes with XvfbServer::
+# startForQuickScenes) once more as `test`_software, drawn as on a desktop
+# without OpenGL; same labels, timeout and environment otherwise.
+function(ostrel_add_software_scene_run name)
+    add_test(NAME ${name}_software COMMAND ${OSTREL_TEST_WRAPPER} $<TARGET_FILE:${name}>)
+    get_test_property(${name} LABELS _labels)
+    get_test_property(${name} TIMEOUT _timeout)
+    get_test_property(${name} ENVIRONMENT _env)
+    set_tests_properties(${name}_software PROPERTIES LABELS "${_labels}" TIMEOUT ${_timeout}
+        ENVIRONMENT "${_env};OSTREL_TEST_SCENE_GRAPH=software")
+endfunction()
+
 # ostrel_add_quick_tests(RUNNER target PREFIX p [ENV k=v ...])
 # One CTest entry per qml/tst_*.qml file beside the calling CMakeLists.txt, run
 # by the Qt Quick Test runner `target` and named with `p` in place of "tst_",

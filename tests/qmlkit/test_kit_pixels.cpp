@@ -1,7 +1,9 @@
-// Pixels of the kit's shader-drawn parts (tinted icons, masked flags), which
-// the software scene graph of the offscreen platform does not draw: this test
-// starts its own Xvfb and renders with Mesa's GL. It saves the picture it
-// judged next to the test binary for a person to look at.
+// Pixels of the kit's shader-drawn parts (tinted icons, masked flags) on an
+// Xvfb of the test's own: drawn with Mesa's GL, and (test_kit_pixels_software)
+// as on a desktop without OpenGL, where Qt Quick's software scene graph draws
+// no shader effects and the kit draws them another way; the pictures must
+// agree. It saves the pictures it judged next to the test binary for a person
+// to look at.
 
 #include "orbelle.h"
 #include "xvfb_test_main.h"
@@ -13,6 +15,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSGRendererInterface>
 #include <QSet>
 #include <QTest>
 
@@ -36,9 +39,16 @@ struct Scene {
     QObject* root() const { return view.rootObject(); }
 };
 
+int colourDistance(const QColor& a, const QColor& b)
+{
+    return qMax(qAbs(a.red() - b.red()), qMax(qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue())));
+}
+
 void saveForPeople(const QImage& shot, const char* name)
 {
-    shot.save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+    const QString file = QString::fromLatin1(name).replace(
+        QLatin1String(".png"), QString::fromStdString(XvfbServer::sceneGraphSuffix() + ".png"));
+    shot.save(QDir(QCoreApplication::applicationDirPath()).filePath(file));
 }
 
 } // namespace
@@ -69,6 +79,16 @@ private slots:
         QVERIFY2(plugins == QSet<QByteArray> { "libqsvg.so" }, loaded.join(' ').constData());
     }
 
+    // Each run draws with the renderer it was started for.
+    void drawsWithTheChosenRenderer()
+    {
+        Scene scene;
+        QVERIFY(scene.show(QFINDTESTDATA("pixels/Scene.qml")));
+        QTRY_VERIFY(scene.view.isSceneGraphInitialized());
+        const QSGRendererInterface::GraphicsApi api = scene.view.rendererInterface()->graphicsApi();
+        QCOMPARE(api == QSGRendererInterface::Software, XvfbServer::softwareSceneGraph());
+    }
+
     void tintedIconAndMaskedFlag()
     {
         Scene scene;
@@ -97,10 +117,63 @@ private slots:
         QVERIFY(gold.red() > 200 && gold.green() > 150 && gold.blue() < 50);
     }
 
+    // A tinted icon draws its ink (the check mark crosses (12, 14)) in the
+    // tint at the tint's opacity, and nothing where it has none; untinted, in
+    // the artwork's own black.
+    void tintedIconInk_data()
+    {
+        QTest::addColumn<bool>("tinted");
+        QTest::addColumn<QString>("tint");
+        QTest::addColumn<double>("opacity");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("ink");
+        QTest::newRow("red") << true << "#FF0000" << 1.0 << QColor(Qt::black) << QColor(Qt::red);
+        QTest::newRow("white on grey") << true << "#FFFFFF" << 1.0 << QColor(Qt::gray) << QColor(Qt::white);
+        QTest::newRow("green at half") << true << "#00FF00" << 0.5 << QColor(Qt::black) << QColor(0, 128, 0);
+        QTest::newRow("untinted") << false << "" << 1.0 << QColor(Qt::white) << QColor(Qt::black);
+    }
+    void tintedIconInk()
+    {
+        QFETCH(bool, tinted);
+        QFETCH(QString, tint);
+        QFETCH(double, opacity);
+        QFETCH(QColor, background);
+        QFETCH(QColor, ink);
+        Scene scene;
+        QVERIFY(scene.show(QFINDTESTDATA("pixels/TintScene.qml")));
+        QObject* root = scene.root();
+        root->setProperty("color", background);
+        root->setProperty("tinted", tinted);
+        if (tinted) {
+            root->setProperty("tint", tint);
+            root->setProperty("tintOpacity", opacity);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(root->property("ready").toBool(), 10000);
+        QImage shot;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (shot = scene.view.grabWindow(), colourDistance(shot.pixelColor(12, 14), ink) <= 2), 10000);
+        QCOMPARE(shot.pixelColor(1, 1), background);
+    }
+
+    // A new colour (a theme switch, a button that becomes active) redraws the ink.
+    void tintChangeRedraws()
+    {
+        Scene scene;
+        QVERIFY(scene.show(QFINDTESTDATA("pixels/TintScene.qml")));
+        QObject* root = scene.root();
+        QTRY_VERIFY_WITH_TIMEOUT(root->property("ready").toBool(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.view.grabWindow().pixelColor(12, 14), QColor(Qt::red), 10000);
+        root->property("icon").value<QObject*>()->setProperty("color", QColor(Qt::blue));
+        QTRY_COMPARE_WITH_TIMEOUT(scene.view.grabWindow().pixelColor(12, 14), QColor(Qt::blue), 10000);
+        QCOMPARE(scene.view.grabWindow().pixelColor(1, 1), QColor(Qt::black));
+    }
+
     // The neutral table is the identity: graded swatches (bottom row) equal
     // the originals (top row).
     void neutralLookupKeepsColours()
     {
+        if (XvfbServer::softwareSceneGraph())
+            QSKIP("a shader of its own, drawn only with GL; the application does not use it");
         Scene scene;
         QVERIFY(scene.show(QFINDTESTDATA("pixels/LutScene.qml")));
         QTRY_VERIFY_WITH_TIMEOUT(scene.root()->property("ready").toBool(), 10000);

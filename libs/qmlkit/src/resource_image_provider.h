@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QQuickImageProvider>
 
 // Serves the kit's compiled-in images ("image://orbelle/<path below qrc:/>")
@@ -14,6 +15,11 @@
 // vector image is drawn at the requested size (one side given keeps the
 // aspect ratio), and a raster image is only ever scaled down.
 //
+// Where no shader effect draws (Qt Quick's software scene graph), the kit asks
+// for what its effects would have made: "?tint=<AARRGGBB or RRGGBB>" colours
+// the image as the kit's colour overlay does, "?radius=<pixels>" cuts its
+// corners round as the flags' mask does; joined by "&".
+//
 // Called on the engine's image reader thread or, for synchronous images, the
 // main thread; it keeps no state.
 class ResourceImageProvider : public QQuickImageProvider {
@@ -27,4 +33,9 @@ public:
     // The size to read an image of originalSize at, for a request and the
     // image's format; invalid means its own size.
     static QSize scaledSize(QSize originalSize, QSize requestedSize, const QByteArray& format);
+    // The colour overlay's result: every pixel keeps its coverage and takes
+    // the tint, mixed over its own colour by the tint's alpha.
+    static QImage tinted(const QImage& image, const QColor& tint);
+    // The image inside a rectangle of its size with corners of that radius.
+    static QImage rounded(const QImage& image, double radius);
 };

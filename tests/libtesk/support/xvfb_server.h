@@ -60,17 +60,32 @@ public:
     }
 
     // For scenes judged by pixels: the xcb platform on this server, drawn by
-    // Mesa's GL (the software scene graph draws no shaders and no video).
-    // Before the application object exists.
+    // Mesa's GL or, with OSTREL_TEST_SCENE_GRAPH=software, as on a desktop
+    // without OpenGL (a remote or virtual display): no GL on the X
+    // connection, Qt Quick's software scene graph. Pixel tests run both ways
+    // and expect the same picture. Before the application object exists.
     bool startForQuickScenes(const char* screen = "1280x1024x24")
     {
         if (!start(screen))
             return false;
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        unsetenv("QT_QUICK_BACKEND");
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        if (softwareSceneGraph()) {
+            setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+            setenv("QT_QUICK_BACKEND", "software", 1);
+        } else {
+            unsetenv("QT_QUICK_BACKEND");
+            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        }
         return true;
     }
+
+    static bool softwareSceneGraph()
+    {
+        const char* value = getenv("OSTREL_TEST_SCENE_GRAPH");
+        return value && std::string(value) == "software";
+    }
+    // Appended to the names of saved pictures, so both runs can be looked at.
+    static std::string sceneGraphSuffix() { return softwareSceneGraph() ? "_software" : ""; }
 
 private:
     static void addDpi(std::vector<std::string>& args, int dpi)

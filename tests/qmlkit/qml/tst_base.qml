@@ -84,9 +84,17 @@ TestCase {
         compare(tinted.image.width, 96);
         compare(tinted.image.height, 96);
         compare(tinted.width, 48);
-        verify(!tinted.image.visible);
-        verify(tinted.colorOverlay.visible);
         compare(tinted.color, Theme.color.primaryText.hex);
+        // These files run on the software scene graph, which draws no shader
+        // effect: the image comes tinted (its pixels: test_kit_pixels) and the
+        // overlay stays off. Under GL the overlay tints the hidden image.
+        verify(tinted.softwareScene);
+        verify(tinted.image.visible);
+        verify(!tinted.colorOverlay.visible);
+        compare(String(tinted.image.source), "image://orbelle/Orbelle/Icons/Material/Action/svg/Done.svg?tint="
+                + String(Theme.color.primaryText.hex).substring(1));
+        tinted.color = "#80102030";
+        compare(String(tinted.image.source), "image://orbelle/Orbelle/Icons/Material/Action/svg/Done.svg?tint=80102030");
 
         var plain = createTemporaryObject(svgComponent, tc, {
                 "themeColorInfo": null,
@@ -95,6 +103,7 @@ TestCase {
         tryCompare(plain.image, "status", Image.Ready);
         verify(plain.image.visible);
         verify(!plain.colorOverlay.visible);
+        compare(String(plain.image.source), "image://orbelle/Orbelle/Icons/Material/Action/svg/Done.svg");
         compare(plain.height, 30);
     }
 

@@ -15,10 +15,14 @@ B.SVG {
     source: "svg/" + (square ? "1x1" : "4x3") + "/" + code + ".svg"
     themeColorInfo: null
     image.mipmap: true
-    image.visible: false
+    // The software scene graph draws no mask: there the image provider cuts
+    // the corners.
+    image.visible: softwareScene
+    providerCornerRadius: radius * dpr
     layer.enabled: false
 
     OpacityMask {
+        visible: !root.softwareScene
         anchors.fill: root.image
         scale: root.image.scale
         transformOrigin: Item.TopLeft
