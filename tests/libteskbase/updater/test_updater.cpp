@@ -379,6 +379,9 @@ private slots:
             << 100.0 << QByteArray("download failed with error");
         QTest::newRow("manifest never answered") << "silent/version.json" << QByteArray() << int(Updater::Failed) << 0.0
                                                  << QByteArray("update GET of manifest failed");
+        QTest::newRow("redirected manifest")
+            << "redirect/moved.json" << manifest({ item("%NEW%", "setup.bin", digest) }) << int(Updater::UpdateReady)
+            << 100.0 << QByteArray("download finished");
         QTest::newRow("redirected download")
             << "redirect.json" << manifest({ item("%NEW%", "/redirect/setup.bin", digest) })
             << int(Updater::UpdateReady) << 100.0 << QByteArray("download finished");
@@ -411,7 +414,9 @@ private slots:
                 .replace("%SHAUPPER%", sha256Hex(setup_).toUpper())
                 .replace("%PORT%", QByteArray::number(server_.port()))
                 .replace("%NEW%", newerVersion().toUtf8());
-            QVERIFY(!publish(manifestPath, manifest).isEmpty());
+            // A redirect's body is its own; the manifest waits at the target.
+            const QString target = manifestPath.startsWith("redirect/") ? manifestPath.mid(9) : manifestPath;
+            QVERIFY(!publish(target, manifest).isEmpty());
         }
         auto run = check(manifestPath);
         QCOMPARE(int(run->engine->status()), status);
@@ -495,6 +500,27 @@ private slots:
         // size plus what the socket buffers and the reply's own buffer hold.
         QTRY_VERIFY_WITH_TIMEOUT(server_.sent(url) >= 0, 10000);
         QVERIFY2(server_.sent(url) < 16 * 1024 * 1024, qPrintable(QString::number(server_.sent(url))));
+    }
+
+    // A manifest is a few hundred bytes: one that runs on, announced or not,
+    // is cut off soon after the limit instead of being read into memory whole.
+    void overlongManifestStops_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("no length, 256 MiB") << "endless/version.info";
+        QTest::newRow("length of a terabyte") << "lying/version.info";
+    }
+    void overlongManifestStops()
+    {
+        QFETCH(QString, path);
+        auto run = check(path);
+        QCOMPARE(run->engine->status(), Updater::Failed);
+        QCOMPARE(run->engine->progress(), 0.0);
+        QVERIFY2(
+            log_->count("update manifest too large") == 1, qPrintable(log_->messages(flog::level::debug).join("|")));
+        // The server's count includes what the socket buffers took in.
+        QTRY_VERIFY_WITH_TIMEOUT(server_.sent("/" + path) >= 0, 10000);
+        QVERIFY2(server_.sent("/" + path) < 16 * 1024 * 1024, qPrintable(QString::number(server_.sent("/" + path))));
     }
 
     // A long body at loopback speed, in a process of its own: what arrives is

@@ -43,7 +43,8 @@ public:
         return hits_;
     }
 
-    // Bytes of a body the client cut short (the flood faults), by request path; -1 while none is known.
+    // Bytes of a body the client cut short (the flood faults), by request path
+    // without its query; -1 while none is known.
     qint64 sent(const QString& path)
     {
         process_.waitForReadyRead(50);

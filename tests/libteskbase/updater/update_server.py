@@ -13,7 +13,7 @@ request. The first path segment may pick a fault, applied to the rest:
   /redirect/F    302 to /F, with a body of its own
   /loop/F        302 to /loop/xF, and so on for ever
   /tohttp/F      302 to http://192.0.2.1/F (not loopback: refused by every build)
-A body cut short by the client prints "sent <path> <bytes>".
+A body cut short by the client prints "sent <path> <bytes>" (the path without its query).
 Usage: update_server.py ROOT CERT KEY
 """
 import http.server
@@ -134,7 +134,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(b"0\r\n\r\n")
             self.wfile.flush()
         except OSError:
-            print("sent %s %d" % (self.path, sent), flush=True)
+            print("sent %s %d" % (self.path.split("?", 1)[0], sent), flush=True)
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

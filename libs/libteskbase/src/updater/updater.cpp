@@ -60,6 +60,9 @@ constexpr int maxRedirects = 5;
 // What the reply may hold before the engine has written it out: the network
 // waits while the file and the digest catch up.
 constexpr qint64 readBufferBytes = 256 * 1024;
+// A manifest is a few hundred bytes. One that runs on is no manifest, and
+// read whole it would take all the memory there is.
+constexpr qint64 maxManifestBytes = 64 * 1024;
 
 } // namespace
 
@@ -173,9 +176,41 @@ void Updater::checkUpdate()
                << flog::make_field("url", manifestUrl_.toString().toStdString());
     if (!network_)
         network_ = new QNetworkAccessManager(this);
-    QNetworkReply* reply = get(manifestUrl_);
-    connect(reply, &QNetworkReply::finished, this, &Updater::updateCheckFinished);
+    stopped_.clear();
+    requestManifest(get(manifestUrl_));
     setStatus(version(), Checking, 0);
+}
+
+void Updater::requestManifest(QNetworkReply* reply)
+{
+    manifest_.clear();
+    reply->setReadBufferSize(maxManifestBytes);
+    connect(reply, &QNetworkReply::readyRead, this, &Updater::manifestData);
+    connect(reply, &QNetworkReply::finished, this, &Updater::updateCheckFinished);
+}
+
+// Keeps what the reply brought, up to the limit; false when the manifest
+// runs past it, and the request is then stopped.
+bool Updater::takeManifestBytes(QNetworkReply* reply)
+{
+    if (!stopped_.empty())
+        return false;
+    manifest_ += reply->read(maxManifestBytes + 1 - manifest_.size());
+    if (manifest_.size() <= maxManifestBytes)
+        return true;
+    FLOG_ERROR << "update manifest too large" << flog::make_field("obj", *this)
+               << flog::make_field("url", reply->url().toString().toStdString())
+               << flog::make_field("limit", maxManifestBytes);
+    stopped_ = "update manifest too large";
+    manifest_.clear();
+    reply->abort();
+    return false;
+}
+
+void Updater::manifestData()
+{
+    if (auto* reply = qobject_cast<QNetworkReply*>(sender()))
+        takeManifestBytes(reply);
 }
 
 QNetworkReply* Updater::get(const QUrl& url)
@@ -229,9 +264,14 @@ void Updater::updateCheckFinished()
     if (!reply)
         return;
     reply->deleteLater();
+    // A manifest cut off at the limit was logged where it was cut.
+    if (!takeManifestBytes(reply)) {
+        setStatus(version(), Failed, 0);
+        return;
+    }
     bool refused = false;
     if (QNetworkReply* next = followRedirect(reply, &refused)) {
-        connect(next, &QNetworkReply::finished, this, &Updater::updateCheckFinished);
+        requestManifest(next);
         return;
     }
     if (refused) {
@@ -245,7 +285,8 @@ void Updater::updateCheckFinished()
         setStatus(version(), Failed, 0);
         return;
     }
-    const ManifestChoice choice = chooseUpdate(reply->readAll(), manifestUrl_, osName_, environment_, currentVersion_);
+    const ManifestChoice choice = chooseUpdate(manifest_, manifestUrl_, osName_, environment_, currentVersion_);
+    manifest_.clear();
     if (!choice.parseError.isEmpty()) {
         FLOG_ERROR << "failed to parse json update manifest" << flog::make_field("obj", *this)
                    << flog::make_field("error", choice.parseError.toStdString());

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 
 class QNetworkReply;
 
@@ -103,6 +104,7 @@ protected:
     virtual void runUpdate(const QUrl& url);
 
 private slots:
+    void manifestData();
     void updateCheckFinished();
     void updateDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
     void downloadedData();
@@ -116,6 +118,8 @@ private:
     bool addressAllowed(const QUrl& url) const;
     QNetworkReply* get(const QUrl& url);
     QNetworkReply* followRedirect(QNetworkReply* reply, bool* refused);
+    void requestManifest(QNetworkReply* reply);
+    bool takeManifestBytes(QNetworkReply* reply);
     void requestDownload(QNetworkReply* reply);
     void startDownload();
     bool writeChunk(const QByteArray& chunk);
@@ -130,6 +134,9 @@ private:
     UpdateVersion version_;
     QString setupFile_;
     QUrl manifestUrl_;
+    QByteArray manifest_; // what the manifest request has brought so far
+    // Why the engine cut its running request short; empty while it has not.
+    std::string stopped_;
     QUrl downloadUrl_;
     QString expectedDigest_;
     std::unique_ptr<QFile> downloadFile_;
