@@ -482,7 +482,7 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::newRow("length of a terabyte") << "/lying/setup.bin";
-        QTest::newRow("no length, 256 MiB") << "/endless/setup.bin";
+        QTest::newRow("no length, endless") << "/endless/setup.bin";
     }
     void oversizedBodyStops()
     {
@@ -507,7 +507,7 @@ private slots:
     void overlongManifestStops_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("no length, 256 MiB") << "endless/version.info";
+        QTest::newRow("no length, endless") << "endless/version.info";
         QTest::newRow("length of a terabyte") << "lying/version.info";
     }
     void overlongManifestStops()
@@ -523,12 +523,13 @@ private slots:
         QVERIFY2(server_.sent("/" + path) < 16 * 1024 * 1024, qPrintable(QString::number(server_.sent("/" + path))));
     }
 
-    // A long body at loopback speed, in a process of its own: what arrives is
-    // written as it is read, so the peak memory does not follow the body's size.
-    void downloadHeldInBoundedMemory()
+    // A manifest without a size still has a ceiling: an endless body at
+    // loopback speed, in a process of its own, stops at 256 MiB, and what
+    // arrives is written as it is read, so the peak memory stays far below.
+    void unsizedDownloadStopsAtTheCeilingInBoundedMemory()
     {
-        QVERIFY(!publish("endless.json", manifest({ item(newerVersion(), "/endless/setup.bin", digestMember()) }))
-                     .isEmpty());
+        const QString url = QStringLiteral("/endless/unsized-setup.bin");
+        QVERIFY(!publish("endless.json", manifest({ item(newerVersion(), url, digestMember()) })).isEmpty());
         QProcess client;
         QProcessEnvironment env = probeEnvironment("endless.json");
         client.setProcessEnvironment(env);
@@ -536,12 +537,58 @@ private slots:
         client.start(QStringLiteral(HANDOVER_PROBE_BIN), QStringList());
         QVERIFY(client.waitForFinished(120000));
         const QByteArray out = client.readAll();
-        // All of it arrived: the digest is what failed.
-        QVERIFY2(out.contains("sha256 signature of downloaded file is invalid"), out.constData());
+        QVERIFY2(
+            out.contains("download larger than a setup may be") && out.contains("limit=268435456"), out.constData());
+        QVERIFY(!out.contains("sha256 signature of downloaded file is invalid"));
+        QVERIFY(!QFileInfo::exists(setupPath()));
         const QRegularExpression maxrss(QStringLiteral("PROBE maxrss (\\d+)"));
         const auto m = maxrss.match(QString::fromUtf8(out));
         QVERIFY2(m.hasMatch(), out.constData());
         QVERIFY2(m.captured(1).toLongLong() < 64 * 1024, qPrintable(m.captured(1)));
+        QTRY_VERIFY_WITH_TIMEOUT(server_.sent(url) >= 0, 10000);
+        QVERIFY2(server_.sent(url) < (256 + 16) * 1024 * 1024, qPrintable(QString::number(server_.sent(url))));
+    }
+
+    // The download must fit the disk before a byte is written: the client
+    // runs on a small file system of its own (a tmpfs in a mount namespace),
+    // with the manifest's size, or the ceiling without one, to fit.
+    void downloadNeedsTheRoomFirst_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("size fits") << "307200" << true;
+        QTest::newRow("size larger than the free space") << "8388608" << false;
+        QTest::newRow("no size: the ceiling does not fit") << "" << false;
+    }
+    void downloadNeedsTheRoomFirst()
+    {
+        QFETCH(QString, size);
+        QFETCH(bool, fits);
+        QProcess probeNamespace;
+        probeNamespace.start("unshare", { "-rm", "true" });
+        if (!probeNamespace.waitForFinished(10000) || probeNamespace.exitCode() != 0)
+            QSKIP("no user and mount namespaces here for a small file system");
+
+        const QString path = QStringLiteral("room-%1.json").arg(QTest::currentDataTag()).replace(' ', '_');
+        const QString setup = QStringLiteral("room-%1.bin").arg(QTest::currentDataTag()).replace(' ', '_');
+        QVERIFY(!publish(setup, setup_).isEmpty());
+        const QString extra = digestMember() + (size.isEmpty() ? QString() : QStringLiteral(",\"size\":%1").arg(size));
+        QVERIFY(!publish(path, manifest({ item(newerVersion(), setup, extra) })).isEmpty());
+        QTemporaryDir cache;
+        QProcess client;
+        QProcessEnvironment env = probeEnvironment(path);
+        env.insert("XDG_CACHE_HOME", cache.path());
+        client.setProcessEnvironment(env);
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.start("unshare",
+            { "-rm", "sh", "-c", "mount -t tmpfs -o size=4m tmpfs \"$XDG_CACHE_HOME\" && exec \"$0\"",
+                QStringLiteral(HANDOVER_PROBE_BIN) });
+        QVERIFY(client.waitForFinished(60000));
+        const QByteArray out = client.readAll();
+        QVERIFY2(out.contains("PROBE status 1") == fits, out.constData()); // Downloading
+        QVERIFY2(out.contains("PROBE status 2") == fits, out.constData()); // UpdateReady
+        QCOMPARE(out.contains("not enough free space for the download"), !fits);
+        QCOMPARE(server_.hits().count("/" + setup), fits ? 1 : 0);
     }
 
     // A full disk: writes stop short. The digest of what arrived would match,

@@ -9,7 +9,7 @@ request. The first path segment may pick a fault, applied to the rest:
   /stall/F       Content-Length of F, its first 10 bytes, then silence
   /silent/F      no answer at all, the connection held open
   /lying/F       Content-Length of 1 TiB, then up to 64 MiB of bytes, as fast as they go
-  /endless/F     chunked, up to 256 MiB of bytes, as fast as they go
+  /endless/F     chunked, up to 1 GiB of bytes, as fast as they go
   /redirect/F    302 to /F, with a body of its own
   /loop/F        302 to /loop/xF, and so on for ever
   /tohttp/F      302 to http://192.0.2.1/F (not loopback: refused by every build)
@@ -113,7 +113,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def flood(self, lying):
         block = bytes(range(256)) * 256
-        limit = (64 if lying else 256) * MIB
+        limit = (64 if lying else 1024) * MIB
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         if lying:

@@ -16,6 +16,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QThread>
 #include <QUrlQuery>
 
@@ -60,6 +61,10 @@ constexpr int maxRedirects = 5;
 // What the reply may hold before the engine has written it out: the network
 // waits while the file and the digest catch up.
 constexpr qint64 readBufferBytes = 256 * 1024;
+// The most a download may bring when the manifest gives no size (or one past
+// 32 bits): without it a body could run on until the disk is full. Our
+// setups are a small fraction of it; a bigger one comes with its size.
+constexpr qint64 maxUnsizedSetupBytes = 256 * 1024 * 1024;
 // A manifest is a few hundred bytes. One that runs on is no manifest, and
 // read whole it would take all the memory there is.
 constexpr qint64 maxManifestBytes = 64 * 1024;
@@ -347,7 +352,15 @@ void Updater::startDownload()
     QString reason;
     try {
         platform::ensurePrivateFolder(folder);
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    if (reason.isEmpty()) {
         QFile::remove(downloadPath_);
+        if (!roomForDownload(folder)) {
+            setStatus(version(), Failed, 0);
+            return;
+        }
         // Unbuffered, so that every failed write shows at once, not in a
         // flush whose result nobody reads.
         downloadFile_ = std::make_unique<QFile>(downloadPath_);
@@ -355,8 +368,6 @@ void Updater::startDownload()
             reason = downloadFile_->errorString();
         else
             downloadFile_->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    } catch (const std::exception& e) {
-        reason = QString::fromUtf8(e.what());
     }
     if (!reason.isEmpty()) {
         downloadFile_.reset();
@@ -368,10 +379,31 @@ void Updater::startDownload()
     }
     digest_.reset();
     writeFailed_ = false;
-    oversized_ = false;
+    stopped_.clear();
     written_ = 0;
     setStatus(version(), Downloading, 0);
     requestDownload(get(downloadUrl_));
+}
+
+// The manifest's size is the most the setup may have: it comes over the same
+// checked connection as the digest.
+qint64 Updater::downloadLimit() const
+{
+    return expectedSize_ > 0 ? expectedSize_ : maxUnsizedSetupBytes;
+}
+
+// Asked before a byte is written: a setup that cannot fit would fill the disk
+// that the client's own settings and logs live on.
+bool Updater::roomForDownload(const QString& folder)
+{
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.isReady() && storage.bytesAvailable() >= downloadLimit())
+        return true;
+    FLOG_ERROR << "not enough free space for the download" << flog::make_field("obj", *this)
+               << flog::make_field("folder", folder.toStdString())
+               << flog::make_field("available", storage.bytesAvailable())
+               << flog::make_field("needed", downloadLimit());
+    return false;
 }
 
 void Updater::requestDownload(QNetworkReply* reply)
@@ -390,12 +422,13 @@ bool Updater::writeChunk(const QByteArray& chunk)
 {
     if (chunk.isEmpty())
         return true;
-    // The manifest's size is the most the setup may have: the server's own
-    // length, or none at all, would let a body run on until the disk is full.
-    if (expectedSize_ > 0 && written_ + chunk.size() > expectedSize_) {
-        FLOG_ERROR << "download larger than announced" << flog::make_field("obj", *this)
-                   << flog::make_field("received", written_ + chunk.size()) << flog::make_field("size", expectedSize_);
-        oversized_ = true;
+    // The server's own length, or none at all, would let a body run on until
+    // the disk is full.
+    if (written_ + chunk.size() > downloadLimit()) {
+        stopped_ = expectedSize_ > 0 ? "download larger than announced" : "download larger than a setup may be";
+        FLOG_ERROR << stopped_ << flog::make_field("obj", *this)
+                   << flog::make_field("received", written_ + chunk.size())
+                   << flog::make_field("limit", downloadLimit());
         return false;
     }
     if (downloadFile_->write(chunk) != chunk.size()) {
@@ -416,7 +449,7 @@ void Updater::downloadedData()
     if (!reply)
         return;
     const QByteArray chunk = reply->readAll();
-    if (!downloadFile_ || writeFailed_ || oversized_ || isRedirect(reply))
+    if (!downloadFile_ || writeFailed_ || !stopped_.empty() || isRedirect(reply))
         return;
     if (!writeChunk(chunk))
         reply->abort();
@@ -450,7 +483,7 @@ void Updater::downloadFinished()
         return;
     }
     std::string failure;
-    if (downloadFile_ && !writeFailed_ && !oversized_ && !refused)
+    if (downloadFile_ && !writeFailed_ && stopped_.empty() && !refused)
         writeChunk(reply->readAll());
     if (downloadFile_) {
         downloadFile_->close();
@@ -460,8 +493,8 @@ void Updater::downloadFinished()
             writeFailed_ = true;
         }
     }
-    if (oversized_) {
-        failure = "download larger than announced";
+    if (!stopped_.empty()) {
+        failure = stopped_;
     } else if (!downloadFile_ || writeFailed_) {
         FLOG_ERROR << "download failed due to setup file not writen on disk" << flog::make_field("obj", *this);
         failure = "file write failed";

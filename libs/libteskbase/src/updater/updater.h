@@ -122,6 +122,8 @@ private:
     bool takeManifestBytes(QNetworkReply* reply);
     void requestDownload(QNetworkReply* reply);
     void startDownload();
+    qint64 downloadLimit() const;
+    bool roomForDownload(const QString& folder);
     bool writeChunk(const QByteArray& chunk);
     void launchSetup();
     void failSetup();
@@ -142,7 +144,6 @@ private:
     std::unique_ptr<QFile> downloadFile_;
     QString downloadPath_;
     bool writeFailed_ = false;
-    bool oversized_ = false;
     qint64 written_ = 0;
     QCryptographicHash digest_ { QCryptographicHash::Sha256 };
     qint64 expectedSize_ = 0;
