@@ -164,6 +164,17 @@ B.Item {
 
             Snackbar {
                 id: _snackbar
+
+                // An app open in the cover lies over the stage at the sidebar's
+                // side: the notice is centred on what is left in view and, where
+                // that is narrower than the notice, held at the far edge.
+                readonly property real coverOverlap: _sidebar.realWidth - _sidebar.width
+                readonly property real shownLeft: _sidebar.anchor === "left" ? coverOverlap : 0
+                readonly property real shownRight: _stage.width - (_sidebar.anchor === "right" ? coverOverlap : 0)
+                readonly property real centredX: (shownLeft + shownRight - width) / 2
+
+                anchors.horizontalCenter: undefined
+                x: _sidebar.anchor === "left" ? Math.min(centredX, _stage.width - width) : Math.max(centredX, 0)
             }
         }
     }
@@ -179,6 +190,22 @@ B.Item {
         propagateComposedEvents: true
         onPressed: function (mouse) {
             _sidebar.sidebarMenu.selectIndexUser(-1);
+            mouse.accepted = false;
+        }
+    }
+    // A click beside the sidebar gives the keyboard back to the room. A pinned
+    // app stays active, so nothing else takes it from a text field of it, and
+    // the field would go on turning application shortcuts into its own keys
+    // (Ctrl+A into select-all). The click still reaches what lies below.
+    MouseArea {
+        id: _keyboardTaker
+
+        anchors.fill: parent
+        anchors.leftMargin: _sidebar.anchor === "left" ? _sidebar.realWidth : 0
+        anchors.rightMargin: _sidebar.anchor === "right" ? _sidebar.realWidth : 0
+        propagateComposedEvents: true
+        onPressed: function (mouse) {
+            root.forceActiveFocus(Qt.MouseFocusReason);
             mouse.accepted = false;
         }
     }

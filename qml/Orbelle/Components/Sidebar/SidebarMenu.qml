@@ -91,6 +91,59 @@ B.CRectangle {
             }
         }
     }
+    // Cues at the top group's edges while entries lie beyond them, so a short
+    // window does not hide an app without a sign; a click brings the next
+    // entry on that side into view.
+    Repeater {
+        model: [{
+                "name": "moreAbove",
+                "up": true
+            }, {
+                "name": "moreBelow",
+                "up": false
+            }]
+
+        delegate: MouseArea {
+            readonly property bool up: modelData.up
+            readonly property real step: root.width
+
+            objectName: modelData.name
+            anchors.top: up ? _topArea.top : undefined
+            anchors.bottom: up ? undefined : _topArea.bottom
+            width: _topArea.width
+            height: root.units.dp(20)
+            visible: up ? _topArea.contentY > 0.5
+                        : _topArea.contentY + _topArea.height < _topArea.contentHeight - 0.5
+            hoverEnabled: true
+            onClicked: {
+                var y = _topArea.contentY + (up ? -step : step);
+                _topArea.contentY = Math.max(0, Math.min(y, _topArea.contentHeight - _topArea.height));
+            }
+
+            B.CRectangle {
+                anchors.fill: parent
+                themeColorInfo: Theme.color.bg_sidebarMenu
+            }
+            Loader {
+                anchors.centerIn: parent
+                sourceComponent: parent.up ? _less : _more
+            }
+        }
+    }
+    Component {
+        id: _less
+
+        Nav.ExpandLess {
+            sizeDP: 20
+        }
+    }
+    Component {
+        id: _more
+
+        Nav.ExpandMore {
+            sizeDP: 20
+        }
+    }
     Column {
         id: _bottom
 

@@ -83,6 +83,11 @@ FakeApp {
             verify(content);
         }
         function cleanup() {
+            // Pins are kept in each app's own file: a test that ends early
+            // must not leave its pinned app to the next one.
+            var entries = content.sidebar.model.items;
+            for (var i = 0; i < entries.length; ++i)
+                entries[i].pinned = false;
             roomFixture.clear();
             OrbelleGlobals.dpMultiplier = 1.4;
         }
@@ -485,6 +490,302 @@ FakeApp {
             compare(app.avManager.audioInputEnabled, !mic, "Ctrl+A toggled the microphone");
             keyClick(Qt.Key_A, Qt.ControlModifier);
             compare(app.avManager.audioInputEnabled, mic);
+        }
+
+        // A pinned app stays active, so its field keeps the keyboard it was
+        // given: typing into it is the user's, Ctrl+A there selects the text.
+        // A click on the stage or a tile hands the application shortcuts back.
+        function test_clickBesideAPinnedAppGivesTheShortcutsBack_data() {
+            var search = function (a) {
+                return a.searchField.textField;
+            };
+            var chat = function (a) {
+                return a.input.input.textEditItem;
+            };
+            return [{
+                    "tag": "participant search, then the stage",
+                    "index": 0,
+                    "field": search,
+                    "target": "stage"
+                }, {
+                    "tag": "participant search, then a tile",
+                    "index": 0,
+                    "field": search,
+                    "target": "tile"
+                }, {
+                    "tag": "chat message, then the stage",
+                    "index": 1,
+                    "field": chat,
+                    "target": "stage"
+                }, {
+                    "tag": "chat message, then a tile",
+                    "index": 1,
+                    "field": chat,
+                    "target": "tile"
+                }];
+        }
+        function test_clickBesideAPinnedAppGivesTheShortcutsBack(data) {
+            addPeople(2);
+            var sidebar = content.sidebar;
+            tryVerify(function () {
+                var h = sidebar.sidebar.holders[data.index];
+                return h && h.app && h.app.ready;
+            }, 20000);
+            var appItem = sidebar.sidebar.holders[data.index].app;
+            appItem.pin();
+            tryCompare(sidebar.sidebarStatic.items, "length", 1);
+            tryCompare(appItem, "active", true);
+            compare(sidebar.sidebarMenu.selectedModelIndex, -1, "pinned, not open in the cover");
+            var field = data.field(appItem);
+            tryVerify(function () {
+                return field.visible && field.width > 0;
+            });
+            mouseClick(field);
+            tryCompare(field, "activeFocus", true);
+            keyClick(Qt.Key_H);
+            keyClick(Qt.Key_I);
+            compare(field.text, "hi", "the field takes the typing");
+            var mic = app.avManager.audioInputEnabled;
+            keyClick(Qt.Key_A, Qt.ControlModifier);
+            compare(app.avManager.audioInputEnabled, mic, "inside the field Ctrl+A is select-all");
+
+            var target = content.stage;
+            if (data.target === "tile") {
+                tryVerify(function () {
+                    return tiles().length === 2;
+                });
+                target = tiles()[0];
+            }
+            mouseClick(target, target.width / 2, target.height / 2);
+            compare(field.activeFocus, false, "the click took the keyboard from the pinned app");
+            compare(appItem.active, true, "the pinned app stays");
+            keyClick(Qt.Key_A, Qt.ControlModifier);
+            compare(app.avManager.audioInputEnabled, !mic, "Ctrl+A toggled the microphone");
+            keyClick(Qt.Key_A, Qt.ControlModifier);
+            compare(app.avManager.audioInputEnabled, mic);
+            compare(field.text, "hi", "no key reached the field");
+            // Clicking into the field again gives it the keyboard again.
+            mouseClick(field);
+            tryCompare(field, "activeFocus", true);
+            appItem.unpin();
+            tryCompare(sidebar.sidebarStatic.items, "length", 0);
+            sidebar.sidebarMenu.selectIndex(-1);
+        }
+
+        // A notice (the reset's "Default settings restored") stands over what
+        // an open app leaves of the stage, on either side and with an app
+        // pinned; where that part is narrower than the notice, the notice
+        // keeps to the stage's far edge, out from under the app.
+        function test_noticeOverThePartOfTheStageInView_data() {
+            return [{
+                    "tag": "left, one pinned, settings open",
+                    "anchor": "left",
+                    "pinned": true,
+                    "open": true,
+                    "width": 1280,
+                    "fits": true
+                }, {
+                    "tag": "right, one pinned, settings open",
+                    "anchor": "right",
+                    "pinned": true,
+                    "open": true,
+                    "width": 1280,
+                    "fits": true
+                }, {
+                    "tag": "left, settings open",
+                    "anchor": "left",
+                    "pinned": false,
+                    "open": true,
+                    "width": 1280,
+                    "fits": true
+                }, {
+                    "tag": "right, nothing open",
+                    "anchor": "right",
+                    "pinned": false,
+                    "open": false,
+                    "width": 1280,
+                    "fits": true
+                }, {
+                    "tag": "left, one pinned, settings open, narrow",
+                    "anchor": "left",
+                    "pinned": true,
+                    "open": true,
+                    "width": 1000,
+                    "fits": false
+                }, {
+                    "tag": "right, one pinned, settings open, narrow",
+                    "anchor": "right",
+                    "pinned": true,
+                    "open": true,
+                    "width": 1000,
+                    "fits": false
+                }];
+        }
+        function test_noticeOverThePartOfTheStageInView(data) {
+            app.settings.sidebarAnchor.value = data.anchor;
+            content.width = data.width;
+            var sidebar = content.sidebar;
+            tryVerify(function () {
+                return sidebar.sidebar.holders.length > 1 && sidebar.sidebar.holders.every(function (h) {
+                    return h.app && h.app.ready;
+                });
+            }, 20000, "every app is spawned and loaded");
+            if (data.pinned) {
+                sidebar.sidebar.holders[0].app.pin();
+                tryCompare(sidebar.sidebarStatic.items, "length", 1);
+            }
+            if (data.open) {
+                sidebar.sidebarMenu.selectIndex(5);
+                tryCompare(sidebar.sidebarCover, "expanded", true);
+            }
+            var bar = content.snackbar;
+            bar.show("Default settings restored");
+            tryCompare(bar, "visible", true);
+
+            // The menu's edge towards the stage is where the sidebar ends,
+            // with or without the cover open before it.
+            var stageLeft = content.stage.mapToItem(content, 0, 0).x;
+            var stageRight = stageLeft + content.stage.width;
+            var menu = sidebar.sidebarMenu;
+            var menuLeft = menu.mapToItem(content, 0, 0).x;
+            var shownLeft = data.anchor === "left" ? menuLeft + menu.width : stageLeft;
+            var shownRight = data.anchor === "left" ? stageRight : menuLeft;
+            compare(shownRight - shownLeft >= bar.width, data.fits, "room for the notice");
+            var barLeft = bar.mapToItem(content, 0, 0).x;
+            var barRight = barLeft + bar.width;
+            if (data.fits) {
+                verify(barLeft >= shownLeft - 1 && barRight <= shownRight + 1,
+                       "notice " + barLeft + "-" + barRight + " in view " + shownLeft + "-" + shownRight);
+                fuzzyCompare(barLeft + bar.width / 2, (shownLeft + shownRight) / 2, 1);
+            } else if (data.anchor === "left") {
+                fuzzyCompare(barRight, stageRight, 1);
+            } else {
+                fuzzyCompare(barLeft, stageLeft, 1);
+            }
+
+            if (data.pinned)
+                sidebar.sidebar.holders[0].app.unpin();
+            sidebar.sidebarMenu.selectIndex(-1);
+            app.settings.sidebarAnchor.value = "left";
+        }
+
+        // At the window's minimum size the menu's top group is taller than its
+        // room: a cue shows at the edge beyond which entries lie, and a click
+        // on it brings each of them into view, where a click opens it.
+        function test_shortMenuShowsWhatLiesBeyondItsEdge_data() {
+            return [{
+                    "tag": "plain",
+                    "dev": false,
+                    "entries": [0, 1]
+                }, {
+                    "tag": "developer",
+                    "dev": true,
+                    "entries": [0, 1, 2, 3]
+                }];
+        }
+        function test_shortMenuShowsWhatLiesBeyondItsEdge(data) {
+            App.devMode = data.dev;
+            content.width = 320;
+            content.height = 240;
+            var menu = content.sidebar.sidebarMenu;
+            var area = findChild(menu, "topGroupArea");
+            var above = findChild(menu, "moreAbove");
+            var below = findChild(menu, "moreBelow");
+            var inView = function (index) {
+                var e = menu.entryItem(index);
+                var y = e.mapToItem(area, 0, 0).y;
+                return e.visible && y >= -0.5 && y + e.height <= area.height + 0.5;
+            };
+            try {
+                tryVerify(function () {
+                    return area.contentHeight > area.height;
+                }, 5000, "the top group is taller than its room");
+                var last = data.entries[data.entries.length - 1];
+                verify(!inView(last));
+                verify(below.visible, "a cue says more lies below");
+                verify(!above.visible);
+                var cueY = below.mapToItem(menu, 0, 0).y;
+                verify(cueY + below.height <= area.y + area.height + 0.5 && cueY >= area.y, "the cue is in the group");
+
+                for (var i = 0; i < data.entries.length; ++i) {
+                    var index = data.entries[i];
+                    for (var clicks = 0; !inView(index) && clicks < 8; ++clicks)
+                        mouseClick(below);
+                    verify(inView(index), "entry " + index + " brought into view");
+                }
+                verify(!below.visible, "nothing more below");
+                verify(above.visible, "a cue says more lies above");
+                // The entry brought into view opens with a click.
+                var e = menu.entryItem(last);
+                mouseClick(e, e.width / 2, e.height / 2);
+                compare(menu.selectedModelIndex, last);
+                menu.selectIndex(-1);
+                for (clicks = 0; above.visible && clicks < 8; ++clicks)
+                    mouseClick(above);
+                verify(inView(data.entries[0]));
+                verify(!above.visible);
+                verify(below.visible);
+            } finally {
+                App.devMode = false;
+            }
+        }
+
+        // On a window narrower than the cover, an open app gets the room
+        // beside the menu and no more: its rows' texts end inside the window.
+        function test_coverFitsTheWindow_data() {
+            return [{
+                    "tag": "left, minimum size",
+                    "anchor": "left",
+                    "width": 320,
+                    "full": false
+                }, {
+                    "tag": "right, minimum size",
+                    "anchor": "right",
+                    "width": 320,
+                    "full": false
+                }, {
+                    "tag": "left, wide",
+                    "anchor": "left",
+                    "width": 1280,
+                    "full": true
+                }];
+        }
+        function test_coverFitsTheWindow(data) {
+            app.settings.sidebarAnchor.value = data.anchor;
+            content.width = data.width;
+            content.height = 240;
+            var sidebar = content.sidebar;
+            var cover = sidebar.sidebarCover;
+            tryVerify(function () {
+                var h = sidebar.sidebar.holders[5];
+                return h && h.app && h.app.ready;
+            }, 20000);
+            sidebar.sidebarMenu.selectIndex(5);
+            tryCompare(cover, "expanded", true);
+            var settingsApp = sidebar.sidebar.holders[5].app;
+            tryCompare(settingsApp, "active", true);
+            if (data.full)
+                compare(cover.width, content.units.dp(348));
+            var left = cover.mapToItem(content, 0, 0).x;
+            verify(left >= -0.5 && left + cover.width <= content.width + 0.5,
+                   "cover " + left + "+" + cover.width + " in a window " + content.width + " wide");
+            var menu = sidebar.sidebarMenu;
+            var menuLeft = menu.mapToItem(content, 0, 0).x;
+            verify(menuLeft >= -0.5 && menuLeft + menu.width <= content.width + 0.5, "the menu stays in the window");
+            ["darkThemeSwitch", "ecoSwitch", "pttSwitch", "leftSidebarSwitch"].forEach(function (name) {
+                var row = findChild(settingsApp, name);
+                var rowLeft = row.mapToItem(content, 0, 0).x;
+                verify(rowLeft >= left - 0.5 && rowLeft + row.width <= left + cover.width + 0.5, name + " in the cover");
+                [row.primaryTextElement, row.secondaryTextElement].forEach(function (label) {
+                    if (!label.visible)
+                        return;
+                    var labelLeft = label.mapToItem(content, 0, 0).x;
+                    verify(labelLeft + label.width <= left + cover.width + 0.5,
+                           name + ": \"" + label.text + "\" ends in the cover");
+                });
+            });
+            sidebar.sidebarMenu.selectIndex(-1);
+            app.settings.sidebarAnchor.value = "left";
         }
 
         // The title bar's indicators sit right of the buttons or not at all,

@@ -39,7 +39,10 @@ B.Item {
     SidebarCover {
         id: _cover
 
-        width: root.units.dp(348)
+        // Never wider than the room beside the menu and the pinned apps: on a
+        // small window a full-width cover would run past the window's edge and
+        // cut its rows' texts.
+        width: Math.min(root.units.dp(348), Math.max(0, (root.parent ? root.parent.width : 0) - root.width))
         height: parent.height
         // Only the user's opening and closing slide; a restored state jumps.
         animations: _menu.userTrigger
