@@ -41,6 +41,7 @@ TestCase {
     }
     function resetSettings() {
         ++resetSettingsCalls;
+        _settings.reset();
     }
 
     AppSettings {
@@ -831,5 +832,41 @@ TestCase {
         resetSettingsCalls = 0;
         st.menuItems.items[0].clicked();
         compare(resetSettingsCalls, 1);
+    }
+
+    // Settings, the title menu, Reset, as a user does it: the action runs,
+    // the menu and its mat go, and the settings show the restored values.
+    function test_resetClosesTheMenuAndShowsTheRestoredValues() {
+        var st = settingsOf(makeSidebar());
+        _settings.reset();
+        var shipped = _settings.darkTheme.value;
+        _settings.darkTheme.value = !shipped;
+        var dark = findChild(st, "darkThemeSwitch");
+        compare(dark.remoteChecked, !shipped);
+        var mat = findChild(st, "menuMat");
+        compare(mat.enabled, false);
+
+        mouseClick(st.titleBar.moreButton);
+        compare(st.showCoverMenu, true);
+        tryCompare(st.coverMenu, "height", st.coverMenu.openHeight);
+        compare(mat.enabled, true);
+        var reset = st.coverMenu.ownButton(0);
+        compare(reset.text, "Reset");
+        resetSettingsCalls = 0;
+        mouseClick(reset);
+        compare(resetSettingsCalls, 1);
+
+        compare(st.showCoverMenu, false, "the menu closes once its action ran");
+        compare(mat.enabled, false);
+        tryCompare(st.coverMenu, "height", 0);
+        tryCompare(mat.children[0], "opacity", 0);
+        compare(st.titleBar.moreButton.remoteChecked, false);
+        compare(dark.remoteChecked, shipped, "the switch shows the restored value");
+        verify(dark.visible);
+        verify(dark.mapToItem(st, 0, 0).y >= st.coverMenu.y + st.coverMenu.height, "nothing lies over the row");
+        // The row takes a click again, with no mat to catch it.
+        mouseClick(dark);
+        compare(_settings.darkTheme.value, !shipped);
+        _settings.darkTheme.value = shipped;
     }
 }

@@ -92,6 +92,7 @@ B.CRectangle {
         height: childrenRect.height
     }
     Comp.Mat {
+        objectName: "menuMat"
         anchors.top: _coverMenu.bottom
         anchors.bottom: parent.bottom
         width: parent.width
@@ -111,6 +112,9 @@ B.CRectangle {
             root.showCoverMenu = false;
             root.togglePin();
         }
+        // A menu that stayed open over the app would hide what its action
+        // changed (the restored values after a reset).
+        onEntryTriggered: root.showCoverMenu = false
     }
     SidebarAppMenu {
         id: _titleBar

@@ -9,6 +9,9 @@ C.CButton {
     property SidebarAppMenuModelElement element
     readonly property bool shownChecked: (checkable && checked) || remoteChecked
 
+    // The entry's action has run.
+    signal triggered
+
     checkable: element.checkable
     remoteChecked: element.remoteChecked
     enabled: element.enabled
@@ -17,7 +20,10 @@ C.CButton {
     // A checkable entry shows on hover the icon a click leads to.
     iconComponent: shownChecked !== (checkable && hovered) ? element.iconComponentChecked : element.iconComponent
     onCheckedChanged: element.checked = checked
-    onClicked: element.clicked()
+    onClicked: {
+        element.clicked();
+        triggered();
+    }
 
     Binding {
         target: root

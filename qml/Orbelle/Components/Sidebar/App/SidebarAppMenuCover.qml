@@ -43,6 +43,8 @@ B.CRectangle {
     }
 
     signal pinToggled
+    // One of the app's own entries ran its action.
+    signal entryTriggered
 
     function coreButton(index) {
         return _coreButtons.itemAt(index);
@@ -102,6 +104,7 @@ B.CRectangle {
 
                 delegate: SidebarAppMenuButton {
                     element: modelData
+                    onTriggered: root.entryTriggered()
                 }
             }
         }
