@@ -12,6 +12,14 @@ C1.Slider {
     }
 
     style: S.SliderStyle {
+        id: _style
+
+        panel: SliderPanel {
+            control: root
+            groove: _style.groove
+            handle: _style.handle
+            tickmarks: _style.tickmarks
+        }
         groove: Item {
             implicitWidth: root.units.dp(200)
             implicitHeight: root.units.dp(2)
@@ -22,6 +30,7 @@ C1.Slider {
                 opacity: (root.enabled ? Theme.color.controlTrackOff : Theme.color.controlTrackDisabled).opacity
             }
             Rectangle {
+                objectName: "trackOn"
                 visible: root.enabled
                 width: styleData.handlePosition
                 height: parent.height

@@ -27,6 +27,14 @@ C1.Slider {
     }
 
     style: S.SliderStyle {
+        id: _style
+
+        panel: SliderPanel {
+            control: root
+            groove: _style.groove
+            handle: _style.handle
+            tickmarks: _style.tickmarks
+        }
         groove: Item {
             implicitWidth: root.units.dp(200)
             implicitHeight: root.units.dp(2)

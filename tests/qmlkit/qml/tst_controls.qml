@@ -246,6 +246,84 @@ TestCase {
         compare(s.hit, d.hit);
     }
 
+    // Every sidebar app is built by an asynchronous loader, its sliders with
+    // it: nothing of them may make Qt report a binding loop, and the handle
+    // and the lit part of the track stand where the value says.
+    Component {
+        id: asyncPlain
+
+        Loader {
+            asynchronous: true
+            sourceComponent: Item {
+                width: 300
+                height: 48
+
+                CSlider {
+                    objectName: "slider"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width
+                    value: 0.5
+                }
+            }
+        }
+    }
+    Component {
+        id: asyncThreshold
+
+        Loader {
+            asynchronous: true
+            sourceComponent: Item {
+                width: 300
+                height: 48
+
+                CThresholdSlider {
+                    objectName: "slider"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width
+                    value: 0.5
+                }
+            }
+        }
+    }
+    function test_sliderBuiltAsynchronously_data() {
+        return [{
+                "tag": "slider",
+                "component": asyncPlain,
+                "track": true
+            }, {
+                "tag": "threshold slider",
+                "component": asyncThreshold,
+                "track": false
+            }];
+    }
+    function test_sliderBuiltAsynchronously(d) {
+        qtMessages.start();
+        var loader = createTemporaryObject(d.component, tc);
+        tryCompare(loader, "status", Loader.Ready);
+        var slider = findChild(loader.item, "slider");
+        // Built once the handle has its size: the slider takes it from there.
+        tryVerify(function () {
+            return slider.__panel !== null && slider.__panel.handleWidth > 0;
+        });
+        compare(qtMessages.count("Binding loop"), 0, "no binding loop while building");
+        var handle = findChild(slider, "handle");
+        verify(handle);
+        compare(slider.height, 14, "as high as its handle");
+        compare(handle.width, 14);
+        compare(handle.x, Math.round(0.5 * (300 - 14)));
+        compare(handle.y, (slider.height - handle.height) / 2);
+        var groove = findChild(slider, "groove");
+        compare(groove.width, 300);
+        fuzzyCompare(groove.y + groove.height / 2, slider.height / 2, 0.5);
+        if (d.track)
+            compare(findChild(slider, "trackOn").width, handle.x + 7);
+        slider.value = 1;
+        compare(handle.x, 300 - 14);
+        slider.value = 0;
+        compare(handle.x, 0);
+        compare(qtMessages.count("Binding loop"), 0);
+    }
+
     Component {
         id: spinnerComponent
 
