@@ -1,3 +1,4 @@
+#include "../support/log_capture.h"
 #include "grid/video_auto_grid.h"
 #include "models/user.h"
 #include "models/user_model.h"
@@ -221,6 +222,49 @@ private slots:
         users->clearUsers();
         flushDeletes();
         QVERIFY(grid->childItems().isEmpty());
+    }
+
+    // An empty room is nothing to lay out. A grid sized before anyone is
+    // there, emptied by a leave or a room change and maybe resized while
+    // empty, says nothing of an invalid number of users, and places whoever
+    // comes next on the grid of its size then, even when the counts are the
+    // same as before it emptied.
+    void emptyRoomIsNotLaidOut_data()
+    {
+        QTest::addColumn<bool>("cleared");
+        QTest::addColumn<bool>("resized");
+        QTest::newRow("left") << false << false;
+        QTest::newRow("left, resized while empty") << false << true;
+        QTest::newRow("cleared") << true << false;
+        QTest::newRow("cleared, resized while empty") << true << true;
+    }
+    void emptyRoomIsNotLaidOut()
+    {
+        QFETCH(bool, cleared);
+        QFETCH(bool, resized);
+        LogCapture& log = LogCapture::start(flog::level::warning);
+        auto grid = makeGrid();
+        QVERIFY(grid);
+        grid->setModel(proxy.get());
+        QCOMPARE(grid->size(), QSizeF(1280, 720));
+        users->userUpdate(QStringLiteral("anna"), person(QStringLiteral("anna")), {});
+        expectPlacement(*grid, 0, 1);
+
+        if (cleared)
+            users->clearUsers();
+        else
+            users->userLeft(QStringLiteral("anna"));
+        flushDeletes();
+        QVERIFY(grid->childItems().isEmpty());
+        if (resized)
+            grid->setSize(QSizeF(640, 480));
+
+        users->userUpdate(QStringLiteral("bob"), person(QStringLiteral("bob")), {});
+        QVERIFY(itemOf(*grid, QStringLiteral("bob")));
+        expectPlacement(*grid, 0, 1);
+        users->userUpdate(QStringLiteral("carl"), person(QStringLiteral("carl")), {});
+        expectPlacement(*grid, 0, 2);
+        QCOMPARE(log.count("invalid number of users"), 0);
     }
 
     // A pure re-sort keeps every item where it is, stale cells included.

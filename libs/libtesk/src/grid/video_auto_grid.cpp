@@ -81,7 +81,9 @@ QQuickItem* VideoAutoGrid::itemFor(const User* user) const
 
 void VideoAutoGrid::sizeChanged()
 {
-    logic_.setCanvasSize(QSize(static_cast<int>(width()), static_cast<int>(height())));
+    canvas_ = QSize(static_cast<int>(width()), static_cast<int>(height()));
+    if (model_ && model_->rowCount() > 0)
+        logic_.setCanvasSize(canvas_);
 }
 
 void VideoAutoGrid::onItemDataChanged()
@@ -89,6 +91,13 @@ void VideoAutoGrid::onItemDataChanged()
     if (!model_)
         return;
     const int rows = model_->rowCount();
+    // An empty room (before the first participant, after a leave or a room
+    // change) is nothing to lay out: its rows' items went with their rows,
+    // and the logic, handed no one on a canvas, would only warn of it. So
+    // the logic keeps its last counts, and sees a canvas only with someone
+    // to place on it.
+    if (rows == 0)
+        return;
     int vips = 0;
     if (model_->vipsAlwaysOnTop()) {
         for (int row = 0; row < rows; ++row) {
@@ -97,8 +106,15 @@ void VideoAutoGrid::onItemDataChanged()
         }
     }
     // The view sorts VIPs to the top and the logic lists big tiles first, so
-    // row i takes cell i and the VIP rows get the big tiles.
+    // row i takes cell i and the VIP rows get the big tiles. The counts go
+    // first: a canvas that grew while the room was empty must not be laid
+    // out for counts the logic still holds from an empty start.
     logic_.setItems(vips, rows - vips, bigVips_);
+    logic_.setCanvasSize(canvas_);
+    // Counts as they were before the room emptied refresh nothing, yet the
+    // newcomers have no items.
+    if (items_.size() < rows)
+        refreshItems();
 }
 
 User* VideoAutoGrid::userAt(int row) const

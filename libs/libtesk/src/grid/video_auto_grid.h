@@ -68,4 +68,7 @@ private:
     QMap<User*, QQuickItem*> items_;
     GridLogic logic_;
     bool bigVips_ = true;
+    // The item's size in whole pixels, handed to the logic while the room
+    // holds someone.
+    QSize canvas_;
 };
