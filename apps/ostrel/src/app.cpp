@@ -314,6 +314,7 @@ void App::wireSubsystems()
     connect(&userModel_, &UserModel::mutedUsersChanged, ts3Client_, &TS3Client::userMuteList);
     connect(
         audioConnectionManager_, &AudioConnectionManager::userTalkStatusChanged, &userModel_, &UserModel::userTalking);
+    connect(audioConnectionManager_, &AudioConnectionManager::allTalkStopped, &userModel_, &UserModel::clearTalking);
     connect(
         audioDeviceManager_, &AudioDeviceManager::pushToTalkActiveChanged, ts3Client_, &TS3Client::setPushToTalkActive);
     connect(this, &App::serviceUrlChanged, &clientService_, &ClientService::setServiceUrl);

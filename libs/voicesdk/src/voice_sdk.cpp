@@ -335,22 +335,25 @@ void updateOwnTalk(World& w, uint64_t id, Handler& h)
     postLocked(w, 0, [id, talking, own] { fireTalk(id, talking, own); });
 }
 
+enum class Farewell { TalkStops, None };
+
 // Locked. Ends a handler's connection: a talk-stop for every client it heard
-// talking, its own included, then status 0 with `error`.
-void disconnectLocked(World& w, uint64_t id, Handler& h, unsigned int error)
+// talking, its own included (unless the farewell is left out, as by a library
+// that loses the connection without a word), then status 0 with `error`.
+void disconnectLocked(World& w, uint64_t id, Handler& h, unsigned int error, Farewell farewell = Farewell::TalkStops)
 {
     Server* s = serverOf(w, h);
     std::vector<uint16_t> stops;
-    if (h.status == VOICESDK_STATUS_established) {
+    const bool sayFarewell = farewell == Farewell::TalkStops;
+    if (h.status == VOICESDK_STATUS_established && sayFarewell) {
         if (s)
             h.farewell = s->clients;
         h.farewell[h.ownId] = h.nickname;
     }
-    if (h.ownTalking) {
+    if (h.ownTalking && sayFarewell)
         stops.push_back(h.ownId);
-        h.ownTalking = false;
-    }
-    if (s && h.status == VOICESDK_STATUS_established) {
+    h.ownTalking = false;
+    if (s && h.status == VOICESDK_STATUS_established && sayFarewell) {
         for (uint16_t client : s->talking) {
             if (client != h.ownId && s->clients.count(client))
                 stops.push_back(client);
@@ -946,14 +949,28 @@ void setTalking(const std::string& host, unsigned int port, uint16_t id, bool ta
     });
 }
 
-void drop(const std::string& host, unsigned int port, unsigned int errorCode)
+namespace {
+
+void dropWith(const std::string& host, unsigned int port, unsigned int errorCode, Farewell farewell)
 {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
     const std::string key = serverKey(host, port);
     for (auto& [id, h] : w.handlers)
         if (h.serverKey == key && h.status != VOICESDK_STATUS_disconnected)
-            disconnectLocked(w, id, h, errorCode);
+            disconnectLocked(w, id, h, errorCode, farewell);
+}
+
+} // namespace
+
+void drop(const std::string& host, unsigned int port, unsigned int errorCode)
+{
+    dropWith(host, port, errorCode, Farewell::TalkStops);
+}
+
+void dropSilently(const std::string& host, unsigned int port, unsigned int errorCode)
+{
+    dropWith(host, port, errorCode, Farewell::None);
 }
 
 void rejectNext(const std::string& host, unsigned int port, unsigned int errorCode)

@@ -101,6 +101,9 @@ void moveClient(const std::string& host, unsigned int port, uint16_t id);
 void setTalking(const std::string& host, unsigned int port, uint16_t id, bool talking);
 // The server ends every connection to it (status 0 with `errorCode`).
 void drop(const std::string& host, unsigned int port, unsigned int errorCode);
+// The same, but the library says no farewell: no talk-stop for the clients it
+// heard talking comes before the status.
+void dropSilently(const std::string& host, unsigned int port, unsigned int errorCode);
 // The next connection attempt is refused with `errorCode` after Connecting.
 void rejectNext(const std::string& host, unsigned int port, unsigned int errorCode);
 void serverError(const std::string& host, unsigned int port, const std::string& message, unsigned int code,

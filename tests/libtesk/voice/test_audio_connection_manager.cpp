@@ -46,6 +46,13 @@ class TestAudioConnectionManager : public QObject {
 
     int starts() const { return int(voicesdk::callsNamed("startConnection").size()); }
 
+    // As the program wires the manager to the participant list.
+    void wireToParticipants(UserModel& users)
+    {
+        connect(manager.get(), &AudioConnectionManager::userTalkStatusChanged, &users, &UserModel::userTalking);
+        connect(manager.get(), &AudioConnectionManager::allTalkStopped, &users, &UserModel::clearTalking);
+    }
+
 private slots:
     void init()
     {
@@ -309,6 +316,108 @@ private slots:
         QTRY_VERIFY(user->talking());
         voicesdk::setTalking(fixture::host, fixture::port, peer, false);
         QTRY_VERIFY(!user->talking());
+    }
+
+    // However the voice ends, the client itself clears every talking flag:
+    // a library that loses the connection without a word (no talk-stops
+    // before its status 0) leaves no participant lit.
+    void nobodyTalksOnceVoiceEnds_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("dropped without farewell") << "silent";
+        QTest::newRow("dropped with farewell") << "farewell";
+        QTest::newRow("stopped by the client") << "stopped";
+    }
+    void nobodyTalksOnceVoiceEnds()
+    {
+        QFETCH(QString, how);
+        UserModel users;
+        wireToParticipants(users);
+        users.userUpdate(QStringLiteral("peer-id"), UserInfo {}, {});
+        users.userUpdate(QStringLiteral("self-id"), UserInfo {}, {});
+        User* peerUser = users.getUserById(QStringLiteral("peer-id"));
+        User* selfUser = users.getUserById(QStringLiteral("self-id"));
+        const uint16_t peer = voicesdk::addClient(fixture::host, fixture::port, "peer-id");
+        connectAll();
+        QTRY_VERIFY(manager->connected());
+        QCOMPARE(ts3client_openCaptureDevice(client->connectionHandlerId(), "sim", "sim:mic0"), 0u);
+        voicesdk::setTalking(fixture::host, fixture::port, peer, true);
+        QTRY_VERIFY(peerUser->talking() && selfUser->talking());
+
+        // Whoever is lit as the connection reads as gone stays lit for good
+        // when no talk-stop ever comes.
+        bool disconnected = false;
+        bool litAtDisconnect = false;
+        connect(manager.get(), &AudioConnectionManager::connectedChanged, this, [&] {
+            if (manager->connected() || disconnected)
+                return;
+            disconnected = true;
+            litAtDisconnect = peerUser->talking() || selfUser->talking();
+        });
+        // A dropped connection is still wanted and dialled again at once; the
+        // server refuses that, so nothing new lights anyone after the drop.
+        voicesdk::rejectNext(fixture::host, fixture::port, VOICESDK_ERROR_server_unreachable);
+        if (how == "silent")
+            voicesdk::dropSilently(fixture::host, fixture::port, VOICESDK_ERROR_connection_lost);
+        else if (how == "farewell")
+            voicesdk::drop(fixture::host, fixture::port, VOICESDK_ERROR_connection_lost);
+        else
+            manager->setWantConnect(false);
+        QTRY_VERIFY(disconnected);
+        QVERIFY(!litAtDisconnect);
+        if (how != "stopped")
+            QTRY_COMPARE(starts(), 2);
+        QTRY_COMPARE(manager->state(), AudioConnectionManager::Disconnected);
+        fixture::settle();
+        QVERIFY(!peerUser->talking());
+        QVERIFY(!selfUser->talking());
+        QCOMPARE(log->count("user not found in user model"), 0);
+    }
+
+    // Leaving the room empties the participant list and ends the voice, in
+    // either order. Nothing of the ended connection may reach the list
+    // afterwards: the library's farewell talk-stops name participants that
+    // are gone.
+    void leavingSendsNoTalkToGoneParticipants_data()
+    {
+        QTest::addColumn<bool>("listFirst");
+        QTest::newRow("list emptied, then voice stopped") << true;
+        QTest::newRow("voice stopped, then list emptied") << false;
+    }
+    void leavingSendsNoTalkToGoneParticipants()
+    {
+        QFETCH(bool, listFirst);
+        UserModel users;
+        wireToParticipants(users);
+        users.userUpdate(QStringLiteral("peer-id"), UserInfo {}, {});
+        users.userUpdate(QStringLiteral("self-id"), UserInfo {}, {});
+        const uint16_t peer = voicesdk::addClient(fixture::host, fixture::port, "peer-id");
+        // The own participant is the list's, as in the program: emptying the
+        // list destroys it, which stops the voice.
+        makeStream(voiceUrl());
+        manager->setUser(users.getUserById(QStringLiteral("self-id")));
+        manager->setAudioMediaUpstream(stream.get());
+        manager->setWantConnect(true);
+        QTRY_VERIFY(manager->connected());
+        QCOMPARE(ts3client_openCaptureDevice(client->connectionHandlerId(), "sim", "sim:mic0"), 0u);
+        voicesdk::setTalking(fixture::host, fixture::port, peer, true);
+        QTRY_VERIFY(users.getUserById(QStringLiteral("peer-id"))->talking());
+        QTRY_VERIFY(users.getUserById(QStringLiteral("self-id"))->talking());
+
+        if (listFirst) {
+            users.clearUsers();
+            QTRY_COMPARE(manager->user(), nullptr);
+        } else {
+            manager->setWantConnect(false);
+            QVERIFY(!users.getUserById(QStringLiteral("peer-id"))->talking());
+            QVERIFY(!users.getUserById(QStringLiteral("self-id"))->talking());
+            fixture::settle();
+            users.clearUsers();
+        }
+        QTRY_COMPARE(client->state(), ELibTS3ConnectionState::Disconnected);
+        fixture::settle();
+        QCOMPARE(log->count("user not found in user model"), 0);
+        QCOMPARE(users.size(), 0);
     }
 
     // The voice server password is the stream URL's path: no record, field

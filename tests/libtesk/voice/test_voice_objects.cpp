@@ -1,5 +1,7 @@
 #include "../support/message_capture.h"
 #include "flog/flog.h"
+#include "models/media_stream.h"
+#include "models/user.h"
 #include "voice/audio_connection_manager.h"
 #include "voice/ts3_client.h"
 #include "voice_sdk.h"
@@ -117,15 +119,40 @@ private slots:
         QCOMPARE(ptt.count(), 1);
     }
 
+    // The wrapper's talk status reaches the manager's listeners while the
+    // manager's own connection is under way; after it stopped that
+    // connection, whatever the library still says of it goes nowhere.
     void talkStatusReachesTheConnectionManager()
     {
+        voicesdk::reset();
+        voicesdk::addServer("127.0.0.1", 9987, "pw");
         TS3Client client;
         AudioConnectionManager connections(AudioConnectionManager::Lib_TS3);
         QSignalSpy talk(&connections, &AudioConnectionManager::userTalkStatusChanged);
+        QSignalSpy ended(&connections, &AudioConnectionManager::allTalkStopped);
+        User self(QStringLiteral("self-id"), UserInfo {}, QList<MediaStreamInfo> {});
+        MediaStream stream(&self,
+            MediaStreamInfo(QStringLiteral("voice"), QUrl(QStringLiteral("voice://127.0.0.1:9987/pw")),
+                StreamType::Audio, StreamDir::Upstream, true));
+        emit client.talkStatusChanged("user-1", true);
+        QCOMPARE(talk.count(), 0);
+
+        connections.setUser(&self);
+        connections.setAudioMediaUpstream(&stream);
+        connections.setWantConnect(true);
+        QCOMPARE(connections.state(), AudioConnectionManager::Connecting);
         emit client.talkStatusChanged("user-1", true);
         QCOMPARE(talk.count(), 1);
         QCOMPARE(talk.at(0).at(0).toString(), QStringLiteral("user-1"));
         QCOMPARE(talk.at(0).at(1).toBool(), true);
+
+        connections.setAudioMediaUpstream(nullptr);
+        QCOMPARE(ended.count(), 1);
+        emit client.talkStatusChanged("user-1", false);
+        QCOMPARE(talk.count(), 1);
+        connections.setUser(nullptr);
+        QVERIFY(voicesdk::drain());
+        QCoreApplication::processEvents();
     }
 };
 

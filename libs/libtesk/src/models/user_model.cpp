@@ -113,6 +113,12 @@ void UserModel::userTalking(QString id, bool isTalking)
     user->setTalking(isTalking);
 }
 
+void UserModel::clearTalking()
+{
+    for (User* user : users_.list())
+        user->setTalking(false);
+}
+
 bool UserModel::holds(const User* user) const
 {
     return users_.get(user->id()) == user;

@@ -52,6 +52,8 @@ public slots:
     void userLeft(QString id);
     void clearUsers();
     void userTalking(QString id, bool isTalking);
+    // Nobody talks any more: the voice connection has ended.
+    void clearTalking();
 
 public:
     // Rooms up to this many muted participants hear of every change of the

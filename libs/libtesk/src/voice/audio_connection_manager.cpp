@@ -99,7 +99,7 @@ void AudioConnectionManager::initTS3Handler()
     }
     connect(client, &TS3Client::errorOccurred, this, [this](uint code) { onConnectError(static_cast<int>(code)); });
     connect(client, &TS3Client::stateChanged, this, &AudioConnectionManager::onStateChanged);
-    connect(client, &TS3Client::talkStatusChanged, this, &AudioConnectionManager::userTalkStatusChanged);
+    connect(client, &TS3Client::talkStatusChanged, this, &AudioConnectionManager::forwardTalk);
     FLOG_DEBUG << "audio connection manager spawned" << flog::make_field("obj", obj(this))
                << flog::make_field("impl", *client);
 }
@@ -131,9 +131,11 @@ void AudioConnectionManager::checkForConnect()
         attemptConnected_ = false;
         connectRequested_
             = client->startServerConnection(host, static_cast<quint16>(url.port()), user_->id(), password);
+        talkOpen_ = connectRequested_;
     } else if (!wanted && state_ == Connected) {
         client->stopServerConnection();
         connectRequested_ = false;
+        endTalk();
     }
 }
 
@@ -164,6 +166,9 @@ void AudioConnectionManager::onStateChanged()
     }
     FLOG_DEBUG << "audio connection manager state changed" << flog::make_field("obj", obj(this))
                << flog::make_field("state", state_) << flog::make_field("ts3state", ts3state);
+    // Before stateChanged, which may already start the next connection.
+    if (state_ == Disconnected)
+        endTalk();
     if (state_ == Disconnected && connectRequested_) {
         FLOG_ERROR << "audio connection manager disconnected" << flog::make_field("obj", obj(this))
                    << flog::make_field("state", state_) << flog::make_field("ts3state", ts3state);
@@ -210,6 +215,22 @@ void AudioConnectionManager::disconnectFromServer()
     if (TS3Client* client = ts3())
         client->stopServerConnection();
     connectRequested_ = false;
+    endTalk();
+}
+
+void AudioConnectionManager::forwardTalk(const QString& id, bool isTalking)
+{
+    if (talkOpen_)
+        emit userTalkStatusChanged(id, isTalking);
+}
+
+void AudioConnectionManager::endTalk()
+{
+    if (!talkOpen_)
+        return;
+    talkOpen_ = false;
+    FLOG_DEBUG << "voice ended, nobody talks" << flog::make_field("obj", obj(this));
+    emit allTalkStopped();
 }
 
 void AudioConnectionManager::resetRetry()
@@ -225,6 +246,7 @@ void AudioConnectionManager::setUser(User* user)
     if (TS3Client* client = ts3())
         client->stopServerConnection();
     connectRequested_ = false;
+    endTalk();
     user_ = user;
     if (user_)
         connect(user_, &QObject::destroyed, this, &AudioConnectionManager::onUserLost, Qt::UniqueConnection);

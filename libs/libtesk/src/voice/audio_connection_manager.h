@@ -15,7 +15,8 @@ class User;
 // connection that drops after it was up is started again at once; attempts
 // that never got that far are retried with a growing pause. Passes the voice
 // wrapper's talk status on (the nickname of a voice client is the participant
-// id). One per process, on the main thread.
+// id) while the connection is up, and declares that nobody talks once it has
+// ended, however it ended. One per process, on the main thread.
 class AudioConnectionManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
@@ -81,6 +82,8 @@ signals:
     void wantConnectChanged();
     void testModeChanged(bool enabled);
     void userTalkStatusChanged(QString id, bool isTalking);
+    // The voice connection has ended: every talking flag is to be cleared.
+    void allTalkStopped();
 
 private slots:
     void checkForConnect();
@@ -91,6 +94,8 @@ private:
     class TS3Client* ts3() const;
     void initTS3Handler();
     void resetRetry();
+    void forwardTalk(const QString& id, bool isTalking);
+    void endTalk();
 
     static AudioConnectionManager* instance_;
     EImplType implementation_;
@@ -109,6 +114,11 @@ private:
     bool attemptConnected_ = false;
     int nextRetryMs_ = 0;
     QTimer retryTimer_;
+    // Whether the library's talk events belong to a connection still ours.
+    // Once the connection was stopped or lost the client has cleared every
+    // talking flag itself; what the library still delivers of it (the
+    // talk-stops of its farewell) may name participants already gone.
+    bool talkOpen_ = false;
 };
 
 std::ostream& operator<<(std::ostream& os, AudioConnectionManager::EAudioConnectionState state);
