@@ -216,10 +216,11 @@ public:
         env.remove("WAYLAND_DISPLAY");
         return env;
     }
-    std::unique_ptr<Proc> start(const QString& link)
+    std::unique_ptr<Proc> start(const QString& link) { return start(link, env()); }
+    std::unique_ptr<Proc> start(const QString& link, const QProcessEnvironment& env)
     {
         return std::make_unique<Proc>(OSTREL_BIN,
-            QStringList { "--verbose", "--noupdate", "--autoaccepteula", "1", "--url", link }, env(), "client");
+            QStringList { "--verbose", "--noupdate", "--autoaccepteula", "1", "--url", link }, env, "client");
     }
     // Lines "title\ttext" of the message boxes the client asked for.
     QByteArray boxes() const
@@ -408,6 +409,52 @@ private slots:
             verifyNoToken(p->out());
         verifyNoToken(user.boxes());
         verifyNoToken(user.logFiles());
+    }
+
+    // Joining and leaving as a user does, with voice and guests who talk:
+    // into the demo room, over to another room and back (each a leave and a
+    // join, the guests' talk-stops arriving after the list was emptied) a
+    // few times, then the end. The log holds none of the noise such a day
+    // used to write: Qt's binding loops from the settings' slider, talk for
+    // participants already gone, a grid asked to lay out nobody.
+    void joinAndLeaveLogNoNoise()
+    {
+        Service svc({ "--demo", "--demo-step-ms", "200" });
+        QVERIFY(svc.port() > 0);
+        QVERIFY(svc.proc().waitFor("testsvc: demo voice server 127.0.0.1:"));
+        User user;
+        QProcessEnvironment env = user.env();
+        env.insert("OSTREL_VOICESDK_ACCEPT_ANY", "1");
+        env.insert("OSTREL_VOICESDK_PEERS", "127.0.0.1:9987=demo-carla,demo-dario");
+        auto client = user.start(svc.link("room-1"), env);
+        int joins = 0;
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(waitConnected(*client, ++joins));
+            QVERIFY(waitRoster(*client, round + 1));
+            QVERIFY(waitLines(*client, "audio connection manager state changed", "state=Connected ", joins));
+            // Long enough for the guests to start talking (every 1 to 3.5 s one of them starts or stops).
+            QTest::qWait(2500);
+            auto away = user.start(svc.link("room-2"), env);
+            QVERIFY(away->finish());
+            QVERIFY(waitConnected(*client, ++joins));
+            QVERIFY(waitLines(*client, "audio connection manager state changed", "state=Connected ", joins));
+            auto back = user.start(svc.link("room-1"), env);
+            QVERIFY(back->finish());
+        }
+        QVERIFY(waitConnected(*client, ++joins));
+        QTest::qWait(2500);
+        client->signal(SIGTERM);
+        QVERIFY(client->finish());
+        QCOMPARE(client->exitCode(), 0);
+
+        const QByteArray out = client->out();
+        QVERIFY2(out.contains("voice ended, nobody talks"), "the voice ended with every leave");
+        for (const QByteArray noise :
+            { "Binding loop detected", "user not found in user model", "invalid number of users" }) {
+            const int at = out.indexOf(noise);
+            QVERIFY2(at < 0, qPrintable(noise + " in: " + out.mid(qMax(0, at - 300), 600)));
+        }
+        verifyNoToken(out);
     }
 
     // A room that refused the user may have opened since: the same link
