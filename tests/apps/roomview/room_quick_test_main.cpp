@@ -3,6 +3,7 @@
 // resources) and real native models published as the program does.
 
 #include "fake_app.h"
+#include "pattern_source.h"
 #include "room_fixture.h"
 #include "types/meta_types.h"
 
@@ -16,6 +17,7 @@ protected:
     {
         registerSharedMetaTypes();
         RoomFixture::prepareStreams();
+        qmlRegisterType<PatternSource>("RoomTest", 1, 0, "PatternSource");
     }
 
     void prepareEngine(QQmlEngine* engine) override

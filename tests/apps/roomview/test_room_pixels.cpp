@@ -1,87 +1,30 @@
-// The room view drawn with Mesa's GL under an Xvfb of the test's own: video
-// outputs draw nothing on the software scene graph. The picture is saved next
-// to the test binary for a person to look at.
+// The room view on an Xvfb of the test's own, drawn with Mesa's GL and
+// (test_room_pixels_software) as on a desktop without OpenGL, where Qt Quick's
+// software scene graph draws no VideoOutput and the tiles draw their pictures
+// another way; both must show the same. The pictures are saved next to the
+// test binary for a person to look at.
 
 #include "codec/video_thread_manager.h"
 #include "demopublisher/demo_publisher.h"
 #include "models/user.h"
 #include "orbelle.h"
+#include "pattern_source.h"
 #include "qml/qml_registration.h"
 #include "room_fixture.h"
 #include "stream/marlix_stream.h"
 #include "types/meta_types.h"
 #include "xvfb_test_main.h"
 
-#include <QAbstractVideoSurface>
 #include <QApplication>
 #include <QDir>
-#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
 #include <QTranslator>
-#include <QVideoFrame>
-#include <QVideoSurfaceFormat>
 
 namespace {
-
-// Stands in for a participant's decoder: presents one I420 picture, its left
-// half red and its right half blue, to whatever surface the output hands in.
-class PatternSource : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QAbstractVideoSurface* videoSurface READ videoSurface WRITE setVideoSurface)
-    Q_PROPERTY(QSize frameSize READ frameSize CONSTANT)
-
-public:
-    static constexpr int kWidth = 64;
-    static constexpr int kHeight = 32;
-
-    QAbstractVideoSurface* videoSurface() const { return surface_; }
-    QSize frameSize() const { return { kWidth, kHeight }; }
-
-    void setVideoSurface(QAbstractVideoSurface* surface)
-    {
-        if (surface_ && surface_->isActive())
-            surface_->stop();
-        surface_ = surface;
-        if (!surface_)
-            return;
-        QVideoSurfaceFormat format(frameSize(), QVideoFrame::Format_YUV420P);
-        if (!surface_->start(format))
-            qWarning() << "pattern: surface refused I420" << surface_->error();
-        present();
-    }
-
-    Q_INVOKABLE void present()
-    {
-        if (!surface_ || !surface_->isActive())
-            return;
-        const int ySize = kWidth * kHeight;
-        const int cSize = ySize / 4;
-        QVideoFrame frame(ySize + 2 * cSize, frameSize(), kWidth, QVideoFrame::Format_YUV420P);
-        frame.map(QAbstractVideoBuffer::WriteOnly);
-        uchar* y = frame.bits();
-        uchar* u = y + ySize;
-        uchar* v = u + cSize;
-        // BT.601 studio range: red (81, 90, 240), blue (41, 240, 110).
-        for (int row = 0; row < kHeight; ++row)
-            for (int col = 0; col < kWidth; ++col)
-                y[row * kWidth + col] = col < kWidth / 2 ? 81 : 41;
-        for (int row = 0; row < kHeight / 2; ++row)
-            for (int col = 0; col < kWidth / 2; ++col) {
-                const bool left = col < kWidth / 4;
-                u[row * kWidth / 2 + col] = left ? 90 : 240;
-                v[row * kWidth / 2 + col] = left ? 240 : 110;
-            }
-        frame.unmap();
-        surface_->present(frame);
-    }
-
-private:
-    QPointer<QAbstractVideoSurface> surface_;
-};
 
 int colourDistance(const QColor& a, const QColor& b)
 {
@@ -96,6 +39,33 @@ bool isReddish(const QColor& c)
 bool isBluish(const QColor& c)
 {
     return c.blue() > 180 && c.red() < 80 && c.green() < 80;
+}
+
+// Pixels of `area` that differ between two grabs.
+int changedPixels(const QImage& a, const QImage& b, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += colourDistance(a.pixelColor(x, y), b.pixelColor(x, y)) > 24;
+    return n;
+}
+
+// Pixels of `area` much lighter than the tile: the light initials on a dark
+// tile (the dark theme).
+int inkPixels(const QImage& shot, const QRect& area, const QColor& tile)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += shot.pixelColor(x, y).lightness() > tile.lightness() + 80;
+    return n;
+}
+
+void saveForPeople(const QImage& shot, const char* name)
+{
+    const QString file = QString::fromLatin1(name) + QString::fromStdString(XvfbServer::sceneGraphSuffix()) + ".png";
+    shot.save(QDir(QCoreApplication::applicationDirPath()).filePath(file));
 }
 
 QRectF tileRect(QObject* scene, const QString& name)
@@ -132,11 +102,14 @@ private slots:
         ProcessNatives natives;
         RoomFixture room(&natives);
         PatternSource pattern;
+        PatternSource waitingSource;
+        waitingSource.setProperty("live", false);
         QQuickView view;
         Orbelle orbelle;
         orbelle.initializeEngine(view.engine());
         room.publish(view.rootContext());
         view.rootContext()->setContextProperty(QStringLiteral("patternSource"), &pattern);
+        view.rootContext()->setContextProperty(QStringLiteral("waitingSource"), &waitingSource);
         room.addUser(QStringLiteral("a"), QStringLiteral("Anna Alder"));
         room.addUser(QStringLiteral("b"), QStringLiteral("Ben Brook"), { { QStringLiteral("vip"), true } });
         room.addUser(QStringLiteral("c"), QStringLiteral("Cleo Cray"));
@@ -179,7 +152,18 @@ private slots:
                     && colourDistance(shot.pixelColor(int(talking.left()) - 1, int(talking.center().y())), talk) <= 8
                     && colourDistance(shot.pixelColor(int(filming.right()) - 4, int(filming.top()) + 4), tile) > 8),
             15000);
-        shot.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("room_view.png")));
+        // The initials come with the avatars' asynchronous loaders: on the
+        // tile of a participant without a camera, and on a tile whose decoder
+        // knows its picture's size but has presented nothing to it yet (a
+        // view that came between two pictures).
+        const QRect quietMiddle
+            = quiet.adjusted(quiet.width() / 4, quiet.height() / 4, -quiet.width() / 4, -quiet.height() / 4).toRect();
+        const QRect waiting(800, 240, 280, 160);
+        QTRY_VERIFY_WITH_TIMEOUT((shot = view.grabWindow(),
+                                     inkPixels(shot, quietMiddle, tile) > 40
+                                         && inkPixels(shot, waiting.adjusted(90, 40, -90, -40), tile) > 40),
+            10000);
+        saveForPeople(shot, "room_view");
 
         // Stage and tiles in their theme colours; the tile corner is clear of
         // the avatar and the name label.
@@ -192,6 +176,19 @@ private slots:
         // The own camera picture is mirrored: its red left half shows on the right.
         QVERIFY(isBluish(shot.pixelColor(video.left() + 20, video.center().y())));
         QVERIFY(isReddish(shot.pixelColor(video.right() - 20, video.center().y())));
+
+        // A participant's camera moves: its decoded picture changes between
+        // two grabs. The tile's middle, clear of the name label.
+        const QRect middle
+            = filming.adjusted(filming.width() / 4, filming.height() / 4, -filming.width() / 4, -filming.height() / 4)
+                  .toRect();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            changedPixels(shot, view.grabWindow(), middle) > middle.width() * middle.height() / 20, 5000);
+
+        // The waiting tile counts no picture as shown, and has nothing but
+        // the initials and its name: its top-left corner is bare.
+        QCOMPARE(root->property("waitingRendered").toBool(), false);
+        QCOMPARE(inkPixels(shot, waiting.adjusted(4, 4, -250, -130), tile), 0);
     }
 };
 

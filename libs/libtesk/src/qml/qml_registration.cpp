@@ -36,6 +36,7 @@
 #include "updater/updater.h"
 #include "video/video_decoder.h"
 #include "video/video_encoder.h"
+#include "video/video_picture.h"
 #include "voice/audio_connection_manager.h"
 #include "voice/audio_device_base_model.h"
 #include "voice/audio_device_info.h"
@@ -67,6 +68,7 @@ void registerQmlTypes()
     MediaStream::registerType();
     VideoEncoder::registerType();
     VideoDecoder::registerType();
+    VideoPicture::registerType();
     registerUpdater();
     MeetingRoom::registerType();
     User::registerType();

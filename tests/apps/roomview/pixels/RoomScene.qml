@@ -7,7 +7,8 @@ import "../qml"
 
 // The room view with the participants the test put into the model, and
 // beside it the own tile, mirrored, whose picture comes from the test's
-// two-colour pattern source.
+// two-colour pattern source, and under that a tile whose source knows its
+// picture's size but has presented nothing yet.
 FakeApp {
     id: app
 
@@ -17,6 +18,7 @@ FakeApp {
     readonly property alias content: _content
     readonly property alias videoTile: _video
     readonly property bool ready: _video.videoStreamRendered && _tilesLoaded()
+    readonly property bool waitingRendered: _waiting.videoStreamRendered
 
     function _tilesLoaded() {
         var n = 0;
@@ -86,5 +88,33 @@ FakeApp {
         height: 160
         user: _cameraUser
         flip: true
+    }
+    QtObject {
+        id: _waitingUser
+
+        property string id: "waiting"
+        property string name: "Wanda Wait"
+        property string initials: "WW"
+        property int state: UserState.Connected
+        property bool talking: false
+        property bool vip: false
+        property QtObject videoDecoder: waitingSource
+        property QtObject videoMarlixDownstream: null
+    }
+    Rectangle {
+        x: 800
+        y: 240
+        width: 280
+        height: 160
+        color: app.tileColor
+    }
+    VideoElement {
+        id: _waiting
+
+        x: 800
+        y: 240
+        width: 280
+        height: 160
+        user: _waitingUser
     }
 }

@@ -6,6 +6,7 @@ import zediva 1.0
 import Orbelle.Base 1.0
 import Orbelle.Theme 1.0
 import App.Ostrel.Components.Video 1.0
+import RoomTest 1.0
 
 // One participant tile and its debug overlay. Real participants where the
 // model can give them; where a decoder or a relay stream is needed, an object
@@ -55,6 +56,11 @@ Item {
             property int codec: VideoCodec.VP8
             property int fps: 0
         }
+    }
+    Component {
+        id: patternSource
+
+        PatternSource {}
     }
     Component {
         id: fakeStream
@@ -282,7 +288,7 @@ Item {
             verify(contrast(text, box) >= 4.5, "contrast " + contrast(text, box));
             compare(Qt.colorEqual(label.color, "white"), data.white);
 
-            user.videoDecoder = createTemporaryObject(fakeDecoder, app);
+            user.videoDecoder = createTemporaryObject(patternSource, app);
             tryCompare(e, "videoStreamRendered", true);
             verify(Qt.colorEqual(label.color, "white"), "white over a picture");
             Theme.darkTheme = dark;
@@ -331,33 +337,83 @@ Item {
             var user = createTemporaryObject(fakeUser, app);
             var e = element(user);
             compare(e.videoStreamVisible, false);
-            compare(findChild(e, "videoOutput"), null, "no output without a decoder");
+            compare(findChild(e, "videoView"), null, "no view without a decoder");
 
             var decoder = createTemporaryObject(fakeDecoder, app, {
                                                     "frameSize": Qt.size(-1, -1)
                                                 });
             user.videoDecoder = decoder;
             compare(e.videoStreamVisible, false, "a decoder without a picture yet");
-            decoder.frameSize = Qt.size(640, 360);
+            user.videoDecoder = createTemporaryObject(patternSource, app);
             compare(e.videoStreamVisible, true);
             tryCompare(e, "videoStreamRendered", true);
-            verify(findChild(e, "videoOutput") !== null);
+            verify(findChild(e, "videoView") !== null);
 
             user.state = UserState.TimedOut;
             compare(e.videoStreamVisible, false);
             compare(e.videoStreamRendered, false);
         }
 
+        // The initials stay until a picture is drawn, and come back when the
+        // pictures stop: a decoder that knows its size has not necessarily
+        // drawn anything yet. These files run on the software scene graph.
+        function test_avatarUntilAPictureIsDrawn() {
+            var user = createTemporaryObject(fakeUser, app);
+            var source = createTemporaryObject(patternSource, app, {
+                                                   "live": false
+                                               });
+            user.videoDecoder = source;
+            var e = element(user);
+            verify(e.videoStreamVisible);
+            // Past the view's fade-in.
+            wait(1000);
+            compare(e.videoStreamRendered, false, "nothing drawn yet");
+            verify(loaded(e, "avatar").visible);
+
+            source.present();
+            tryCompare(e, "videoStreamRendered", true);
+            tryVerify(function () {
+                return findChild(e, "avatar") === null;
+            }, 5000, "the picture replaces the initials");
+
+            // A stalled stream: the decoder stops the surfaces and forgets its size.
+            source.stop();
+            compare(e.videoStreamRendered, false);
+            verify(loaded(e, "avatar") !== null);
+        }
+
+        function test_viewDrawsWithWhatTheRendererCanDraw() {
+            var user = createTemporaryObject(fakeUser, app);
+            user.videoDecoder = createTemporaryObject(patternSource, app);
+            var e = element(user);
+            var view = loaded(e, "videoView");
+            verify(view.painted, "the software scene graph draws no VideoOutput");
+            var picture = loaded(e, "videoPicture");
+            compare(picture.source, user.videoDecoder);
+            compare(picture.fillMode, VideoOutput.PreserveAspectCrop);
+            tryCompare(picture, "hasPicture", true);
+            verify(view.drawsPicture);
+            // Where OpenGL draws, the VideoOutput.
+            view.painted = false;
+            var output = loaded(e, "videoOutput");
+            compare(output.source, user.videoDecoder);
+            compare(output.fillMode, VideoOutput.PreserveAspectCrop);
+            tryVerify(function () {
+                return findChild(e, "videoPicture") === null;
+            }, 5000, "the picture item goes");
+        }
+
         function test_newSourceRefreshesFillMode() {
             var user = createTemporaryObject(fakeUser, app);
-            user.videoDecoder = createTemporaryObject(fakeDecoder, app);
+            user.videoDecoder = createTemporaryObject(patternSource, app);
             var e = element(user);
+            loaded(e, "videoView").painted = false;
             var output = loaded(e, "videoOutput");
             var modes = [];
             output.fillModeChanged.connect(function () {
                 modes.push(output.fillMode);
             });
-            user.videoDecoder = createTemporaryObject(fakeDecoder, app);
+            user.videoDecoder = createTemporaryObject(patternSource, app);
             compare(output.source, user.videoDecoder);
             compare(modes, [VideoOutput.PreserveAspectFit, VideoOutput.PreserveAspectCrop]);
             compare(output.fillMode, VideoOutput.PreserveAspectCrop);
@@ -365,17 +421,17 @@ Item {
 
         function test_flipMirrorsAboutTheVerticalAxis() {
             var user = createTemporaryObject(fakeUser, app);
-            user.videoDecoder = createTemporaryObject(fakeDecoder, app);
+            user.videoDecoder = createTemporaryObject(patternSource, app);
             var e = element(user, {
                                 "flip": true
                             });
-            var output = loaded(e, "videoOutput");
+            var view = loaded(e, "videoView");
             // A point on the left maps to the mirrored point on the right.
-            var p = output.mapToItem(e, 10, 50);
+            var p = view.mapToItem(e, 10, 50);
             fuzzyCompare(p.x, e.width - 10, 0.5);
             fuzzyCompare(p.y, 50, 0.5);
             e.flip = false;
-            p = output.mapToItem(e, 10, 50);
+            p = view.mapToItem(e, 10, 50);
             fuzzyCompare(p.x, 10, 0.5);
         }
 

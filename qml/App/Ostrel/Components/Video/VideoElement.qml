@@ -27,8 +27,9 @@ B.Item {
     readonly property bool userConnected: userState === UserState.Connected
     readonly property bool videoStreamVisible: userConnected && videoDecoder !== null
                                                && videoDecoder.frameSize.width > 0
+    // The picture is on the screen: the view has one to draw, and has faded in.
     readonly property bool videoStreamRendered: videoStreamVisible && _video.status === Loader.Ready
-                                                && _video.opacity === 1
+                                                && _video.opacity === 1 && _video.item.drawsPicture
     readonly property real _widthDp: width / units.dpFac
     // The name label is white on a box of black at 25 %. Over a picture that
     // reads well; over the bare tile it depends on the tile's colour, and on
@@ -169,8 +170,8 @@ B.Item {
         asynchronous: true
         active: opacity > 0
         opacity: root.videoStreamVisible ? 1 : 0
-        sourceComponent: VideoOutput {
-            objectName: "videoOutput"
+        sourceComponent: VideoView {
+            objectName: "videoView"
             source: root.videoDecoder
             fillMode: VideoOutput.PreserveAspectCrop
             transform: Rotation {
@@ -179,12 +180,6 @@ B.Item {
                 axis.y: 1
                 axis.z: 0
                 angle: root.flip ? 180 : 0
-            }
-            // A new source keeps the old geometry and is drawn as its top-left
-            // pixel stretched over the tile until the fill mode changes.
-            onSourceChanged: {
-                fillMode = VideoOutput.PreserveAspectFit;
-                fillMode = VideoOutput.PreserveAspectCrop;
             }
         }
 

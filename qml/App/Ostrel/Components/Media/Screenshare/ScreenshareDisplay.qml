@@ -30,18 +30,14 @@ B.Item {
         color: Theme.color.bg_videoElement.hex
     }
 
-    VideoOutput {
+    VideoView {
         id: _output
 
+        objectName: "screenView"
         anchors.fill: parent
         source: root.decoder
         fillMode: VideoOutput.PreserveAspectFit
         opacity: root.pictureVisible ? 1 : 0
-        // See the tile: a new source is drawn stretched until the fill mode changes.
-        onSourceChanged: {
-            fillMode = VideoOutput.PreserveAspectCrop;
-            fillMode = VideoOutput.PreserveAspectFit;
-        }
 
         Behavior on opacity {
             NumberAnimation {

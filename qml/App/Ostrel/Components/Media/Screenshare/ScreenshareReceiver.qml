@@ -4,6 +4,7 @@ import zediva 1.0
 import Orbelle.Base 1.0 as B
 import Orbelle.Theme 1.0
 import Orbelle.Controls 1.0
+import App.Ostrel.Components.Video 1.0
 import App.Ostrel.JS 1.0
 
 // Previews of the screens shared in the room, one per sharing participant. The
@@ -97,7 +98,8 @@ B.Item {
 
                         anchors.fill: parent
                         active: root.active
-                        sourceComponent: VideoOutput {
+                        sourceComponent: VideoView {
+                            objectName: "previewView"
                             source: _preview.decoder
                             fillMode: VideoOutput.PreserveAspectCrop
                         }

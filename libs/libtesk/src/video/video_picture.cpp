@@ -1,0 +1,210 @@
+#include "video/video_picture.h"
+
+#include "flog/flog.h"
+#include "types/qml_module.h"
+
+#include <QAbstractVideoSurface>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QVideoSurfaceFormat>
+
+#include <libyuv/convert_argb.h>
+
+// The surface a source presents to. Ours alone: a new source gets a new
+// surface, and deleting the old one is what takes it off the old source's list
+// (a VideoDecoder keeps a surface until it is destroyed).
+class VideoPictureSurface : public QAbstractVideoSurface {
+public:
+    explicit VideoPictureSurface(VideoPicture* item)
+        : QAbstractVideoSurface(item)
+        , item_(item)
+    {
+    }
+
+    QList<QVideoFrame::PixelFormat> supportedPixelFormats(QAbstractVideoBuffer::HandleType type) const override
+    {
+        if (type != QAbstractVideoBuffer::NoHandle)
+            return {};
+        return { QVideoFrame::Format_YUV420P };
+    }
+
+    bool present(const QVideoFrame& frame) override
+    {
+        if (!isActive() || frame.pixelFormat() != QVideoFrame::Format_YUV420P) {
+            setError(IncorrectFormatError);
+            return false;
+        }
+        item_->present(frame);
+        return true;
+    }
+
+    void stop() override
+    {
+        item_->clear();
+        QAbstractVideoSurface::stop();
+    }
+
+private:
+    VideoPicture* item_;
+};
+
+namespace {
+
+// The picture's node and the texture it shows: the node owns it here, so the
+// texture goes on the render thread with the node whatever the Qt version's
+// image node does with textures it was given.
+class PictureNode : public QSGNode {
+public:
+    explicit PictureNode(QSGImageNode* image)
+        : image_(image)
+    {
+        appendChildNode(image_);
+    }
+    ~PictureNode() override { delete texture_; }
+
+    QSGImageNode* image() const { return image_; }
+    void setTexture(QSGTexture* texture)
+    {
+        image_->setTexture(texture);
+        delete texture_;
+        texture_ = texture;
+    }
+
+private:
+    QSGImageNode* image_;
+    QSGTexture* texture_ = nullptr;
+};
+
+// The picture in RGB, as libyuv's ARGB is laid out in memory (B, G, R, A on
+// this little-endian machine), which is QImage's RGB32. BT.601, studio range:
+// what the VideoOutput's shader makes of an I420 frame without colour space.
+QImage toImage(QVideoFrame frame)
+{
+    if (!frame.map(QAbstractVideoBuffer::ReadOnly))
+        return {};
+    const QSize size = frame.size();
+    QImage image(size, QImage::Format_RGB32);
+    const int failed = libyuv::I420ToARGB(frame.bits(0), frame.bytesPerLine(0), frame.bits(1), frame.bytesPerLine(1),
+        frame.bits(2), frame.bytesPerLine(2), image.bits(), image.bytesPerLine(), size.width(), size.height());
+    frame.unmap();
+    return failed ? QImage() : image;
+}
+
+} // namespace
+
+VideoPicture::VideoPicture(QQuickItem* parent)
+    : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+}
+
+VideoPicture::~VideoPicture() = default;
+
+void VideoPicture::registerType()
+{
+    qmlRegisterType<VideoPicture>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "VideoPicture");
+}
+
+void VideoPicture::setSource(QObject* source)
+{
+    if (source == source_)
+        return;
+    delete surface_;
+    surface_ = nullptr;
+    clear();
+    source_ = source;
+    if (source_) {
+        surface_ = new VideoPictureSurface(this);
+        if (!source_->setProperty("videoSurface", QVariant::fromValue<QAbstractVideoSurface*>(surface_)))
+            FLOG_WARNING << "video source takes no surface: nothing to draw"
+                         << flog::make_field("source", source_->metaObject()->className());
+    }
+    emit sourceChanged();
+}
+
+void VideoPicture::setFillMode(FillMode mode)
+{
+    if (mode == fillMode_)
+        return;
+    fillMode_ = mode;
+    emit fillModeChanged();
+    update();
+}
+
+void VideoPicture::present(const QVideoFrame& frame)
+{
+    const bool had = hasPicture();
+    frame_ = frame;
+    frameDirty_ = true;
+    // A hidden item only tells whether pictures come: it asks for no frame.
+    if (isVisible())
+        update();
+    if (!had)
+        emit hasPictureChanged();
+}
+
+void VideoPicture::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    if (change == ItemVisibleHasChanged && value.boolValue)
+        update();
+    QQuickItem::itemChange(change, value);
+}
+
+void VideoPicture::clear()
+{
+    if (!hasPicture())
+        return;
+    frame_ = QVideoFrame();
+    frameDirty_ = true;
+    update();
+    emit hasPictureChanged();
+}
+
+VideoPicture::Placement VideoPicture::place(QSizeF itemSize, QSize pictureSize, FillMode mode)
+{
+    const QRectF whole(QPointF(0, 0), QSizeF(pictureSize));
+    const QRectF bounds(QPointF(0, 0), itemSize);
+    if (mode == Stretch || pictureSize.isEmpty() || itemSize.isEmpty())
+        return { bounds, whole };
+    QSizeF scaled = QSizeF(pictureSize).scaled(itemSize, Qt::KeepAspectRatio);
+    if (mode == PreserveAspectFit) {
+        QRectF target(QPointF(0, 0), scaled);
+        target.moveCenter(bounds.center());
+        return { target, whole };
+    }
+    // Crop: the part of the picture with the item's aspect ratio, centred.
+    scaled = itemSize.scaled(QSizeF(pictureSize), Qt::KeepAspectRatio);
+    QRectF source(QPointF(0, 0), scaled);
+    source.moveCenter(whole.center());
+    return { bounds, source };
+}
+
+QSGNode* VideoPicture::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+{
+    auto* node = static_cast<PictureNode*>(oldNode);
+    if (!frame_.isValid()) {
+        delete node;
+        frameDirty_ = false;
+        return nullptr;
+    }
+    if (!node) {
+        node = new PictureNode(window()->createImageNode());
+        frameDirty_ = true;
+    }
+    if (frameDirty_) {
+        frameDirty_ = false;
+        const QImage image = toImage(frame_);
+        if (image.isNull()) {
+            delete node;
+            return nullptr;
+        }
+        node->setTexture(window()->createTextureFromImage(image));
+    }
+    QSGImageNode* image = node->image();
+    const Placement placement = place(size(), frame_.size(), fillMode_);
+    image->setRect(placement.target);
+    image->setSourceRect(placement.source);
+    image->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    return node;
+}

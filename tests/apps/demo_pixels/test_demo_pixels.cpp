@@ -1,0 +1,282 @@
+// The real client in the demo room, as scripts/run sets it up (our relay, the
+// meeting service with the demo room, the guests' camera publisher, the own
+// pattern camera switched on), each a process of its own, on an Xvfb of the
+// test's own: drawn with Mesa's GL and (test_demo_pixels_software) on an X
+// connection without GL, where the client falls back to Qt Quick's software
+// scene graph by itself. Both must draw the filled title bar buttons' icons
+// and moving camera pictures. The grabs are saved next to the test binary
+// for a person to look at.
+
+#include "utils/paths.h"
+#include "xvfb_test_main.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+// A process whose merged output is collected as it comes; killed with the test.
+class Proc {
+public:
+    Proc(const QString& program, const QStringList& args, const QProcessEnvironment& env)
+    {
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(program, args);
+        process_.waitForStarted();
+    }
+    ~Proc()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    // The rest of the first output line that starts with prefix, waiting for it.
+    QString printed(const QString& prefix, int timeoutMs = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            out_ += process_.readAll();
+            for (const QByteArray& line : out_.split('\n'))
+                if (line.startsWith(prefix.toUtf8()))
+                    return QString::fromUtf8(line.mid(prefix.size())).trimmed();
+            if (process_.state() == QProcess::NotRunning)
+                break;
+            process_.waitForReadyRead(100);
+        }
+        qWarning().noquote() << process_.program() << "did not print" << prefix << "; output:\n" << out_;
+        return {};
+    }
+    bool running() const { return process_.state() == QProcess::Running; }
+    QByteArray output()
+    {
+        out_ += process_.readAll();
+        return out_;
+    }
+
+private:
+    QProcess process_;
+    QByteArray out_;
+};
+
+// The client's main window: its id from the X server's window tree.
+WId findMainWindow()
+{
+    QProcess tree;
+    tree.start(QStringLiteral("xwininfo"), { "-root", "-tree" });
+    tree.waitForFinished(5000);
+    static const QRegularExpression line(
+        QStringLiteral("^\\s*(0x[0-9a-f]+) \".* - ostrel v[^\"]*\".* (\\d+)x(\\d+)\\+"));
+    for (const QString& l : QString::fromUtf8(tree.readAllStandardOutput()).split('\n')) {
+        const QRegularExpressionMatch m = line.match(l);
+        if (m.hasMatch() && m.captured(2).toInt() > 100)
+            return m.captured(1).toULongLong(nullptr, 16);
+    }
+    return 0;
+}
+
+QImage grab(WId window)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+void saveForPeople(const QImage& shot, const QString& name)
+{
+    shot.save(QDir(QCoreApplication::applicationDirPath())
+                  .filePath(name + QString::fromStdString(XvfbServer::sceneGraphSuffix()) + ".png"));
+}
+
+// A filled button's background: a strong colour (the success green, the
+// warning amber), not the grey of the bar.
+bool isButtonColour(const QColor& c)
+{
+    return c.hsvSaturation() > 150 && c.value() > 120;
+}
+
+bool isWhite(const QColor& c)
+{
+    return c.red() > 215 && c.green() > 215 && c.blue() > 215;
+}
+
+struct Box {
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+};
+
+// Filled buttons in the band at the top: runs of columns that hold the
+// button colour, each with the rows where it is.
+QList<Box> filledButtons(const QImage& shot, int bandHeight)
+{
+    QList<Box> boxes;
+    Box current;
+    for (int x = 0; x < shot.width(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < bandHeight; ++y)
+            if (isButtonColour(shot.pixelColor(x, y))) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        if (top >= 0) {
+            current.left = qMin(current.left, x);
+            current.right = x;
+            current.top = qMin(current.top, top);
+            current.bottom = qMax(current.bottom, bottom);
+        } else if (current.right >= 0) {
+            if (current.right - current.left > 10)
+                boxes << current;
+            current = Box();
+        }
+    }
+    return boxes;
+}
+
+int whiteInside(const QImage& shot, const Box& box)
+{
+    int n = 0;
+    for (int y = box.top; y <= box.bottom; ++y)
+        for (int x = box.left; x <= box.right; ++x)
+            n += isWhite(shot.pixelColor(x, y));
+    return n;
+}
+
+int whiteOutside(const QImage& shot, const QList<Box>& boxes, int bandHeight)
+{
+    int n = 0;
+    for (int y = 0; y < bandHeight; ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            bool inBox = false;
+            for (const Box& b : boxes)
+                inBox = inBox || (x >= b.left && x <= b.right && y >= b.top && y <= b.bottom);
+            n += !inBox && isWhite(shot.pixelColor(x, y));
+        }
+    return n;
+}
+
+int lightPixels(const QImage& shot, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += shot.pixelColor(x, y).lightness() > 150;
+    return n;
+}
+
+int changedPixels(const QImage& a, const QImage& b, int fromRow)
+{
+    int n = 0;
+    for (int y = fromRow; y < qMin(a.height(), b.height()); ++y)
+        for (int x = 0; x < qMin(a.width(), b.width()); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            n += qAbs(p.red() - q.red()) + qAbs(p.green() - q.green()) + qAbs(p.blue() - q.blue()) > 30;
+        }
+    return n;
+}
+
+} // namespace
+
+class TestDemoPixels : public QObject {
+    Q_OBJECT
+
+private slots:
+    void demoRoomDrawsIconsAndMovingPictures()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        Proc relay(TESTRELAY_BIN, { "--port", "0" }, env);
+        const QString relayPort = relay.printed(QStringLiteral("listening on "));
+        QVERIFY(!relayPort.isEmpty());
+        // Steps far apart: the demo bot stays and no screen share starts, so
+        // only the pictures move.
+        Proc service(TESTSVC_BIN, { "--demo", "--relay-port", relayPort, "--demo-step-ms", "600000" }, env);
+        const QString link = service.printed(QStringLiteral("testsvc: launch link "));
+        QVERIFY(!link.isEmpty());
+        const QStringList cameras
+            = service.printed(QStringLiteral("testsvc: demo cameras ")).split(' ', Qt::SkipEmptyParts);
+        QVERIFY(!cameras.isEmpty());
+        Proc publisher(DEMOPUBLISHER_BIN, QStringList { "--relay-port", relayPort } + cameras, env);
+
+        // The own camera is on, as a user who switched it on in the settings.
+        const QString settings = utils::appDataPath(QStringLiteral("settings"));
+        QVERIFY(QDir().mkpath(settings));
+        QFile ini(settings + QStringLiteral("/app_settings_local.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[General]\nAutoActivateCam=true\n");
+        ini.close();
+
+        QProcessEnvironment clientEnv = env;
+        clientEnv.insert("QT_QPA_PLATFORM", "xcb");
+        // Whatever renderer the client picks for itself.
+        clientEnv.remove("QT_QUICK_BACKEND");
+        clientEnv.remove("QMLSCENE_DEVICE");
+        if (XvfbServer::softwareSceneGraph())
+            clientEnv.insert("QT_XCB_GL_INTEGRATION", "none");
+        else
+            clientEnv.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+        clientEnv.insert("ZEDIVA_VIRTUAL_CAMERAS", "pattern:640x480");
+        clientEnv.insert("OSTREL_TEST_MSGBOX_FILE", QDir::temp().filePath("message-boxes.txt"));
+        Proc client(OSTREL_BIN, { "--url", link, "--autoaccepteula", "1" }, clientEnv);
+
+        WId window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = findMainWindow()) != 0 || !client.running(), 30000);
+        QVERIFY2(window != 0, client.output().constData());
+        const QByteArray log = client.output();
+        QCOMPARE(log.contains("no OpenGL context can be made"), XvfbServer::softwareSceneGraph());
+
+        // The room fills, the own camera arrives through the relay (from its
+        // sender's next keyframe) and the filled buttons show.
+        const int band = 60;
+        QImage shot;
+        QList<Box> buttons;
+        QTRY_VERIFY_WITH_TIMEOUT((shot = grab(window), buttons = filledButtons(shot, band), !buttons.isEmpty()), 30000);
+        QTest::qWait(8000);
+        shot = grab(window);
+        saveForPeople(shot, QStringLiteral("demo_room"));
+
+        // Each filled title bar button (camera on, the microphone) holds its
+        // white icon.
+        buttons = filledButtons(shot, band);
+        QVERIFY(!buttons.isEmpty());
+        for (const Box& b : buttons)
+            QVERIFY2(whiteInside(shot, b) >= 20,
+                qPrintable(QStringLiteral("no icon in the button at x %1..%2").arg(b.left).arg(b.right)));
+
+        // The flat ones (microphone, share) and the indicators beside them hold
+        // theirs, white on the bar; and so does the sidebar's menu at the
+        // window's right edge (its apps' icons, light on its dark strip).
+        QVERIFY2(whiteOutside(shot, buttons, band) >= 100,
+            qPrintable(QStringLiteral("%1 white pixels on the bar").arg(whiteOutside(shot, buttons, band))));
+        const QRect menu(shot.width() - 50, band, 50, shot.height() - band);
+        QVERIFY2(lightPixels(shot, menu) >= 100,
+            qPrintable(QStringLiteral("%1 light pixels in the menu").arg(lightPixels(shot, menu))));
+
+        // The pictures move: every grab differs from the one before, all over
+        // more than a tile's corner. Nothing else moves in this room.
+        QImage before = shot;
+        const int least = shot.width() * (shot.height() - band) / 200;
+        for (int i = 0; i < 4; ++i) {
+            QTest::qWait(400);
+            const QImage now = grab(window);
+            const int changed = changedPixels(before, now, band);
+            QVERIFY2(changed > least, qPrintable(QStringLiteral("grab %1: %2 pixels changed").arg(i).arg(changed)));
+            before = now;
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    return execOnXvfb<TestDemoPixels>(argc, argv, [](XvfbServer& xvfb) { return xvfb.start("1600x1000x24"); });
+}
+
+#include "test_demo_pixels.moc"
