@@ -104,10 +104,8 @@ class TestUpdater : public QObject {
 
     // A client engine for a manifest on the test server, run to its end. A
     // stalled transfer gives up after a second instead of the shipped half minute.
-    std::unique_ptr<Run> check(const QString& manifestPath)
+    std::unique_ptr<Run> check(const QString& manifestPath, Updater::WaitTimings timings = quickTimings())
     {
-        Updater::WaitTimings timings;
-        timings.transferTimeoutMs = 1000;
         auto run = std::make_unique<Run>();
         run->engine = std::make_unique<Updater>(QUrl(server_.url(manifestPath)), Updater::Role::Client, timings);
         QSignalSpy spy(run->engine.get(), &Updater::updateInfoChanged);
@@ -116,6 +114,13 @@ class TestUpdater : public QObject {
         for (const auto& args : spy)
             run->reports << args;
         return run;
+    }
+
+    static Updater::WaitTimings quickTimings()
+    {
+        Updater::WaitTimings timings;
+        timings.transferTimeoutMs = 1000;
+        return timings;
     }
 
     QString publish(const QString& name, const QByteArray& content)
@@ -589,6 +594,98 @@ private slots:
         QVERIFY2(out.contains("PROBE status 2") == fits, out.constData()); // UpdateReady
         QCOMPARE(out.contains("not enough free space for the download"), !fits);
         QCOMPARE(server_.hits().count("/" + setup), fits ? 1 : 0);
+    }
+
+    // The silence limit alone lets a server hold the check, and with it
+    // every later one, by sending a byte now and then: each request has a
+    // deadline, the download's growing with what arrived at a floor rate.
+    void requestDeadlines_data()
+    {
+        QTest::addColumn<QString>("manifestPath");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<double>("progress");
+        QTest::newRow("manifest a byte every 100 ms") << "paced/1/100/deadline-manifest.json"
+                                                      << "setup.bin"
+                                                      << "" << int(Updater::Failed) << 0.0;
+        QTest::newRow("setup of 1000 bytes, a byte every 100 ms") << "deadline-sized.json"
+                                                                  << "/paced/1/100/small.bin"
+                                                                  << "1000" << int(Updater::Failed) << 100.0;
+        QTest::newRow("setup without a size, a byte every 100 ms") << "deadline-unsized.json"
+                                                                   << "/paced/1/100/small.bin"
+                                                                   << "" << int(Updater::Failed) << 100.0;
+        // 300 KiB in about two seconds, at more than twice the floor rate.
+        QTest::newRow("setup above the floor rate outlasts the first deadline")
+            << "deadline-floor.json"
+            << "/paced/16384/100/setup.bin"
+            << "" << int(Updater::UpdateReady) << 100.0;
+    }
+    void requestDeadlines()
+    {
+        QFETCH(QString, manifestPath);
+        QFETCH(QString, url);
+        QFETCH(QString, size);
+        QFETCH(int, status);
+        QFETCH(double, progress);
+        QVERIFY(!publish("small.bin", setupBytes(1000)).isEmpty());
+        const QString extra = digestMember() + (size.isEmpty() ? QString() : QStringLiteral(",\"size\":%1").arg(size));
+        const QString served = manifestPath.startsWith("paced/") ? manifestPath.section('/', 3) : manifestPath;
+        QVERIFY(!publish(served, manifest({ item(newerVersion(), url, extra) })).isEmpty());
+
+        Updater::WaitTimings timings = quickTimings();
+        timings.manifestDeadlineMs = 1500;
+        timings.downloadDeadlineMs = 1500;
+        timings.downloadFloorBytesPerSecond = 64 * 1024;
+        QElapsedTimer took;
+        took.start();
+        auto run = check(manifestPath, timings);
+        QCOMPARE(int(run->engine->status()), status);
+        QCOMPARE(run->engine->progress(), progress);
+        QCOMPARE(log_->count("update request took too long"), status == Updater::Failed ? 1 : 0);
+        if (status == Updater::Failed) {
+            QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
+            QVERIFY(!QFileInfo::exists(setupPath()));
+        } else {
+            QCOMPARE(readFile(setupPath()), setup_);
+            // Longer than a fixed deadline would have allowed.
+            QVERIFY2(took.elapsed() > timings.downloadDeadlineMs, qPrintable(QString::number(took.elapsed())));
+        }
+    }
+
+    // The shipped deadlines against a byte every 20 s, which the 30 s silence
+    // limit never trips: the manifest is given up within a minute, a setup of
+    // 1000 bytes within two.
+    void shippedDeadlines()
+    {
+        if (qEnvironmentVariableIsEmpty("OSTREL_RUN_SHIPPED_DEADLINES"))
+            QSKIP("real-time run (ctest label slow)");
+        QVERIFY(!publish("small.bin", setupBytes(1000)).isEmpty());
+        QVERIFY(!publish("shipped-manifest.json", manifest({ item(newerVersion(), "setup.bin", digestMember()) }))
+                     .isEmpty());
+        QVERIFY(!publish("shipped-setup.json",
+            manifest({ item(newerVersion(), "/paced/1/20000/small.bin", digestMember() + ",\"size\":1000") }))
+                     .isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        Updater manifestCheck(QUrl(server_.url("paced/1/20000/shipped-manifest.json")));
+        Updater setupCheck(QUrl(server_.url("shipped-setup.json")));
+        qint64 manifestEnded = -1;
+        qint64 setupEnded = -1;
+        connect(&manifestCheck, &Updater::updateInfoChanged, this, [&](const QString&, Updater::UpdateStatus s) {
+            if (ends(s) && manifestEnded < 0)
+                manifestEnded = clock.elapsed();
+        });
+        connect(&setupCheck, &Updater::updateInfoChanged, this, [&](const QString&, Updater::UpdateStatus s) {
+            if (ends(s) && setupEnded < 0)
+                setupEnded = clock.elapsed();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(manifestEnded >= 0 && setupEnded >= 0, 150000);
+        QCOMPARE(manifestCheck.status(), Updater::Failed);
+        QCOMPARE(setupCheck.status(), Updater::Failed);
+        QCOMPARE(log_->count("update request took too long"), 2);
+        QVERIFY2(manifestEnded < 60000, qPrintable(QString::number(manifestEnded)));
+        QVERIFY2(setupEnded < 120000, qPrintable(QString::number(setupEnded)));
     }
 
     // A full disk: writes stop short. The digest of what arrived would match,

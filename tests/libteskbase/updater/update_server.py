@@ -7,6 +7,7 @@ request. The first path segment may pick a fault, applied to the rest:
   /nolength/F    F in chunked transfer, without Content-Length, in 8 pieces 50 ms apart
   /slow/F        F in 8 pieces, 50 ms apart, with Content-Length
   /stall/F       Content-Length of F, its first 10 bytes, then silence
+  /paced/N/MS/F  Content-Length of F, then F in pieces of N bytes, MS milliseconds apart
   /silent/F      no answer at all, the connection held open
   /lying/F       Content-Length of 1 TiB, then up to 64 MiB of bytes, as fast as they go
   /endless/F     chunked, up to 1 GiB of bytes, as fast as they go
@@ -23,7 +24,8 @@ import ssl
 import sys
 import time
 
-FAULTS = ("404", "close", "nolength", "slow", "stall", "silent", "lying", "endless", "redirect", "loop", "tohttp")
+FAULTS = ("404", "close", "nolength", "slow", "stall", "paced", "silent", "lying", "endless", "redirect", "loop",
+          "tohttp")
 MIB = 1024 * 1024
 
 
@@ -60,6 +62,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if fault in ("lying", "endless"):
             self.flood(fault == "lying")
             return
+        pace = None
+        if fault == "paced":
+            piece, gap, rest = rest.split("/", 2)
+            pace = (int(piece), int(gap) / 1000.0)
         file = os.path.join(self.server.root, rest)
         if fault == "404" or not os.path.isfile(file):
             self.send_response(404)
@@ -98,6 +104,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(piece)
                 self.wfile.flush()
                 time.sleep(0.05)
+            return
+        if pace:
+            self.close_connection = True
+            try:
+                for i in range(0, len(body), pace[0]):
+                    self.wfile.write(body[i:i + pace[0]])
+                    self.wfile.flush()
+                    time.sleep(pace[1])
+            except OSError:
+                print("sent %s %d" % (self.path.split("?", 1)[0], i), flush=True)
             return
         self.wfile.write(body)
 

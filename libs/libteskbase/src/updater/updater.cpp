@@ -18,9 +18,12 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QThread>
+#include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -182,8 +185,48 @@ void Updater::checkUpdate()
     if (!network_)
         network_ = new QNetworkAccessManager(this);
     stopped_.clear();
+    startDeadline(timings_.manifestDeadlineMs);
     requestManifest(get(manifestUrl_));
     setStatus(version(), Checking, 0);
+}
+
+// Made on first use, like the network objects: on the engine's own thread.
+void Updater::startDeadline(int ms)
+{
+    if (!deadline_) {
+        deadline_ = new QTimer(this);
+        deadline_->setSingleShot(true);
+        connect(deadline_, &QTimer::timeout, this, &Updater::requestOverdue);
+    }
+    requestClock_.start();
+    deadline_->start(ms);
+}
+
+void Updater::stopDeadline()
+{
+    if (deadline_)
+        deadline_->stop();
+}
+
+void Updater::requestOverdue()
+{
+    if (!request_ || request_->isFinished())
+        return;
+    const bool download = status_ == Downloading;
+    const qint64 elapsed = requestClock_.elapsed();
+    if (download) {
+        const qint64 allowed
+            = timings_.downloadDeadlineMs + written_ * 1000 / std::max(1, timings_.downloadFloorBytesPerSecond);
+        if (elapsed < allowed) {
+            deadline_->start(int(std::min<qint64>(allowed - elapsed, std::numeric_limits<int>::max())));
+            return;
+        }
+    }
+    FLOG_ERROR << "update request took too long" << flog::make_field("obj", *this)
+               << flog::make_field("url", request_->url().toString().toStdString())
+               << flog::make_field("elapsedMs", elapsed) << flog::make_field("written", written_);
+    stopped_ = download ? "download took too long" : "manifest took too long";
+    request_->abort();
 }
 
 void Updater::requestManifest(QNetworkReply* reply)
@@ -229,6 +272,7 @@ QNetworkReply* Updater::get(const QUrl& url)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = network_->get(request);
     connect(reply, &QNetworkReply::sslErrors, this, &Updater::reportSslErrors);
+    request_ = reply;
     return reply;
 }
 
@@ -269,8 +313,9 @@ void Updater::updateCheckFinished()
     if (!reply)
         return;
     reply->deleteLater();
-    // A manifest cut off at the limit was logged where it was cut.
+    // A manifest cut off at the limit or the deadline was logged where it was cut.
     if (!takeManifestBytes(reply)) {
+        stopDeadline();
         setStatus(version(), Failed, 0);
         return;
     }
@@ -279,6 +324,7 @@ void Updater::updateCheckFinished()
         requestManifest(next);
         return;
     }
+    stopDeadline();
     if (refused) {
         setStatus(version(), Failed, 0);
         return;
@@ -382,6 +428,7 @@ void Updater::startDownload()
     stopped_.clear();
     written_ = 0;
     setStatus(version(), Downloading, 0);
+    startDeadline(timings_.downloadDeadlineMs);
     requestDownload(get(downloadUrl_));
 }
 
@@ -482,6 +529,7 @@ void Updater::downloadFinished()
         requestDownload(next);
         return;
     }
+    stopDeadline();
     std::string failure;
     if (downloadFile_ && !writeFailed_ && stopped_.empty() && !refused)
         writeChunk(reply->readAll());

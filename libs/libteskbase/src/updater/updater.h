@@ -3,10 +3,12 @@
 #include "updater/update_version.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QProcess>
 #include <QSslError>
 #include <QString>
@@ -20,6 +22,7 @@
 #include <string>
 
 class QNetworkReply;
+class QTimer;
 
 // The update engine. In the client it lives for one check: it fetches the
 // manifest, downloads the newest build's setup while hashing it, and on
@@ -52,13 +55,23 @@ public:
     // command line: a client started with "--setup=X" must never run X.
     enum class Role { Client, UpdaterProgram };
 
-    // How long the engine waits: for a stalled transfer, and in the updater
-    // program for the client. The defaults are the shipped values; test
-    // builds shorten them.
+    // How long the engine waits: for a stalled or slow transfer, and in the
+    // updater program for the client. The defaults are the shipped values;
+    // test builds shorten them.
     struct WaitTimings {
         // No byte for this long ends a request (Qt's own default for its
         // transfer time-out).
         int transferTimeoutMs = 30000;
+        // The whole manifest request, redirects included. Silence alone is
+        // no limit: a server that sends a byte now and then would hold the
+        // engine, and with it every later check, for good.
+        int manifestDeadlineMs = 30000;
+        // The download may take this long, and beyond it as long as what has
+        // arrived keeps up with the floor rate: a large setup gets time in
+        // proportion to its size, a trickle is given up on. The floor is
+        // far below any connection a client can hold a meeting over.
+        int downloadDeadlineMs = 60000;
+        int downloadFloorBytesPerSecond = 16 * 1024;
         int attempts = 120;
         int retryMs = 1000;
         // The client's last files may still be closing after its lock is gone.
@@ -112,11 +125,14 @@ private slots:
     void reportSslErrors(const QList<QSslError>& sslErrors);
     void setupFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void setupError(QProcess::ProcessError error);
+    void requestOverdue();
 
 private:
     void start(Role role);
     bool addressAllowed(const QUrl& url) const;
     QNetworkReply* get(const QUrl& url);
+    void startDeadline(int ms);
+    void stopDeadline();
     QNetworkReply* followRedirect(QNetworkReply* reply, bool* refused);
     void requestManifest(QNetworkReply* reply);
     bool takeManifestBytes(QNetworkReply* reply);
@@ -130,6 +146,9 @@ private:
 
     WaitTimings timings_;
     QNetworkAccessManager* network_ = nullptr; // made on first use, on the engine's thread
+    QTimer* deadline_ = nullptr; // made on first use, on the engine's thread
+    QElapsedTimer requestClock_; // since the running request (manifest or download) began
+    QPointer<QNetworkReply> request_; // the latest request, a redirect's next hop included
     QString osName_;
     QString environment_;
     UpdateVersion currentVersion_;
