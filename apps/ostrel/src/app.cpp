@@ -37,11 +37,9 @@
 #include <QSslSocket>
 #include <QtQml>
 
-#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 const char* const App::currentEulaHash = "5c0f3e8a9b1d47e2a6f8c3b05d9e1a72";
@@ -56,24 +54,6 @@ constexpr int videoBufferPoolBytes = 209715200; // 200 MiB
 // one the client makes no lookup at all.
 const char* const shippedGraylogHost = OSTREL_GRAYLOG_HOST;
 
-// Every local user can read /proc/<pid>/cmdline for as long as the client
-// runs: once the parser has its copy, a token in an argument is overwritten
-// where the kernel reads it, with the form our records show.
-void hideSecretsInArguments(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (!argv[i])
-            continue;
-        const QByteArray original(argv[i]);
-        const QByteArray masked = utils::maskTokens(QString::fromUtf8(original)).toUtf8();
-        if (masked == original)
-            continue;
-        const size_t length = size_t(original.size());
-        std::memset(argv[i], 0, length);
-        std::memcpy(argv[i], masked.constData(), std::min(length, size_t(masked.size())));
-    }
-}
-
 } // namespace
 
 AppBuild AppBuild::shipped()
@@ -85,7 +65,7 @@ AppBuild AppBuild::shipped()
     return build;
 }
 
-App::App(int& argc, char** argv, AppBuild build)
+App::App(int& argc, char** argv, const MaskedArguments& arguments, AppBuild build)
     : QApplication(argc, argv)
     , build_(std::move(build))
     , orbelle_(this)
@@ -106,7 +86,7 @@ App::App(int& argc, char** argv, AppBuild build)
     // File-open events carry links handed to the application (eventFilter).
     installEventFilter(this);
 
-    const CommandLine commandLine = parseCommandLine(argc, argv);
+    const CommandLine commandLine = parseCommandLine(argc, argv, arguments);
     setUpLogging(commandLine);
     const QUrl launchUrl = readLaunchLink(commandLine);
     loadSettingsAndLanguage();
@@ -122,7 +102,7 @@ App::App(int& argc, char** argv, AppBuild build)
 
 // ---- start-up steps, in the order the constructor takes them
 
-App::CommandLine App::parseCommandLine(int argc, char** argv)
+App::CommandLine App::parseCommandLine(int argc, char** argv, const MaskedArguments& arguments)
 {
     QCommandLineParser parser;
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("enable verbose logs (debug level)"));
@@ -144,8 +124,8 @@ App::CommandLine App::parseCommandLine(int argc, char** argv)
     parser.addHelpOption();
     parser.addVersionOption();
     // A parse error, --help and --version end the process here (exit 1 / 0).
-    parser.process(*this);
-    hideSecretsInArguments(argc, argv);
+    // The parser reads the arguments as given: argv shows them masked.
+    parser.process(arguments.arguments(argc, argv));
 
     CommandLine commandLine;
     commandLine.verbose = parser.isSet(verbose) || utils::isEnvFlagSet("ZEDIVA_VERBOSE");

@@ -4,6 +4,7 @@
 #include "capture/video_device_manager.h"
 #include "codec/video_thread_manager.h"
 #include "input/global_key_listener.h"
+#include "masked_arguments.h"
 #include "models/chat_model.h"
 #include "models/meeting_room_model.h"
 #include "models/notification_manager.h"
@@ -55,7 +56,8 @@ public:
     // another version does not count.
     static const char* const currentEulaHash;
 
-    App(int& argc, char** argv, AppBuild build = AppBuild::shipped());
+    // `arguments` holds the original of every argument main masked.
+    App(int& argc, char** argv, const MaskedArguments& arguments, AppBuild build = AppBuild::shipped());
     ~App() override;
 
     // Runs the event loop; its value becomes the exit code.
@@ -118,7 +120,7 @@ private:
     };
 
     // The constructor's steps, in its order.
-    CommandLine parseCommandLine(int argc, char** argv);
+    CommandLine parseCommandLine(int argc, char** argv, const MaskedArguments& arguments);
     void setUpLogging(const CommandLine& commandLine);
     // The command line's link: empty without one, invalid when it does not parse.
     QUrl readLaunchLink(const CommandLine& commandLine);

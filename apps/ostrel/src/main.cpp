@@ -1,4 +1,5 @@
 #include "app.h"
+#include "masked_arguments.h"
 
 #include "error/app_quietly_quit_exception.h"
 #include "error/error.h"
@@ -63,6 +64,9 @@ static void printArgs(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before anything slow: until then every local user can read the token
+    // in /proc/<pid>/cmdline.
+    const MaskedArguments arguments(argc, argv);
     registerOrbelleResources();
 
     QCoreApplication::setApplicationName(utils::appNameWithChannel());
@@ -87,7 +91,7 @@ int main(int argc, char** argv)
 
     int retVal = 0;
     try {
-        App app(argc, argv);
+        App app(argc, argv, arguments);
         retVal = app.mainLoop();
         FLOG_INFO << "application gracefully shutdown" << FLOG_FIELD(retVal);
     } catch (const error::Error& e) {

@@ -2,6 +2,12 @@
 
 #include <QtTest>
 
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const QRegularExpression kLogLine(
@@ -133,6 +139,67 @@ private slots:
         QVERIFY(!p.out().contains("SECRET"));
         for (const QByteArray& l : lines)
             QVERIFY2(!l.contains("SECRET"), l.constData());
+    }
+
+    // What every local user reads as the client's command line while it
+    // starts: its first write to standard output ("launched application",
+    // before the application object) meets a pipe that is already full and
+    // holds the client there, so the command line is read at a point of our
+    // choosing rather than by a race.
+    void tokenLeavesTheCommandLineFirst()
+    {
+        OstrelProcess p(OSTREL_BIN);
+        int fds[2];
+        QVERIFY(::pipe2(fds, O_CLOEXEC) == 0);
+        ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+        const QByteArray filler(4096, 'x');
+        while (::write(fds[1], filler.constData(), size_t(filler.size())) > 0) { }
+        ::fcntl(fds[1], F_SETFL, 0);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        QByteArrayList args { OSTREL_BIN, "--noupdate", "--url",
+            "https://svc.example/?roomid=room-7&token=tokSECRETvalue" };
+        QByteArrayList env;
+        for (const QString& entry : p.environment().toStringList())
+            env << entry.toLocal8Bit();
+        std::vector<char*> argv, envp;
+        for (QByteArray& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (QByteArray& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = 0;
+        const int spawned = ::posix_spawn(&pid, OSTREL_BIN, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        QCOMPARE(spawned, 0);
+
+        // Blocked in write(1, ...): the kernel names the call and its descriptor.
+        QFile syscall(QStringLiteral("/proc/%1/syscall").arg(pid));
+        QByteArray call;
+        QElapsedTimer clock;
+        clock.start();
+        while (!call.startsWith("1 0x1 ") && clock.elapsed() < 30000) {
+            QThread::msleep(5);
+            if (syscall.open(QIODevice::ReadOnly)) {
+                call = syscall.readAll();
+                syscall.close();
+            }
+        }
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        const QByteArray shown = cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ::close(fds[0]);
+
+        const QByteArray readable = QByteArray(shown).replace('\0', ' ');
+        QVERIFY2(call.startsWith("1 0x1 "), call.constData());
+        QVERIFY2(shown.contains("roomid=room-7&token=..."), readable.constData());
+        QVERIFY2(!shown.contains("SECRET"), readable.constData());
     }
 
     // A quit through the window: the close is refused and turned into the

@@ -224,7 +224,8 @@ int main(int argc, char** argv)
     flog::global_logger.addHook(std::make_unique<flog::stdout_hook>("stdout"));
 
     try {
-        App app(argc, argv, probeBuild());
+        const MaskedArguments arguments(argc, argv);
+        App app(argc, argv, arguments, probeBuild());
         const QByteArray scenario = qgetenv("PROBE_SCENARIO");
         QTimer::singleShot(0, &app, [&app, scenario] { play(app, scenario); });
         const int retVal = app.mainLoop();
