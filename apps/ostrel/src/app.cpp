@@ -193,10 +193,14 @@ void App::loadSettingsAndLanguage()
 void App::settleSingleInstance(const QUrl& launchUrl)
 {
     try {
-        if (!masterSlave_.master()) {
-            if (isLink(launchUrl))
-                handOverLaunchLink(launchUrl);
-            throw AppAlreadyRunningException();
+        while (!masterSlave_.master()) {
+            if (!isLink(launchUrl))
+                throw AppAlreadyRunningException();
+            handOverLaunchLink(launchUrl);
+            // The running client is ending without the link: this start takes its place, or
+            // hands the link to whichever start took it first.
+            if (!masterSlave_.takeOver() && !masterSlave_.master())
+                throw AppAlreadyRunningException();
         }
         appRunningMutex_ = utils::createAppRunningMutex(utils::appMutexName());
     } catch (const AppAlreadyRunningException& e) {
@@ -225,8 +229,10 @@ void App::handOverLaunchLink(const QUrl& launchUrl)
                 .arg(bytes)
                 .arg(MasterSlave::maxMessageBytes));
     }
-    masterSlave_.write(text);
-    throw AppQuietlyQuitException();
+    if (masterSlave_.handOver(text) != MasterSlave::HandOver::MasterEnding)
+        throw AppQuietlyQuitException();
+    FLOG_INFO << "the running client is ending and did not take the link: starting in its place"
+              << flog::make_field("obj", *this);
 }
 
 void App::applyStartSettings(const CommandLine& commandLine, const QUrl& launchUrl)
@@ -419,6 +425,9 @@ void App::shutdown()
     }
     quitting_ = true;
     emit quittingChanged();
+    // First: a start from now on waits for this process to end and opens its
+    // own room, where a hand-over to us would be dropped.
+    masterSlave_.resign();
     clientService_.shutdown();
     userModel_.shutdown();
     streamManager_.shutdown();

@@ -127,8 +127,9 @@ private:
     void loadSettingsAndLanguage();
     void settleSingleInstance(const QUrl& launchUrl);
     // A later start: hands the link to the running client and leaves quietly,
-    // or refuses a link that the running client could not use.
-    [[noreturn]] void handOverLaunchLink(const QUrl& launchUrl);
+    // or refuses a link that the running client could not use. Returns when
+    // the running client is ending without having taken it.
+    void handOverLaunchLink(const QUrl& launchUrl);
     void applyStartSettings(const CommandLine& commandLine, const QUrl& launchUrl);
     void registerQml();
     void createVoice();
@@ -168,6 +169,8 @@ private:
     ClientService clientService_;
     UpdateScheduler updates_;
     bool devMode_ = false;
+    // Declared in this order so the running lock goes first: a start that
+    // waits for this client to end takes both once the role is free.
     MasterSlave masterSlave_;
     std::unique_ptr<IAppRunningMutex> appRunningMutex_;
     QTranslator translator_;

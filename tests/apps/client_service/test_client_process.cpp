@@ -611,6 +611,106 @@ private slots:
         QVERIFY(svc->proc().waitFor("testsvc: close frame user=alice reason=3"));
     }
 
+    // The service dies without a word while the client is in its room; the
+    // client's calls then wait for the channel until their deadlines. A quit
+    // must not wait for them.
+    void quitDuringAnOutageIsPrompt()
+    {
+        auto svc = std::make_unique<Service>();
+        User user;
+        auto client = user.start(svc->link("room-1"));
+        QVERIFY(waitConnected(*client, 1));
+        svc->proc().signal(SIGKILL);
+        svc->proc().finish(5000);
+        svc.reset();
+        // The first RoomInfo of the outage has waited out its deadline; the
+        // next one starts 2 s later and waits 4 s: 2.5 s on, it is in flight.
+        QVERIFY(client->waitFor("user stream service GRPCException", 1, 20000));
+        QTest::qWait(2500);
+
+        QElapsedTimer quitting;
+        quitting.start();
+        client->signal(SIGTERM);
+        QVERIFY(client->finish(20000));
+        const qint64 took = quitting.elapsed();
+        qInfo("the quit took %lld ms", took);
+        QCOMPARE(client->exitCode(), 0);
+        QVERIFY2(took < 2000, qPrintable(QStringLiteral("the client took %1 ms to quit").arg(took)));
+        // It was cut short, not spared: at least the RoomInfo was in flight.
+        QVERIFY(waitLines(*client, "cancelling the remote calls in flight", "calls="));
+        QCOMPARE(linesWith(*client, "cancelling the remote calls in flight", "calls=0"), 0);
+        QVERIFY(client->out().contains("RoomInfo cancelled"));
+        // Cancelled on purpose: no warning about it.
+        QCOMPARE(linesWith(*client, "WARN[", "code=CANCELLED"), 0);
+        verifyNoToken(client->out());
+    }
+
+    // A link clicked while the client quits during an outage opens its room:
+    // the second start neither hands it to the client on its way out nor
+    // gives up.
+    void startDuringAQuitOpensItsRoom()
+    {
+        auto svc = std::make_unique<Service>();
+        Service other;
+        QVERIFY(other.port() > 0);
+        User user;
+        auto client = user.start(svc->link("room-1"));
+        QVERIFY(waitConnected(*client, 1));
+        svc->proc().signal(SIGKILL);
+        svc->proc().finish(5000);
+        svc.reset();
+        QVERIFY(client->waitFor("user stream service GRPCException", 1, 20000));
+        QTest::qWait(2500);
+
+        client->signal(SIGTERM);
+        auto second = user.start(other.link("room-2"));
+        QVERIFY(client->finish(20000));
+        QVERIFY2(waitConnected(*second, 1), second->out().right(3000).constData());
+        QVERIFY(!second->out().contains("slave instance detected"));
+        QVERIFY(waitLines(*second, "parsing url", "roomid=room-2"));
+
+        second->signal(SIGTERM);
+        QVERIFY(second->finish());
+        QVERIFY(other.proc().waitFor("testsvc: close frame user=alice reason=3"));
+        for (Proc* p : { client.get(), second.get() })
+            verifyNoToken(p->out());
+        verifyNoToken(user.logFiles());
+    }
+
+    // The same with the quitting client held still once it has resigned, so
+    // the start meets it ending, whatever the machine's pace: it waits for it
+    // and then starts in its place.
+    void startWaitsForTheEndingClient()
+    {
+        Service svc;
+        Service other;
+        QVERIFY(svc.port() > 0 && other.port() > 0);
+        User user;
+        auto client = user.start(svc.link("room-1"));
+        QVERIFY(waitConnected(*client, 1));
+
+        client->signal(SIGTERM);
+        QVERIFY(client->waitFor("single-instance role resigned"));
+        client->signal(SIGSTOP);
+        auto second = user.start(other.link("room-2"));
+        QVERIFY(second->waitFor("the running client is ending: waiting for it to end before starting"));
+        QTest::qWait(500);
+        QVERIFY2(!second->out().contains("newState=Connected "), second->out().constData());
+        client->signal(SIGCONT);
+        QVERIFY(client->finish());
+        QCOMPARE(client->exitCode(), 0);
+
+        QVERIFY(waitConnected(*second, 1));
+        QVERIFY(second->out().contains("the client that was ending is gone"));
+        QVERIFY(waitLines(*second, "parsing url", "roomid=room-2"));
+        QVERIFY(!user.boxes().contains("already"));
+        second->signal(SIGTERM);
+        QVERIFY(second->finish());
+        for (Proc* p : { client.get(), second.get() })
+            verifyNoToken(p->out());
+        verifyNoToken(user.logFiles());
+    }
+
     void reconnectsAfterTheServiceWasStopped()
     {
         Service svc;

@@ -2,12 +2,14 @@
 // what each request carries, and how every kind of failure arrives.
 
 #include "../support/log_capture.h"
+#include "service/call_canceller.h"
 #include "service/grpc_helpers.h"
 #include "service_test_support.h"
 #include "utils/identifiers.h"
 
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -24,6 +26,21 @@ template <typename Request> Request lastRequest(testsvc::ServiceState& state, co
         r.ParseFromString(all.back().body);
     return r;
 }
+
+// Joins the threads when a check returns early, cancelling first, so that a
+// failed check fails the test rather than ending the process.
+struct JoinAll {
+    CallCanceller& calls;
+    std::vector<std::thread>& threads;
+    ~JoinAll()
+    {
+        calls.cancelAll();
+        for (auto& thread : threads) {
+            if (thread.joinable())
+                thread.join();
+        }
+    }
+};
 
 // The fields a record gets from an exception.
 CapturedRecord logged(const std::function<void(flog::record&)>& add)
@@ -259,6 +276,76 @@ private slots:
             QVERIFY2(e.code() == grpc::StatusCode::UNAVAILABLE || e.code() == grpc::StatusCode::DEADLINE_EXCEEDED,
                 grpcStatusCodeName(e.code()).c_str());
         }
+    }
+
+    // A quitting client cancels what is in flight: a call that waits for an
+    // unreachable service ends at once rather than at its deadline, and a
+    // call made after the cancel never reaches the service.
+    void cancelledCalls()
+    {
+        auto nowhere = clientChannel("127.0.0.1:" + std::to_string(unusedLoopbackPort()));
+        CallCanceller calls;
+        std::atomic<int> code { -1 };
+        std::atomic<qint64> tookMs { -1 };
+        std::vector<std::thread> threads;
+        const JoinAll joinAll { calls, threads };
+        threads.emplace_back([&] {
+            QElapsedTimer t;
+            t.start();
+            try {
+                callPing(nowhere, 20s, &calls);
+                code = int(grpc::StatusCode::OK);
+            } catch (const GRPCException& e) {
+                code = e.code();
+            }
+            tookMs = t.elapsed();
+        });
+        QTRY_COMPARE(calls.calls(), 1);
+        QTest::qWait(300); // well inside the wait for the channel
+        calls.cancelAll();
+        threads.front().join();
+        QCOMPARE(grpcStatusCodeName(code), std::string("CANCELLED"));
+        QVERIFY2(tookMs < 5000, qPrintable(QString::number(tookMs)));
+        QCOMPARE(calls.calls(), 0);
+
+        try {
+            callPing(channel, 4s, &calls);
+            QFAIL("a call after the cancel went through");
+        } catch (const GRPCException& e) {
+            QCOMPARE(grpcStatusCodeName(e.code()), std::string("CANCELLED"));
+        }
+        QVERIFY(service->state().requests("Ping").empty());
+    }
+
+    // Calls start and end on several threads while the cancel comes: some are
+    // in flight, some register just after it. Each thread's next call fails
+    // with CANCELLED, and none waits for a deadline.
+    void cancelRacesWithCallsOnManyThreads()
+    {
+        CallCanceller calls;
+        std::atomic<int> done { 0 };
+        std::vector<std::thread> threads;
+        const JoinAll joinAll { calls, threads };
+        for (int i = 0; i < 4; ++i) {
+            threads.emplace_back([&] {
+                for (;;) {
+                    try {
+                        callPing(channel, 20s, &calls);
+                    } catch (const GRPCException& e) {
+                        if (e.code() == grpc::StatusCode::CANCELLED)
+                            break;
+                    }
+                }
+                ++done;
+            });
+        }
+        QTRY_VERIFY(service->state().requests("Ping").size() > 20);
+        QElapsedTimer t;
+        t.start();
+        calls.cancelAll();
+        QTRY_COMPARE_WITH_TIMEOUT(done.load(), 4, 10000);
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(calls.calls(), 0);
     }
 
     // The channel checks the server's certificate against what we trust.

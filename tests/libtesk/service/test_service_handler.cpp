@@ -2,7 +2,9 @@
 // after its predecessor's thread has finished, failures contained.
 
 #include "../support/log_capture.h"
+#include "service/grpc_helpers.h"
 #include "service/service_handler.h"
+#include "service_test_support.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -40,6 +42,18 @@ public slots:
     {
         blocking = true;
         QThread::msleep(static_cast<unsigned long>(ms));
+        blocking = false;
+    }
+    // A remote call with the client's own deadline to a service that never
+    // answers: it holds the thread for the whole deadline.
+    void callNowhere()
+    {
+        auto nowhere = clientChannel("127.0.0.1:" + std::to_string(unusedLoopbackPort()));
+        blocking = true;
+        try {
+            callPing(nowhere);
+        } catch (const GRPCException&) {
+        }
         blocking = false;
     }
 };
@@ -214,6 +228,22 @@ private slots:
         t.start();
         h.reset();
         QVERIFY(t.elapsed() < 1000);
+    }
+
+    // A thread in a remote call ends once the call's deadline has passed;
+    // the teardown waits that long and leaves nothing behind.
+    void threadInARemoteCallIsWaitedFor()
+    {
+        if (qgetenv("OSTREL_SLOW_TESTS") != "1")
+            QSKIP("real-time test (a call's whole deadline); runs in the slow label");
+        auto h = std::make_unique<ServiceHandler>("calling", makeDummy());
+        h->setValid(true);
+        QMetaObject::invokeMethod(h->service(), "callNowhere", Qt::QueuedConnection);
+        QTRY_VERIFY(DummyService::blocking);
+        h.reset();
+        QVERIFY(!DummyService::blocking);
+        QVERIFY2(!LogCapture::instance().find("service thread did not stop, leaving it behind"),
+            "the teardown gave up before the call's deadline");
     }
 
     void stuckThreadIsLeftBehind()

@@ -67,6 +67,10 @@ public:
         return finish();
     }
 
+    // A line on the peer's standard input ("resign").
+    void tell(const QByteArray& line) { proc_.write(line + '\n'); }
+    bool running() const { return proc_.state() != QProcess::NotRunning; }
+
     void signal(int sig) { ::kill(pid(), sig); }
     void killHard()
     {

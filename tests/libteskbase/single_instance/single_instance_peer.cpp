@@ -1,11 +1,17 @@
 // A process that takes part in the single-instance protocol for the tests, driven by its arguments:
 //   listen <key> [delayStartMs]  become the master (exit 3 if not), print "master", start the
 //                                listener after the delay, print "listening", then one line
-//                                "link:<hex of the UTF-8 text>" per newWrite; ends when stdin closes.
+//                                "link:<hex of the UTF-8 text>" per newWrite; ends when stdin closes,
+//                                and resigns (prints "resigned") when stdin gives the line "resign".
 //   send <key> [text]            expects to be a slave (exit 3 if not): hands the text over and
 //                                ends with 0, ends with 254 without a text, with 255 when the
 //                                hand-over fails.
-//   any <key> <text>             master: as listen; slave: as send.
+//   any <key> <text>             as the client does: a slave hands the text over (printing "taken"
+//                                or "unanswered" and ending with 0); when the master is ending
+//                                without it, it takes the master's place (254 when that master does
+//                                not end in time). A master listens and prints "own:<hex>" for
+//                                its own text.
+// PEER_HANDOVER_MS and PEER_ENDING_MS shorten the waits of MasterSlaveTimings.
 //   lock <name> [dir]            takes the application-running lock, prints "locked" and holds it
 //                                until stdin closes; 254 when already running, 255 on other errors.
 // Exit codes follow the client: 254 for "already running" (-2), 255 for other failures (-1).
@@ -28,16 +34,33 @@ void say(const QByteArray& line)
     std::fflush(stdout);
 }
 
-void quitWhenStdinCloses(QCoreApplication& app)
+void quitWhenStdinCloses(QCoreApplication& app, MasterSlave* ms = nullptr)
 {
     auto* n = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
-    QObject::connect(n, &QSocketNotifier::activated, &app, [&app, n] {
+    QObject::connect(n, &QSocketNotifier::activated, &app, [&app, n, ms] {
         char buf[64];
-        if (::read(STDIN_FILENO, buf, sizeof buf) <= 0) {
+        const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (got <= 0) {
             n->setEnabled(false);
             app.quit();
+        } else if (ms && QByteArray(buf, int(got)).contains("resign")) {
+            ms->resign();
+            say("resigned");
         }
     });
+}
+
+MasterSlaveTimings timingsFromEnvironment()
+{
+    MasterSlaveTimings timings;
+    bool ok = false;
+    const int handOver = qEnvironmentVariableIntValue("PEER_HANDOVER_MS", &ok);
+    if (ok)
+        timings.handOverMs = handOver;
+    const int ending = qEnvironmentVariableIntValue("PEER_ENDING_MS", &ok);
+    if (ok)
+        timings.endingMasterMs = ending;
+    return timings;
 }
 
 int listen(QCoreApplication& app, MasterSlave& ms, int delayMs)
@@ -48,8 +71,36 @@ int listen(QCoreApplication& app, MasterSlave& ms, int delayMs)
         ms.start();
         say("listening");
     });
-    quitWhenStdinCloses(app);
+    quitWhenStdinCloses(app, &ms);
     return app.exec();
+}
+
+int any(QCoreApplication& app, MasterSlave& ms, const QString& text)
+{
+    while (!ms.master()) {
+        try {
+            switch (ms.handOver(text)) {
+            case MasterSlave::HandOver::Taken:
+                say("taken");
+                return 0;
+            case MasterSlave::HandOver::Unanswered:
+                say("unanswered");
+                return 0;
+            case MasterSlave::HandOver::MasterEnding:
+                say("master ending");
+                break;
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 255;
+        }
+        if (!ms.takeOver() && !ms.master()) {
+            std::fputs("tr_app_already_running\n", stderr);
+            return 254;
+        }
+    }
+    say("own:" + text.toUtf8().toHex());
+    return listen(app, ms, 0);
 }
 
 int send(MasterSlave& ms, const QString& text)
@@ -92,13 +143,13 @@ int main(int argc, char** argv)
             }
         }
 
-        MasterSlave ms(args.at(2));
+        MasterSlave ms(args.at(2), nullptr, timingsFromEnvironment());
         if (role == QLatin1String("listen"))
             return ms.master() ? listen(app, ms, arg3.toInt()) : (say("slave"), 3);
         if (role == QLatin1String("send"))
             return ms.master() ? (say("master"), 3) : send(ms, arg3);
         if (role == QLatin1String("any"))
-            return ms.master() ? listen(app, ms, 0) : send(ms, arg3);
+            return any(app, ms, arg3);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 255;

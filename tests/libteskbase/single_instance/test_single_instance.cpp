@@ -33,6 +33,21 @@ int send(
     return p.finish();
 }
 
+QProcessEnvironment withTimings(int handOverMs, int endingMasterMs)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PEER_HANDOVER_MS"), QString::number(handOverMs));
+    env.insert(QStringLiteral("PEER_ENDING_MS"), QString::number(endingMasterMs));
+    return env;
+}
+
+// Whether the segment file of `key` holds `text` right now.
+bool segmentHolds(const QString& key, const QString& text)
+{
+    QFile f(platform::userRuntimeDir() + QLatin1Char('/') + key);
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains(text.toUtf8());
+}
+
 bool waitForLinks(const Peer& master, int count, int timeoutMs = 10000)
 {
     QElapsedTimer t;
@@ -257,6 +272,98 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(mine.links(), QStringList { QStringLiteral("for root") });
         QVERIFY(theirs.links().isEmpty());
+    }
+
+    // A start while the master shuts down neither hands its link to a process on its way out nor
+    // gives up: it waits for that process to end and starts in its place, with its own link.
+    void startWhileMasterEndsTakesItsPlace_data()
+    {
+        QTest::addColumn<QStringList>("start");
+        QTest::addColumn<QString>("ownLink");
+        QTest::newRow("with a link") << QStringList { QStringLiteral("any") } << QStringLiteral("https://h.test/?r=2");
+        QTest::newRow("without a link") << QStringList { QStringLiteral("listen") } << QString();
+    }
+
+    void startWhileMasterEndsTakesItsPlace()
+    {
+        QFETCH(QStringList, start);
+        QFETCH(QString, ownLink);
+        const QString key = testKey();
+        Peer master({ QStringLiteral("listen"), key });
+        QVERIFY(master.waitForLine(QStringLiteral("listening")));
+        master.tell("resign");
+        QVERIFY(master.waitForLine(QStringLiteral("resigned")));
+
+        Peer next(start + QStringList { key } + (ownLink.isEmpty() ? QStringList() : QStringList { ownLink }));
+        QTest::qWait(500);
+        QVERIFY2(next.running(), qPrintable(next.lines().join(',')));
+        QVERIFY(!next.lines().contains(QStringLiteral("master")));
+
+        QCOMPARE(master.quit(), 0);
+        QVERIFY(next.waitForLine(QStringLiteral("master")));
+        if (!ownLink.isEmpty())
+            QVERIFY(next.waitForLine(QStringLiteral("own:") + QString::fromLatin1(ownLink.toUtf8().toHex())));
+        QVERIFY(master.links().isEmpty());
+        QCOMPARE(next.quit(), 0);
+    }
+
+    // The other order: the text is in the segment, not taken yet, when the master resigns (or is
+    // killed). The start learns that its link was not taken and starts in the master's place; the
+    // token does not stay in the segment meanwhile.
+    void linkNotTakenBeforeTheMasterEndsIsNotLost_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("master resigns") << false;
+        QTest::newRow("master killed") << true;
+    }
+
+    void linkNotTakenBeforeTheMasterEndsIsNotLost()
+    {
+        QFETCH(bool, killed);
+        const QString key = testKey();
+        const QString link = QStringLiteral("https://h.test/?roomid=2&token=c2VjcmV0LXRva2Vu");
+        // A listener that never runs: nothing is taken.
+        Peer master({ QStringLiteral("listen"), key, QStringLiteral("60000") });
+        QVERIFY(master.waitForLine(QStringLiteral("master")));
+
+        Peer next({ QStringLiteral("any"), key, link }, withTimings(30000, 15000));
+        QTRY_VERIFY_WITH_TIMEOUT(segmentHolds(key, link), 10000);
+        if (killed) {
+            master.killHard();
+        } else {
+            master.tell("resign");
+            QVERIFY(master.waitForLine(QStringLiteral("resigned")));
+            QVERIFY(next.waitForLine(QStringLiteral("master ending")));
+            QVERIFY(!segmentHolds(key, link));
+            QCOMPARE(master.quit(), 0);
+        }
+        QVERIFY(next.waitForLine(QStringLiteral("master")));
+        QVERIFY(next.waitForLine(QStringLiteral("own:") + QString::fromLatin1(link.toUtf8().toHex())));
+        QVERIFY(!next.lines().contains(QStringLiteral("taken")));
+        QVERIFY(master.links().isEmpty());
+        QCOMPARE(next.quit(), 0);
+    }
+
+    // A master that resigned but never ends is waited for only so long: then the start reports the
+    // client as already running rather than hanging.
+    void masterThatDoesNotEndIsNotWaitedForEver()
+    {
+        const QString key = testKey();
+        Peer master({ QStringLiteral("listen"), key });
+        QVERIFY(master.waitForLine(QStringLiteral("listening")));
+        master.tell("resign");
+        QVERIFY(master.waitForLine(QStringLiteral("resigned")));
+
+        QElapsedTimer t;
+        t.start();
+        Peer next({ QStringLiteral("any"), key, QStringLiteral("https://h.test/?r=3") }, withTimings(1000, 800));
+        QCOMPARE(next.finish(), 254);
+        QVERIFY(next.stderrText().contains("tr_app_already_running"));
+        QVERIFY2(t.elapsed() < 8000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(master.running());
+        QVERIFY(!segmentHolds(key, QStringLiteral("r=3")));
+        QCOMPARE(master.quit(), 0);
+        QVERIFY(master.links().isEmpty());
     }
 
     // In one process: the master's own link takes the same road, once the listener runs.

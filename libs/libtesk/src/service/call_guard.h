@@ -3,6 +3,8 @@
 #include "flog/flog.h"
 #include "service/grpc_helpers.h"
 
+#include <grpcpp/support/status_code_enum.h>
+
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -42,7 +44,8 @@ inline flog::record start(const CallRecord& how, int level)
 
 // Runs one remote call (a wrapper of grpc_helpers) and turns every failure
 // into an empty result, logged once here:
-// - the call's own failures at the caller's level, with the exception's fields;
+// - the call's own failures at the caller's level, with the exception's fields
+//   (a cancelled call at info level);
 // - a request refused before anything was sent (flog::exception, such as a
 //   permission type the call cannot carry) as thrown, with the caller's fields;
 // - anything else at error level, with the field "error".
@@ -57,7 +60,10 @@ auto guardedCall(const CallRecord& how, Call&& call) -> std::optional<std::decay
         flog::record rec = call_guard_detail::start(how, how.failureLevel);
         rec << e;
     } catch (const GRPCException& e) {
-        flog::record rec = call_guard_detail::start(how, how.failureLevel);
+        // Cancelled on purpose (the client cancels its calls when it shuts
+        // down): on record, but no failure.
+        const bool cancelled = e.code() == grpc::StatusCode::CANCELLED;
+        flog::record rec = call_guard_detail::start(how, cancelled ? flog::level::info : how.failureLevel);
         rec << e;
     } catch (const flog::exception& e) {
         flog::exception withFields = e;

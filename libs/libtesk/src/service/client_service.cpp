@@ -5,6 +5,7 @@
 #include "models/meeting_room_model.h"
 #include "models/user.h"
 #include "models/user_model.h"
+#include "service/call_canceller.h"
 #include "service/grpc_service.h"
 #include "service/launch_link.h"
 #include "service/user_stream_service.h"
@@ -45,6 +46,7 @@ void grpc_log(gpr_log_func_args* args)
 
 ClientService::ClientService(MeetingRoomModel* roomModel, UserModel* userModel, QObject* parent)
     : QObject(parent)
+    , calls_(std::make_shared<CallCanceller>())
     , rootCertificates_(readCertificateFiles(caCertificateFiles(true)))
     , userService_(
           QStringLiteral("userService"), [this] { return createUserServiceObject(); },
@@ -89,8 +91,10 @@ ClientService::~ClientService()
                    << flog::make_field("userServiceRunning", userService_.isRunning())
                    << flog::make_field("grpcServiceRunning", grpcService_.isRunning());
     }
-    // The handlers' own destructors stop threads that still run; the old
-    // self participant must not call back into a half-destroyed client.
+    // The handlers' own destructors wait for threads that still run: a call
+    // in flight must not hold them up.
+    calls_->cancelAll();
+    // The old self participant must not call back into a half-destroyed client.
     if (self_)
         disconnect(self_, nullptr, this, nullptr);
 }
@@ -232,7 +236,7 @@ QObject* ClientService::createGrpcServiceObject()
 {
     servicesStarted_ = true;
     enableGRPCChannel(true);
-    auto* service = new GrpcService(channel_, accessToken_);
+    auto* service = new GrpcService(channel_, accessToken_, ServiceTimings(), calls_);
     FLOG_DEBUG << "creating new grpc service" << flog::make_field("obj", *this)
                << flog::make_field("grpcService", *service);
     // Through our own slots, so that a room list or chat status of a service
@@ -250,7 +254,8 @@ QObject* ClientService::createUserServiceObject()
     servicesStarted_ = true;
     shutdownReason_ = ShutdownReason::None;
     enableGRPCChannel(true);
-    auto* service = new UserStreamService(channel_, constants::serviceWildcard, accessToken_, roomId_);
+    auto* service
+        = new UserStreamService(channel_, constants::serviceWildcard, accessToken_, roomId_, ServiceTimings(), calls_);
     FLOG_DEBUG << "creating new user stream service" << flog::make_field("obj", *this)
                << flog::make_field("userService", *service);
     connect(service, &UserStreamService::statusChanged, this, &ClientService::userServiceStatusChanged);
@@ -453,6 +458,12 @@ void ClientService::shutdown()
     if (shuttingDown_)
         return;
     shuttingDown_ = true;
+    // While the service is unreachable each call waits for the channel until
+    // its deadline; a quitting client has no use for the answers. The
+    // teardown of both service objects follows the calls they are in.
+    FLOG_DEBUG << "cancelling the remote calls in flight" << flog::make_field("obj", *this)
+               << flog::make_field("calls", calls_->calls());
+    calls_->cancelAll();
     emit shutdownChanged();
     checkShutdownProcess();
 }

@@ -24,6 +24,7 @@
 namespace grpc {
 class Channel;
 }
+class CallCanceller;
 class MeetingRoomModel;
 class UserModel;
 
@@ -144,6 +145,9 @@ private:
     int port_ = 0;
     QString host_;
     std::shared_ptr<grpc::Channel> channel_;
+    // The remote calls of both service objects; shared with them, since a
+    // thread left behind may outlive us.
+    std::shared_ptr<CallCanceller> calls_;
     User* self_ = nullptr;
     ServiceError::Code errorCode_ = ServiceError::NoError;
     QUrl serviceUrl_;

@@ -1,6 +1,7 @@
 #include "service/grpc_helpers.h"
 
 #include "flog/flog.h"
+#include "service/call_canceller.h"
 #include "utils/identifiers.h"
 
 #include "clientService/clientService.grpc.pb.h"
@@ -45,8 +46,8 @@ using Stub = clientService::clientService::Stub;
 // request (it may throw before anything is sent), a stub made for this call
 // alone runs `invoke`, then status and reply info are checked.
 template <typename Request, typename Reply, typename Fill, typename Invoke>
-CallResult<Reply> callUnary(
-    const Channel& channel, const char* callName, std::chrono::milliseconds timeout, Fill&& fill, Invoke&& invoke)
+CallResult<Reply> callUnary(const Channel& channel, const char* callName, std::chrono::milliseconds timeout,
+    CallCanceller* canceller, Fill&& fill, Invoke&& invoke)
 {
     CallResult<Reply> result { utils::requestId(), Reply() };
     Request request;
@@ -63,6 +64,7 @@ CallResult<Reply> callUnary(
     context.set_wait_for_ready(true);
     grpc::Status status;
     {
+        const CallCanceller::Scope inFlight(canceller, &context);
         const auto stub = clientService::clientService::NewStub(channel);
         status = invoke(*stub, &context, request, &result.second);
     }
@@ -128,20 +130,20 @@ flog::record& operator<<(flog::record& rec, const ReplyInfoException& e)
 }
 
 CallResult<clientService::RoomListReply> callRoomList(
-    const Channel& channel, const std::string& accessToken, std::chrono::milliseconds timeout)
+    const Channel& channel, const std::string& accessToken, std::chrono::milliseconds timeout, CallCanceller* canceller)
 {
     return callUnary<clientService::RoomListRequest, clientService::RoomListReply>(
-        channel, "RoomList", timeout,
+        channel, "RoomList", timeout, canceller,
         [&](clientService::RoomListRequest& r) { r.mutable_accessinfo()->set_accesstoken(accessToken); },
         [](Stub& stub, grpc::ClientContext* ctx, const clientService::RoomListRequest& r,
             clientService::RoomListReply* reply) { return stub.RoomList(ctx, r, reply); });
 }
 
 CallResult<clientService::RoomInfoReply> callRoomInfo(const Channel& channel, const std::string& accessToken,
-    const std::string& roomId, std::int32_t clientVersion, std::chrono::milliseconds timeout)
+    const std::string& roomId, std::int32_t clientVersion, std::chrono::milliseconds timeout, CallCanceller* canceller)
 {
     return callUnary<clientService::RoomInfoRequest, clientService::RoomInfoReply>(
-        channel, "RoomInfo", timeout,
+        channel, "RoomInfo", timeout, canceller,
         [&](clientService::RoomInfoRequest& r) {
             r.mutable_accessinfo()->set_accesstoken(accessToken);
             r.set_roomid(roomId);
@@ -151,10 +153,11 @@ CallResult<clientService::RoomInfoReply> callRoomInfo(const Channel& channel, co
             clientService::RoomInfoReply* reply) { return stub.RoomInfo(ctx, r, reply); });
 }
 
-CallResult<clientService::PingReply> callPing(const Channel& channel, std::chrono::milliseconds timeout)
+CallResult<clientService::PingReply> callPing(
+    const Channel& channel, std::chrono::milliseconds timeout, CallCanceller* canceller)
 {
     return callUnary<clientService::PingRequest, clientService::PingReply>(
-        channel, "Ping", timeout, [](clientService::PingRequest&) {},
+        channel, "Ping", timeout, canceller, [](clientService::PingRequest&) {},
         [](Stub& stub, grpc::ClientContext* ctx, const clientService::PingRequest& r, clientService::PingReply* reply) {
             return stub.Ping(ctx, r, reply);
         });
@@ -162,10 +165,10 @@ CallResult<clientService::PingReply> callPing(const Channel& channel, std::chron
 
 CallResult<clientService::PromoteReply> callPromote(const Channel& channel, const std::string& accessToken,
     const std::string& roomId, const std::string& userId, UserPermissionType permType, bool value,
-    std::chrono::milliseconds timeout)
+    std::chrono::milliseconds timeout, CallCanceller* canceller)
 {
     return callUnary<clientService::PromoteRequest, clientService::PromoteReply>(
-        channel, "Promote", timeout,
+        channel, "Promote", timeout, canceller,
         [&](clientService::PromoteRequest& r) {
             r.set_permission(toRoomPermission(permType));
             r.mutable_accessinfo()->set_accesstoken(accessToken);
@@ -179,10 +182,10 @@ CallResult<clientService::PromoteReply> callPromote(const Channel& channel, cons
 
 CallResult<clientService::FakeUserReply> callFakeUser(const Channel& channel, const std::string& accessToken,
     const std::string& roomId, const std::string& userId, bool vip, std::uint32_t count,
-    std::chrono::milliseconds timeout)
+    std::chrono::milliseconds timeout, CallCanceller* canceller)
 {
     return callUnary<clientService::FakeUserRequest, clientService::FakeUserReply>(
-        channel, "FakeUser", timeout,
+        channel, "FakeUser", timeout, canceller,
         [&](clientService::FakeUserRequest& r) {
             r.mutable_accessinfo()->set_accesstoken(accessToken);
             r.set_roomid(roomId);
@@ -196,10 +199,11 @@ CallResult<clientService::FakeUserReply> callFakeUser(const Channel& channel, co
 }
 
 CallResult<common::ChatSendReply> callChatSend(const Channel& channel, const std::string& accessToken,
-    const std::string& roomId, const std::string& userId, const std::string& text, std::chrono::milliseconds timeout)
+    const std::string& roomId, const std::string& userId, const std::string& text, std::chrono::milliseconds timeout,
+    CallCanceller* canceller)
 {
     return callUnary<common::ChatSendRequest, common::ChatSendReply>(
-        channel, "ChatSend", timeout,
+        channel, "ChatSend", timeout, canceller,
         [&](common::ChatSendRequest& r) {
             r.mutable_accessinfo()->set_accesstoken(accessToken);
             auto* msg = r.mutable_chatmessage();

@@ -7,6 +7,7 @@
 // error). Nothing is logged here and nothing is retried; callers do both.
 // Reentrant: both service threads call these at the same time.
 
+#include "service/call_deadline.h"
 #include "types/user_permission_type.h"
 
 #include "clientService/clientService.pb.h"
@@ -24,11 +25,7 @@ class Channel;
 namespace flog {
 class record;
 }
-
-// How long one call may block its thread. Calls wait for the channel to
-// connect within this time, and a path with a second of latency each way
-// takes two of them for the round trip alone.
-constexpr std::chrono::milliseconds grpcCallTimeout { 4000 };
+class CallCanceller;
 
 // Codes below this are information, codes from here on errors.
 constexpr int kFirstReplyErrorCode = 1000;
@@ -95,23 +92,26 @@ using Channel = std::shared_ptr<grpc::Channel>;
 
 // `accessToken` is the launch link's raw token bytes. `timeout` exists for
 // tests; the client always uses grpcCallTimeout (through ServiceTimings).
-CallResult<clientService::RoomListReply> callRoomList(
-    const Channel& channel, const std::string& accessToken, std::chrono::milliseconds timeout = grpcCallTimeout);
+// With a canceller the call is registered there while it runs: a cancelled
+// call fails with CANCELLED.
+CallResult<clientService::RoomListReply> callRoomList(const Channel& channel, const std::string& accessToken,
+    std::chrono::milliseconds timeout = grpcCallTimeout, CallCanceller* canceller = nullptr);
 CallResult<clientService::RoomInfoReply> callRoomInfo(const Channel& channel, const std::string& accessToken,
-    const std::string& roomId, std::int32_t clientVersion, std::chrono::milliseconds timeout = grpcCallTimeout);
+    const std::string& roomId, std::int32_t clientVersion, std::chrono::milliseconds timeout = grpcCallTimeout,
+    CallCanceller* canceller = nullptr);
 // The ping carries the request id only, never the token.
 CallResult<clientService::PingReply> callPing(
-    const Channel& channel, std::chrono::milliseconds timeout = grpcCallTimeout);
+    const Channel& channel, std::chrono::milliseconds timeout = grpcCallTimeout, CallCanceller* canceller = nullptr);
 // Grants (value true) or revokes one permission of one participant. Throws
 // flog::exception before sending anything when the type is not one we know.
 CallResult<clientService::PromoteReply> callPromote(const Channel& channel, const std::string& accessToken,
     const std::string& roomId, const std::string& userId, UserPermissionType permType, bool value,
-    std::chrono::milliseconds timeout = grpcCallTimeout);
+    std::chrono::milliseconds timeout = grpcCallTimeout, CallCanceller* canceller = nullptr);
 // Asks for `count` test participants cloned from userId, gone after 120 s.
 CallResult<clientService::FakeUserReply> callFakeUser(const Channel& channel, const std::string& accessToken,
     const std::string& roomId, const std::string& userId, bool vip, std::uint32_t count,
-    std::chrono::milliseconds timeout = grpcCallTimeout);
+    std::chrono::milliseconds timeout = grpcCallTimeout, CallCanceller* canceller = nullptr);
 // One chat message from userId to the room.
 CallResult<common::ChatSendReply> callChatSend(const Channel& channel, const std::string& accessToken,
     const std::string& roomId, const std::string& userId, const std::string& text,
-    std::chrono::milliseconds timeout = grpcCallTimeout);
+    std::chrono::milliseconds timeout = grpcCallTimeout, CallCanceller* canceller = nullptr);

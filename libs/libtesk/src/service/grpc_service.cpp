@@ -1,6 +1,7 @@
 #include "service/grpc_service.h"
 
 #include "flog/flog.h"
+#include "service/call_canceller.h"
 #include "service/call_guard.h"
 #include "service/grpc_helpers.h"
 
@@ -8,12 +9,14 @@
 
 #include <QTimer>
 
-GrpcService::GrpcService(std::shared_ptr<grpc::Channel> channel, QByteArray accessToken, ServiceTimings timings)
+GrpcService::GrpcService(std::shared_ptr<grpc::Channel> channel, QByteArray accessToken, ServiceTimings timings,
+    std::shared_ptr<CallCanceller> calls)
     : channel_(std::move(channel))
     , pingTimer_(new QTimer(this))
     , roomListTimer_(new QTimer(this))
     , accessToken_(accessToken.toStdString())
     , timings_(timings)
+    , calls_(std::move(calls))
 {
     // Started here and moved with the object: Qt re-registers running child
     // timers on the thread the object moves to.
@@ -30,7 +33,7 @@ void GrpcService::updateRoomList()
     // The next poll comes one period after this one began, also after a failure.
     roomListTimer_->setInterval(static_cast<int>(timings_.roomListPeriod.count()));
     const auto result = guardedCall({ CALL_SITE, flog::level::warning, "exception on RoomList", { obj() } },
-        [&] { return callRoomList(channel_, accessToken_, timings_.callTimeout); });
+        [&] { return callRoomList(channel_, accessToken_, timings_.callTimeout, calls_.get()); });
     if (!result) {
         emit error(-1);
         return;
@@ -45,14 +48,14 @@ void GrpcService::updateRoomList()
 void GrpcService::ping()
 {
     guardedCall({ CALL_SITE, flog::level::warning, "exception on Ping", { obj() } },
-        [&] { return callPing(channel_, timings_.callTimeout); });
+        [&] { return callPing(channel_, timings_.callTimeout, calls_.get()); });
 }
 
 void GrpcService::sendChat(QString roomId, QString userId, QString text)
 {
     const auto result = guardedCall({ CALL_SITE, flog::level::warning, "exception on sendChat", { obj() } }, [&] {
         return callChatSend(channel_, accessToken_, roomId.toStdString(), userId.toStdString(), text.toStdString(),
-            timings_.callTimeout);
+            timings_.callTimeout, calls_.get());
     });
     emit sendChatStatus(result.has_value());
 }
@@ -64,7 +67,7 @@ bool GrpcService::setUserPermissionFlag(QString roomId, QString userId, UserPerm
                           { obj(), flog::make_field("permission", permType), flog::make_field("value", permValue) } },
             [&] {
                 return callPromote(channel_, accessToken_, roomId.toStdString(), userId.toStdString(), permType,
-                    permValue, timings_.callTimeout);
+                    permValue, timings_.callTimeout, calls_.get());
             });
     if (!result)
         return false;
@@ -80,7 +83,7 @@ void GrpcService::addFakeUser(QString roomId, QString userId, bool vip, int coun
 {
     const auto result = guardedCall({ CALL_SITE, flog::level::warning, "exception on FakeUser", { obj() } }, [&] {
         return callFakeUser(channel_, accessToken_, roomId.toStdString(), userId.toStdString(), vip,
-            static_cast<std::uint32_t>(std::max(count, 0)), timings_.callTimeout);
+            static_cast<std::uint32_t>(std::max(count, 0)), timings_.callTimeout, calls_.get());
     });
     if (!result)
         return;

@@ -16,6 +16,7 @@
 namespace grpc {
 class Channel;
 }
+class CallCanceller;
 class QTimer;
 
 // Every periodic and on-demand unary call of the client except RoomInfo: the
@@ -27,7 +28,9 @@ class GrpcService : public QObject {
     Q_OBJECT
 
 public:
-    GrpcService(std::shared_ptr<grpc::Channel> channel, QByteArray accessToken, ServiceTimings timings = {});
+    // `calls` (may be null) lets the owner cancel the calls in flight from another thread.
+    GrpcService(std::shared_ptr<grpc::Channel> channel, QByteArray accessToken, ServiceTimings timings = {},
+        std::shared_ptr<CallCanceller> calls = {});
     ~GrpcService() override;
 
     Q_INVOKABLE void addFakeUser(QString roomId, QString userId, bool vip = false, int count = 1);
@@ -56,6 +59,7 @@ private:
     // Never logged.
     std::string accessToken_;
     ServiceTimings timings_;
+    std::shared_ptr<CallCanceller> calls_;
 };
 
 // "GrpcService"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/call_deadline.h"
+
 #include <QObject>
 #include <QString>
 
@@ -27,9 +29,10 @@ public:
     ServiceHandler(QString name, CreateFn create, DestroyFn destroy = {});
     ~ServiceHandler() override;
 
-    // How long the destructor waits for a thread that still runs: longer than
-    // one remote call's deadline, so a thread blocked in a call can still end.
-    static constexpr int kStopWaitMs = 3000;
+    // How long the destructor waits for a thread that still runs: a remote
+    // call's deadline and a second for the thread to leave its slot and end,
+    // so a thread blocked in a call can still end.
+    static constexpr int kStopWaitMs = int(grpcCallTimeout.count()) + 1000;
 
     void setValid(bool valid);
     bool isValid() const { return valid_; }

@@ -1,6 +1,7 @@
 #include "service/user_stream_service.h"
 
 #include "flog/flog.h"
+#include "service/call_canceller.h"
 #include "service/event_mapping.h"
 #include "service/grpc_helpers.h"
 #include "types/certificates.h"
@@ -32,7 +33,7 @@ int ms(std::chrono::milliseconds d)
 } // namespace
 
 UserStreamService::UserStreamService(std::shared_ptr<grpc::Channel> channel, QString sslPeerName,
-    QByteArray accessToken, QString roomId, ServiceTimings timings)
+    QByteArray accessToken, QString roomId, ServiceTimings timings, std::shared_ptr<CallCanceller> calls)
     : socket_(new QSslSocket(this))
     , peerName_(concretePeerName(sslPeerName))
     , accessToken_(std::move(accessToken))
@@ -43,6 +44,7 @@ UserStreamService::UserStreamService(std::shared_ptr<grpc::Channel> channel, QSt
     , closeDeadline_(new QTimer(this))
     , channel_(std::move(channel))
     , timings_(timings)
+    , calls_(std::move(calls))
 {
     const QList<QSslCertificate> trusted = loadCertificates(caCertificateFiles(true));
 
@@ -108,8 +110,8 @@ void UserStreamService::reconnect()
     }
     const int version = clientVersion();
     try {
-        const auto result
-            = callRoomInfo(channel_, accessToken_.toStdString(), roomId_.toStdString(), version, timings_.callTimeout);
+        const auto result = callRoomInfo(
+            channel_, accessToken_.toStdString(), roomId_.toStdString(), version, timings_.callTimeout, calls_.get());
         const QString fullhost = QString::fromStdString(result.second.tcphost());
         const QUrl url = QUrl::fromUserInput(fullhost);
         if (!url.isValid()) {
@@ -141,6 +143,12 @@ void UserStreamService::reconnect()
         FLOG_WARNING << "user stream service ReplyInfoException" << flog::make_field("obj", *this) << e;
         emitServiceError(eventmap::toServiceError(e.statusCode()));
     } catch (const GRPCException& e) {
+        if (calls_ && calls_->cancelled()) {
+            // The client is shutting down, and the shutdown itself follows: no error, no reconnect.
+            FLOG_INFO << "RoomInfo cancelled" << flog::make_field("obj", *this)
+                      << flog::make_field("reqId", e.requestId());
+            return;
+        }
         FLOG_WARNING << "user stream service GRPCException" << flog::make_field("obj", *this)
                      << flog::make_field("callName", e.callName())
                      << flog::make_field("code", grpcStatusCodeName(e.code()))

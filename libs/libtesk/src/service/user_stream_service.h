@@ -24,6 +24,7 @@ namespace clientService {
 class TCPClientEvent;
 class TCPServerEvent;
 } // namespace clientService
+class CallCanceller;
 class QSslSocket;
 class QTimer;
 
@@ -41,8 +42,9 @@ class UserStreamService : public QObject {
 public:
     // `sslPeerName` is the name the server certificate must match; a wildcard
     // name ("*." + domain) is checked as a concrete name under that domain.
+    // `calls` (may be null) lets the owner cancel RoomInfo from another thread.
     UserStreamService(std::shared_ptr<grpc::Channel> channel, QString sslPeerName, QByteArray accessToken,
-        QString roomId, ServiceTimings timings = {});
+        QString roomId, ServiceTimings timings = {}, std::shared_ptr<CallCanceller> calls = {});
     ~UserStreamService() override;
 
     // Qt 5.15 never matches a certificate against a peer name with a '*'
@@ -112,6 +114,7 @@ private:
     QTimer* closeDeadline_;
     std::shared_ptr<grpc::Channel> channel_;
     ServiceTimings timings_;
+    std::shared_ptr<CallCanceller> calls_;
 };
 
 // UserStreamService[0x...]

@@ -121,13 +121,10 @@ bool SharedSegment::attach()
     if (!openFile())
         return false;
     // A block without a live owner is what a dead process left behind; it is no one's to use.
-    const int ownerFd = openPrivate(path_ + QStringLiteral(".owner"));
-    if (ownerFd < 0)
-        return fail(UnknownError, QStringLiteral("SharedSegment: cannot open the owner file of %1").arg(path_), errno);
-    const bool ownerAlive = flockRetrying(ownerFd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(ownerFd);
-    if (!ownerAlive)
-        return fail(NotFound, QStringLiteral("SharedSegment: %1 has no running owner").arg(key_), 0);
+    if (!ownerAlive())
+        return error_ == UnknownError
+            ? false
+            : fail(NotFound, QStringLiteral("SharedSegment: %1 has no running owner").arg(key_), 0);
     struct stat st { };
     if (::fstat(fd_, &st) != 0)
         return fail(UnknownError, QStringLiteral("SharedSegment: cannot inspect %1").arg(path_), errno);
@@ -138,6 +135,30 @@ bool SharedSegment::attach()
     error_ = NoError;
     errorString_.clear();
     return true;
+}
+
+void SharedSegment::detach()
+{
+    if (data_)
+        ::munmap(data_, size_t(size_));
+    data_ = nullptr;
+    size_ = 0;
+}
+
+bool SharedSegment::ownerAlive()
+{
+    if (ownerFd_ >= 0)
+        return true;
+    error_ = NoError;
+    const int ownerFd = openPrivate(path_ + QStringLiteral(".owner"));
+    if (ownerFd < 0) {
+        const int err = errno;
+        fail(UnknownError, QStringLiteral("SharedSegment: cannot open the owner file of %1").arg(path_), err);
+        return false;
+    }
+    const bool alive = flockRetrying(ownerFd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(ownerFd);
+    return alive;
 }
 
 bool SharedSegment::lock(int timeoutMs)

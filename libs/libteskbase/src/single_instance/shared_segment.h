@@ -28,7 +28,11 @@ public:
     bool create(int size);
     // Maps the block of the live owner; NotFound when there is none.
     bool attach();
+    // Unmaps the block (an owner keeps its ownership); attach() or create() may follow.
+    void detach();
     bool isAttached() const { return data_ != nullptr; }
+    // Whether some process owns the block now (this one included).
+    bool ownerAlive();
 
     bool lock(int timeoutMs = 5000);
     bool unlock();
