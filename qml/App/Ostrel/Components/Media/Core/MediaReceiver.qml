@@ -49,8 +49,13 @@ B.Item {
                 readonly property int itemModelSize: item ? item.modelSize : 0
                 readonly property int itemRepeaterCount: item ? item.repeaterCount : 0
 
+                // Not before loaded: a receiver made while its sources exist
+                // counts them as soon as the loader holds it, before its
+                // request is connected. Activated then, its first preview is
+                // selected with nobody to hear it, and activateFirst() refuses
+                // ever after, leaving the display empty.
                 function checkFirstActivation() {
-                    if (item && itemRepeaterCount > 0)
+                    if (ready && item && itemRepeaterCount > 0)
                         item.activateFirst();
                 }
 

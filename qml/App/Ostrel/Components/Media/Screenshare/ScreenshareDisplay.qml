@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtMultimedia 5.15
 import Orbelle.Base 1.0 as B
 import Orbelle.Theme 1.0
+import Orbelle.JS 1.0
 import App.Ostrel.Components.Video 1.0
 import App.Ostrel.JS 1.0
 
@@ -18,8 +19,35 @@ B.Item {
     readonly property QtObject stream: user && user.screenMarlixDownstream ? user.screenMarlixDownstream : null
     readonly property bool pictureVisible: decoder !== null && decoder.frameSize.width > 0
     readonly property bool ready: pictureVisible
+    // Where the picture lies once fitted into the display.
+    readonly property rect pictureRect: pictureVisible ? fitRect(decoder.frameSize, width, height)
+                                                       : Qt.rect(0, 0, 0, 0)
+    // The name label is white on a box of black at 25 % in the bottom-left
+    // corner. The fitted picture covers that corner only when its shape is the
+    // display's; elsewhere the label lies on the bare background, where the
+    // light theme's light grey leaves white at about 2:1. There the label
+    // takes the theme's own text colour, which is dark in that theme.
+    readonly property color labelBox: Qt.tint(Theme.color.bg_videoElement.hex, Qt.rgba(0, 0, 0, 0.25))
+    readonly property bool labelOverPicture: pictureRect.x <= 0.5 && pictureRect.y <= _labelBox.y + 0.5
+                                             && pictureRect.width >= _labelBox.width
+                                             && pictureRect.y + pictureRect.height >= height - 0.5
+    readonly property bool whiteLabelReadable: labelOverPicture
+                                               || ColorUtil.getContrastRatio(labelBox, "#FFFFFF") >= 4.5
+    readonly property ThemeColorInfo labelTextColorInfo: whiteLabelReadable ? Theme.color.white
+                                                                            : Theme.color.primaryText
 
     signal requestDeactivate
+
+    // The rectangle a picture of `frame` takes in an area of `areaWidth` x
+    // `areaHeight` when fitted whole and centred.
+    function fitRect(frame, areaWidth, areaHeight) {
+        if (frame.width <= 0 || frame.height <= 0)
+            return Qt.rect(0, 0, 0, 0);
+        var scale = Math.min(areaWidth / frame.width, areaHeight / frame.height);
+        var w = frame.width * scale;
+        var h = frame.height * scale;
+        return Qt.rect((areaWidth - w) / 2, (areaHeight - h) / 2, w, h);
+    }
 
     onItemDataChanged: if (!itemData)
                            requestDeactivate()
@@ -79,6 +107,8 @@ B.Item {
     }
 
     Rectangle {
+        id: _labelBox
+
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         width: Math.min(_name.implicitWidth + root.width * 0.02, root.width)
@@ -88,9 +118,10 @@ B.Item {
         B.CText {
             id: _name
 
+            objectName: "nameLabel"
             anchors.centerIn: parent
             width: Math.min(implicitWidth, parent.width)
-            themeColorInfo: Theme.color.white
+            themeColorInfo: root.labelTextColorInfo
             text: root.user ? ShownText.name(root.user.name) : ""
             elide: Text.ElideRight
             maximumLineCount: 1
