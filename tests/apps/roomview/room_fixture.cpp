@@ -29,6 +29,11 @@ QUrl RoomFixture::cameraUrl(const QString& id) const
     return relay_.url(QStringLiteral("cam-") + id);
 }
 
+QUrl RoomFixture::screenUrl(const QString& id) const
+{
+    return relay_.url(QStringLiteral("scr-") + id);
+}
+
 void RoomFixture::addUser(const QString& id, const QString& name, const QVariantMap& flags)
 {
     Person& p = people_[id];
@@ -86,7 +91,7 @@ void RoomFixture::update(const QString& id)
         media << MediaStreamInfo(
             QStringLiteral("cam-") + id, cameraUrl(id), StreamType::VideoFace, StreamDir::Downstream, true);
     // A share that ends stays announced, inactive, as the service reports it.
-    media << MediaStreamInfo(QStringLiteral("scr-") + id, relay_.url(QStringLiteral("scr-") + id),
-        StreamType::VideoScreen, StreamDir::Downstream, p.sharing);
+    media << MediaStreamInfo(
+        QStringLiteral("scr-") + id, screenUrl(id), StreamType::VideoScreen, StreamDir::Downstream, p.sharing);
     context_.users()->userUpdate(id, p.info, media);
 }

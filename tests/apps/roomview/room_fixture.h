@@ -29,8 +29,10 @@ public:
     // Every context property the program publishes (the application object a
     // fake, the rest real) and this as "roomFixture".
     void publish(QQmlContext* context);
-    // Where a participant's camera is sent to (for a publisher of the test's own).
+    // Where a participant's camera and shared screen are sent to (for a
+    // publisher of the test's own).
     QUrl cameraUrl(const QString& id) const;
+    QUrl screenUrl(const QString& id) const;
 
     // Keys of `flags`: self, vip, admin, canPromote, fake, camera (bool), city,
     // initials (string), state (UserState number, Connected when absent).

@@ -21,6 +21,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSet>
 #include <QTest>
 #include <QTranslator>
 
@@ -80,6 +81,37 @@ bool tileRendered(QObject* scene, const QString& name)
     QVariant rendered;
     QMetaObject::invokeMethod(scene, "tileRendered", Q_RETURN_ARG(QVariant, rendered), Q_ARG(QVariant, name));
     return rendered.toBool();
+}
+
+QRectF displayRect(QObject* scene)
+{
+    QVariant rect;
+    QMetaObject::invokeMethod(scene, "displayRect", Q_RETURN_ARG(QVariant, rect));
+    return rect.toRectF();
+}
+
+// Whether a picture, not the bare area, is drawn in the middle of `area`
+// (where a screen fitted into it lies, whatever its shape): on a grid of
+// samples, most differ from the area's own colour and they are not one
+// colour stretched over all (a new source before its geometry is known).
+bool pictureIn(const QImage& shot, const QRectF& area, const QColor& background)
+{
+    if (area.width() < 100 || area.height() < 100)
+        return false;
+    const QRectF middle(area.center() - QPointF(area.width() * 0.2, area.height() * 0.2),
+        QSizeF(area.width() * 0.4, area.height() * 0.4));
+    constexpr int kSteps = 12;
+    int differing = 0;
+    QSet<QRgb> colours;
+    for (int i = 0; i < kSteps; ++i)
+        for (int j = 0; j < kSteps; ++j) {
+            const QColor c = shot.pixelColor(int(middle.left() + middle.width() * i / (kSteps - 1)),
+                int(middle.top() + middle.height() * j / (kSteps - 1)));
+            if (colourDistance(c, background) > 8)
+                ++differing;
+            colours.insert(c.rgb());
+        }
+    return differing >= kSteps * kSteps * 3 / 4 && colours.size() >= 8;
 }
 
 } // namespace
@@ -189,6 +221,60 @@ private slots:
         // the initials and its name: its top-left corner is bare.
         QCOMPARE(root->property("waitingRendered").toBool(), false);
         QCOMPARE(inkPixels(shot, waiting.adjusted(4, 4, -250, -130), tile), 0);
+    }
+
+    // Most meetings are joined while someone shares: the screen that is
+    // already running when the room view is made is drawn, as one that
+    // starts later is.
+    void runningShareIsDrawn_data()
+    {
+        QTest::addColumn<bool>("shareFirst");
+        QTest::newRow("share before the room view") << true;
+        QTest::newRow("share after the room view") << false;
+    }
+
+    void runningShareIsDrawn()
+    {
+        QFETCH(bool, shareFirst);
+        VideoThreadManager threads(nullptr, 4);
+        ProcessNatives natives;
+        RoomFixture room(&natives);
+        QQuickView view;
+        Orbelle orbelle;
+        orbelle.initializeEngine(view.engine());
+        room.publish(view.rootContext());
+        room.addUser(QStringLiteral("a"), QStringLiteral("Anna Alder"));
+        room.addUser(QStringLiteral("b"), QStringLiteral("Ben Brook"));
+        demopublisher::PublisherOptions screen;
+        screen.size = QSize(640, 360);
+        screen.tint = 4;
+        screen.caCertificates = { testrelay::pkiCertificate(QStringLiteral("ca")) };
+        demopublisher::DemoPublisher publisher(room.screenUrl(QStringLiteral("b")), screen);
+        User* ben = room.userModel()->getUserById(QStringLiteral("b"));
+        const auto sharing = [&] {
+            room.setSharing(QStringLiteral("b"), true);
+            QTRY_VERIFY_WITH_TIMEOUT(ben->screenDecoder() && ben->screenDecoder()->frameSize().width() > 0, 15000);
+        };
+        if (shareFirst)
+            sharing();
+
+        view.setSource(QUrl::fromLocalFile(QFINDTESTDATA("pixels/ShareScene.qml")));
+        QCOMPARE(view.status(), QQuickView::Ready);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QObject* root = view.rootObject();
+        if (!shareFirst)
+            sharing();
+
+        const QColor tile = root->property("tileColor").value<QColor>();
+        QTRY_VERIFY_WITH_TIMEOUT(displayRect(root).width() > 100, 10000);
+        const QRectF display = displayRect(root);
+        QImage shot;
+        // The display fades the picture in over 750 ms.
+        QTRY_VERIFY_WITH_TIMEOUT((shot = view.grabWindow(), pictureIn(shot, display, tile)), 15000);
+        shot.save(QDir(QCoreApplication::applicationDirPath())
+                      .filePath(shareFirst ? QStringLiteral("share_joined_mid_share.png")
+                                           : QStringLiteral("share_started_in_room.png")));
     }
 };
 
