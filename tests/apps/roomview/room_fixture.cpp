@@ -2,6 +2,7 @@
 
 #include "models/user.h"
 #include "stream/marlix_stream.h"
+#include "stream/stream_manager.h"
 #include "types/user_state.h"
 
 RoomFixture::RoomFixture(ProcessNatives* natives, QObject* parent)
@@ -81,6 +82,12 @@ void RoomFixture::clear()
 {
     people_.clear();
     context_.users()->clearUsers();
+}
+
+int RoomFixture::downstreamCount() const
+{
+    const StreamManager* streams = StreamManager::instance();
+    return streams ? streams->downstreamCount() : 0;
 }
 
 void RoomFixture::update(const QString& id)

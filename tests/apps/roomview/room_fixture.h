@@ -42,6 +42,12 @@ public:
     Q_INVOKABLE void setSharing(const QString& id, bool sharing);
     Q_INVOKABLE void removeUser(const QString& id);
     Q_INVOKABLE void clear();
+    // Relay streams still held or still closing. A participant's stream
+    // closes a few turns of the event loop after the participant is gone, and
+    // one announced again with the same address meanwhile is handed the
+    // closing stream, which then ends under it: tests that reuse addresses
+    // wait for this to reach 0.
+    Q_INVOKABLE int downstreamCount() const;
 
 private:
     struct Person {

@@ -33,6 +33,10 @@ FakeApp {
         function cleanup() {
             closeRoom();
             roomFixture.clear();
+            // The next test announces the same participants' screens again.
+            tryVerify(function () {
+                return roomFixture.downstreamCount() === 0;
+            }, 5000, "streams of the participants who left close");
             OrbelleGlobals.dpMultiplier = 1.4;
         }
 
