@@ -272,9 +272,7 @@ private slots:
         QImage shot;
         // The display fades the picture in over 750 ms.
         QTRY_VERIFY_WITH_TIMEOUT((shot = view.grabWindow(), pictureIn(shot, display, tile)), 15000);
-        shot.save(QDir(QCoreApplication::applicationDirPath())
-                      .filePath(shareFirst ? QStringLiteral("share_joined_mid_share.png")
-                                           : QStringLiteral("share_started_in_room.png")));
+        saveForPeople(shot, shareFirst ? "share_joined_mid_share" : "share_started_in_room");
     }
 };
 
