@@ -45,6 +45,15 @@ public:
         const auto m = match(pattern);
         return m.hasMatch() ? m.captured(1).toInt() : -1;
     }
+    // How often `pattern` matches what the program printed so far.
+    int count(const QString& pattern)
+    {
+        out_ += process_.readAllStandardOutput();
+        int n = 0;
+        for (auto it = QRegularExpression(pattern).globalMatch(out_); it.hasNext(); it.next())
+            ++n;
+        return n;
+    }
     QString out() const { return out_; }
     // SIGTERM; true when it then ended with 0.
     bool stop()

@@ -30,15 +30,24 @@ private:
     std::function<void(qintptr)> onIncoming_;
 };
 
-QByteArray readPkiFile(const QString& name)
+QByteArray readFileAt(const QString& path)
 {
-    QFile file(pkiDir() + QLatin1Char('/') + name);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("test PKI file missing: " + file.fileName().toStdString());
+        throw std::runtime_error("file missing: " + file.fileName().toStdString());
     return file.readAll();
 }
 
+QByteArray readPkiFile(const QString& name)
+{
+    return readFileAt(pkiDir() + QLatin1Char('/') + name);
+}
+
 constexpr quint32 kMaxBody = 0x1FFFFF;
+// An unpaced feed keeps this much unsent on a connection: enough that the
+// client never waits for us, little enough that we hold no backlog.
+constexpr qint64 kFeedLowWater = 4 * 1024 * 1024;
+const QByteArray kGarbage("\xff\xff\xff\xff", 4); // a header of three continuation bytes, which no framing accepts
 
 } // namespace
 
@@ -46,6 +55,7 @@ struct TestRelay::Connection {
     QSslSocket* socket = nullptr;
     QByteArray buffer;
     bool paused = false;
+    quint32 fed = 0; // feed frames sent
 };
 
 QString pkiDir()
@@ -97,11 +107,39 @@ int takeFrame(QByteArray& buffer, QByteArray& body)
     return 1;
 }
 
+std::vector<marlix::VideoFrame> readFeed(const QString& path)
+{
+    QByteArray bytes = readFileAt(path);
+    std::vector<marlix::VideoFrame> frames;
+    QByteArray body;
+    while (takeFrame(bytes, body) == 1) {
+        marlix::VideoFrame f;
+        if (!f.ParseFromArray(body.constData(), body.size()))
+            throw std::runtime_error("feed frame does not parse: " + path.toStdString());
+        frames.push_back(std::move(f));
+    }
+    if (!bytes.isEmpty() || frames.empty())
+        throw std::runtime_error("not a feed file: " + path.toStdString());
+    return frames;
+}
+
+bool writeFeed(const QString& path, const std::vector<marlix::VideoFrame>& frames)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (const auto& f : frames)
+        if (file.write(frame(f)) < 0)
+            return false;
+    return file.flush();
+}
+
 TestRelay::TestRelay(RelayOptions options, QObject* parent)
     : QObject(parent)
     , options_(std::move(options))
     , server_(new Server([this](qintptr d) { incoming(d); }, this))
     , pingTimer_(new QTimer(this))
+    , feedTimer_(new QTimer(this))
 {
     elapsed_.start();
     certificate_ = QSslCertificate(readPkiFile(options_.certificate + QStringLiteral(".crt")), QSsl::Pem);
@@ -112,6 +150,9 @@ TestRelay::TestRelay(RelayOptions options, QObject* parent)
     connect(pingTimer_, &QTimer::timeout, this, &TestRelay::relayPings);
     if (options_.pingIntervalMs > 0)
         pingTimer_->start(options_.pingIntervalMs);
+    connect(feedTimer_, &QTimer::timeout, this, &TestRelay::feedPaced);
+    if (!options_.feed.empty() && options_.feedIntervalMs > 0)
+        feedTimer_->start(options_.feedIntervalMs);
 }
 
 TestRelay::~TestRelay() = default;
@@ -207,14 +248,17 @@ void TestRelay::incoming(qintptr descriptor)
         r.cipher = socket->sessionCipher().name();
         if (options_.misbehaviour == Misbehaviour::Garbage) {
             emit encrypted(id);
-            // A header of three continuation bytes, which no framing accepts.
-            sendRaw(id, QByteArray("\xff\xff\xff\xff", 4));
+            sendRaw(id, kGarbage);
             return;
         }
         // Only now: before the handshake, the bytes are the TLS hello.
         connect(socket, &QSslSocket::readyRead, this, [this, id] { onData(id); });
         emit encrypted(id);
         onData(id);
+    });
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, [this, id] {
+        if (options_.feedIntervalMs <= 0)
+            feedConnection(id, true);
     });
     connect(socket, &QSslSocket::disconnected, this, [this, id] {
         auto it = connections_.find(id);
@@ -349,6 +393,13 @@ void TestRelay::onRequest(int id, const marlix::MarlixMsgFromClient& msg)
     }
     if (options_.welcome)
         sendWelcome(id, "1.2", "loop", "testrelay-1");
+    if (options_.feedIntervalMs <= 0)
+        feedConnection(id, true);
+    if (options_.misbehaviour == Misbehaviour::CreatedThenGarbage) {
+        confirm(id);
+        sendRaw(id, kGarbage);
+        return;
+    }
     switch (options_.status) {
     case StatusPolicy::Created:
         confirm(id);
@@ -428,6 +479,30 @@ void TestRelay::relayPings()
             b = static_cast<char>(QRandomGenerator::global()->bounded(256));
         sendPing(id, payload);
     }
+}
+
+void TestRelay::feedPaced()
+{
+    std::vector<int> ids;
+    for (const auto& entry : connections_)
+        ids.push_back(entry.first);
+    for (int id : ids)
+        feedConnection(id, false);
+}
+
+void TestRelay::feedConnection(int id, bool topUp)
+{
+    auto it = connections_.find(id);
+    if (options_.feed.empty() || it == connections_.end() || !records_[static_cast<std::size_t>(id)]->requested)
+        return;
+    Connection& c = *it->second;
+    do {
+        marlix::MarlixMsgFromServer msg;
+        *msg.mutable_videoframe() = options_.feed[c.fed % options_.feed.size()];
+        msg.mutable_videoframe()->set_framenumber(c.fed);
+        ++c.fed;
+        sendMsg(id, msg);
+    } while (topUp && isOpen(id) && c.socket->bytesToWrite() + c.socket->encryptedBytesToWrite() < kFeedLowWater);
 }
 
 void TestRelay::sendMsg(int id, const marlix::MarlixMsgFromServer& msg)

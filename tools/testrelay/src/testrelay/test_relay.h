@@ -43,6 +43,10 @@ QByteArray frame(const google::protobuf::MessageLite& msg);
 // while incomplete, -1 when the header is corrupt or announces more than 0x1FFFFF.
 int takeFrame(QByteArray& buffer, QByteArray& body);
 
+// A feed file: frames in the relay's framing, one after the other.
+std::vector<marlix::VideoFrame> readFeed(const QString& path);
+bool writeFeed(const QString& path, const std::vector<marlix::VideoFrame>& frames);
+
 enum class TlsMode {
     Default, // TLS 1.2 or later; 1.3 is what a current client negotiates
     Tls12Gcm, // TLS 1.2 only, ECDHE-RSA-AES128-GCM-SHA256
@@ -67,6 +71,7 @@ enum class Misbehaviour {
     None,
     SilentTls, // takes the TCP connection and never answers the TLS hello
     Garbage, // completes the handshake, then sends bytes that are no frame
+    CreatedThenGarbage, // answers the request with "created", then sends bytes that are no frame
 };
 
 struct RelayOptions {
@@ -87,6 +92,12 @@ struct RelayOptions {
     // Records keep the frames only when asked: a relay serving a demo for
     // hours, or a benchmark, would otherwise hold every frame it ever saw.
     bool recordFrames = true;
+    // Frames the relay sends by itself to every connection that asked for a
+    // stream, from the request on (before "created" too), in turn and without
+    // end, numbered from 0 per connection: a hostile or early sender. Every
+    // feedIntervalMs, or with 0 as fast as the connection takes them.
+    std::vector<marlix::VideoFrame> feed;
+    int feedIntervalMs = 0;
     // The relay clock in epoch ms and the skew added to the stamp of each pong.
     std::function<qint64()> clock;
     std::function<qint64()> skew;
@@ -178,11 +189,14 @@ private:
     void forward(
         int from, const std::string& streamId, const marlix::MarlixMsgFromServer& msg, bool isFrame, bool keyframe);
     void relayPings();
+    void feedPaced();
+    void feedConnection(int id, bool topUp);
     qint64 now() const;
 
     RelayOptions options_;
     QTcpServer* server_;
     QTimer* pingTimer_;
+    QTimer* feedTimer_;
     QSslCertificate certificate_;
     QSslKey key_;
     QElapsedTimer elapsed_;
