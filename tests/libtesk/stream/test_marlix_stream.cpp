@@ -1,3 +1,4 @@
+#include "../support/log_capture.h"
 #include "../support/message_capture.h"
 #include "../support/relay_streams.h"
 #include "../video/codec_test_support.h"
@@ -834,8 +835,28 @@ private slots:
         finish(s);
     }
 
+    // A relay can make the start limit run out on every attempt: its records
+    // pass the stream's throttle (ten, then one every ten seconds).
+    void startTimeoutsPassTheStreamsThrottle()
+    {
+        RelayOptions options;
+        options.misbehaviour = Misbehaviour::SilentTls;
+        TestRelay relay(options);
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("silent")), true);
+        MarlixStream::Timings timings;
+        timings.startLimitMs = 20;
+        s->setTimings(timings);
+        s->setRandomSource([] { return 0u; });
+        QTRY_VERIFY_WITH_TIMEOUT(relay.connectionCount() >= 14, 30000);
+        const auto n = std::count(capture->messages.begin(), capture->messages.end(),
+            std::string("relay stream did not start in time, reconnecting"));
+        QVERIFY2(n >= 10 && n <= 11, QByteArray::number(qlonglong(n)));
+        finish(s);
+    }
+
     // A relay that accepts and then sends nonsense is redialled with a growing
-    // delay: only a stream that went Live resets the back-off.
+    // delay: only a stream that stayed Live for a while resets the back-off.
     void garbageFromTheRelayBacksOff()
     {
         RelayOptions options;
@@ -853,6 +874,51 @@ private slots:
                 qPrintable(QStringLiteral("dial %1 after %2 ms").arg(i).arg(gap)));
         }
         QCOMPARE(s->status() == MarlixStream::Live, false);
+        finish(s);
+    }
+
+    // Only a stream that stayed Live for a while redials at once after a
+    // loss; one that the relay confirms and then breaks counts as another
+    // failed attempt, and the delays grow as for a relay that never confirms.
+    void backoffResetsOnlyAfterAStreamStayedLive_data()
+    {
+        QTest::addColumn<int>("liveMs"); // how long the relay lets a stream be Live before its garbage
+        QTest::addColumn<QStringList>("delays"); // of the first three redials, random part 0
+        QTest::newRow("garbage right after created") << 0 << QStringList { "10", "110", "210" };
+        QTest::newRow("garbage after a healthy while") << 500 << QStringList { "0", "0", "0" };
+    }
+    void backoffResetsOnlyAfterAStreamStayedLive()
+    {
+        QFETCH(int, liveMs);
+        QFETCH(QStringList, delays);
+        RelayOptions options;
+        if (liveMs == 0)
+            options.misbehaviour = Misbehaviour::CreatedThenGarbage;
+        TestRelay relay(options);
+        QVERIFY(relay.listen());
+        connect(&relay, &TestRelay::requestReceived, this, [&](int id) {
+            if (liveMs > 0)
+                QTimer::singleShot(
+                    liveMs, &relay, [&relay, id] { relay.sendRaw(id, QByteArray("\xff\xff\xff\xff", 4)); });
+        });
+        LogCapture::instance().clear();
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("flaky")), true);
+        MarlixStream::Timings timings;
+        timings.healthyLiveMs = 250;
+        s->setTimings(timings);
+        s->setRandomSource([] { return 0u; });
+        int lives = 0;
+        connect(s.data(), &MarlixStream::statusChanged, this, [&] { lives += s->status() == MarlixStream::Live; });
+        const auto redials = [] {
+            QStringList ms;
+            for (const auto& r : LogCapture::instance().records())
+                if (r.message == "started marlix connection timer")
+                    ms << r.field("timeoutMS");
+            return ms;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(redials().size() >= 3, 10000);
+        QCOMPARE(redials().mid(0, 3), delays);
+        QVERIFY(lives >= 3);
         finish(s);
     }
 

@@ -156,8 +156,61 @@ private slots:
         QVERIFY(!anyError());
     }
 
-    // A peer sending junk must not write an error record per frame: the
-    // stream's records are throttled and the next one says how many were held.
+    // A new decoder context costs a local encoder and its headers, and a
+    // frame number that falls back asks for one. A peer alternating high and
+    // low numbers gets the first context and one start over, then one a
+    // second, and only for keyframes; the frames it sends in order decode on.
+    void rebuildsOnlyOnKeyframesAboutOnceASecond_data()
+    {
+        QTest::addColumn<bool>("keyframes"); // every frame the stream's keyframe, else its delta frames
+        QTest::addColumn<int>("builds"); // in the 3000 frames at one moment
+        QTest::newRow("delta frames with falling numbers") << false << 1;
+        QTest::newRow("keyframes with falling numbers") << true << 2;
+    }
+    void rebuildsOnlyOnKeyframesAboutOnceASecond()
+    {
+        QFETCH(bool, keyframes);
+        QFETCH(int, builds);
+        TheoraEnc enc(15000);
+        const QList<VideoFrameData> frames = encode(enc, QSize(320, 240), 30);
+        QVERIFY(frames[0].keyframe);
+        QList<VideoFrameData> deltas;
+        for (const VideoFrameData& f : frames)
+            if (!f.keyframe)
+                deltas << f;
+        QVERIFY(deltas.size() >= 20);
+        std::chrono::milliseconds now { 0 };
+        const auto clock = [&now] { return now; };
+        TheoraDec dec;
+        dec.setClock(clock);
+        dec.setLogThrottle(std::make_shared<flog::source_throttle>(10, 0.1, clock));
+        LogCapture::instance().clear();
+        const auto hostile = [&](int i) {
+            VideoFrameData f = keyframes || i == 0 ? frames[0] : deltas[(i - 1) % deltas.size()];
+            f.frameNumber = i % 2 ? 1000000 + i : i;
+            return f;
+        };
+        int pictures = 0;
+        for (int i = 0; i < 3000; ++i)
+            pictures += dec.decodeFrame(hostile(i)).isValid() ? 1 : 0;
+        QCOMPARE(dec.contextBuilds(), builds);
+        QVERIFY2(pictures >= 1500, qPrintable(QString::number(pictures)));
+
+        // A second on, one more start over, for a keyframe only; each start
+        // over's record passes the stream's throttle.
+        for (int i = 3000; i < 3040; ++i) {
+            if (i % 2 == 0)
+                now += std::chrono::seconds(1);
+            dec.decodeFrame(hostile(i));
+        }
+        QCOMPARE(dec.contextBuilds(), keyframes ? builds + 20 : builds);
+        QVERIFY(recordsOf("theora decoder context created") <= 12);
+        QVERIFY(!anyError());
+    }
+
+    // A peer sending junk must not write a record per frame: the stream's
+    // records (the new context's, then an error for each frame) are
+    // throttled and the next one says how many were held.
     void junkFramesAreThrottledAndCounted()
     {
         std::chrono::milliseconds now { 0 };
@@ -165,21 +218,30 @@ private slots:
         TheoraDec dec;
         dec.setLogThrottle(throttle);
         LogCapture::instance().clear();
+        const auto decoderRecords = [] {
+            std::vector<CapturedRecord> out;
+            for (const auto& r : LogCapture::instance().records())
+                if (r.field("obj").startsWith(QLatin1String("TheoraDec[")))
+                    out.push_back(r);
+            return out;
+        };
         const QByteArray junk(64, '\xff');
         for (int n = 0; n < 1000; ++n)
             QVERIFY(
                 !dec.decodeFrame(VideoFrameData(VideoCodec::Theora, true, QSize(320, 240), 15000, n, junk)).isValid());
-        std::vector<CapturedRecord> errors = LogCapture::instance().records(flog::level::error);
-        QCOMPARE(int(errors.size()), 10);
-        QCOMPARE(errors.back().field("recordsDropped"), QStringLiteral("<missing>"));
+        std::vector<CapturedRecord> records = decoderRecords();
+        QCOMPARE(int(records.size()), 10);
+        QCOMPARE(records.front().message, std::string("theora decoder context created"));
+        QCOMPARE(records.back().level, int(flog::level::error));
+        QCOMPARE(records.back().field("recordsDropped"), QStringLiteral("<missing>"));
 
         now += std::chrono::seconds(10);
         QVERIFY(
             !dec.decodeFrame(VideoFrameData(VideoCodec::Theora, true, QSize(320, 240), 15000, 1000, junk)).isValid());
-        errors = LogCapture::instance().records(flog::level::error);
-        QCOMPARE(int(errors.size()), 11);
-        QCOMPARE(errors.back().field("recordsDropped"), QStringLiteral("990"));
-        QVERIFY(errors.back().field("obj").startsWith(QLatin1String("TheoraDec[")));
+        records = decoderRecords();
+        QCOMPARE(int(records.size()), 11);
+        QCOMPARE(records.back().level, int(flog::level::error));
+        QCOMPARE(records.back().field("recordsDropped"), QStringLiteral("991"));
     }
 
     void refusals_data()

@@ -4,6 +4,7 @@
 #include "codec/video_thread_manager.h"
 #include "codec/vpx_encoder.h"
 #include "stream/marlix_stream.h"
+#include "video/picture_hold_time.h"
 #include "video/video_decoder.h"
 #include "video/video_encoder.h"
 
@@ -12,6 +13,7 @@
 #include "recording_surface.h"
 
 #include <QAbstractVideoSurface>
+#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -20,11 +22,25 @@
 
 namespace {
 
+// A relay that takes connections and never answers: a stream dialling it
+// stays up (it redials after its start limit) and never ends by itself. A
+// stream whose dial is refused ends with an error and deletes itself three
+// seconds later, which a stream on the test's stack must not do.
+QUrl silentRelayUrl()
+{
+    static QTcpServer* server = [] {
+        auto* s = new QTcpServer;
+        s->listen(QHostAddress::LocalHost);
+        return s;
+    }();
+    return QUrl(QStringLiteral("marlix://127.0.0.1:%1/stream").arg(server->serverPort()));
+}
+
 // A relay stream as the decoder object sees it: something that emits frames.
-// It never connects anywhere: the test emits its frames.
+// Its relay never answers: the test emits its frames.
 class FakeStream : public MarlixStream {
 public:
-    explicit FakeStream(const QUrl& url = QUrl("marlix://127.0.0.1/stream"))
+    explicit FakeStream(const QUrl& url = silentRelayUrl())
         : MarlixStream(url, true, QString(), {})
     {
     }
@@ -46,6 +62,14 @@ QList<VideoFrameData> theoraFrames(QSize size, int count)
     for (int t = 0; t < count; ++t)
         out << enc.encodeFrame(frameOf(patternI420(size, t), size));
     return out;
+}
+
+int unknownCodecRecords()
+{
+    int n = 0;
+    for (const auto& r : LogCapture::instance().records(flog::level::error))
+        n += r.message == "unknown decoder codec" ? 1 : 0;
+    return n;
 }
 
 // Sends the frames one by one, each once the surface showed the one before, as
@@ -224,18 +248,133 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(a.presented, 6);
 
-        // Unknown codec: the decoder goes, logged once.
+        // Unknown codec: the frames go nowhere, logged once, and the decoder
+        // stays for the frames of its own codec.
+        DecoderBase* vp8Decoder = decoder.decoder();
         VideoFrameData unknown = vp8Frames(QSize(320, 240), 1).first();
         unknown.codec = VideoCodec::Unknown;
         emit stream.videoDataOut(unknown);
         emit stream.videoDataOut(unknown);
-        int logged = 0;
-        for (const auto& r : LogCapture::instance().records())
-            logged += r.message == "unknown decoder codec";
-        QCOMPARE(logged, 1);
-        QVERIFY(!decoder.decoder());
-        QCOMPARE(decoder.frameSize(), QSize(-1, -1));
-        QVERIFY(!a.isActive());
+        QCOMPARE(unknownCodecRecords(), 1);
+        QCOMPARE(decoder.decoder(), vp8Decoder);
+        QCOMPARE(decoder.codec(), VideoCodec::VP8);
+        QTest::qWait(200);
+        QCOMPARE(a.presented, 6);
+    }
+
+    // A peer mixing frames of a codec we cannot name into its stream: each
+    // of them is dropped, the stream's decoder stays and goes on with its
+    // own frames, and the records pass the stream's throttle.
+    void unknownCodecFramesKeepTheDecoder()
+    {
+        VideoThreadManager manager(nullptr, 4);
+        FakeStream stream;
+        VideoDecoder decoder;
+        RecordingSurface surface;
+        decoder.setVideoSurface(&surface);
+        decoder.setSource(&stream);
+        LogCapture::instance().clear();
+        const QList<VideoFrameData> frames = vp8Frames(QSize(320, 240), 30);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < frames.size(); ++i) {
+            VideoFrameData unknown = frames[i];
+            unknown.codec = VideoCodec::Unknown;
+            emit stream.videoDataOut(unknown);
+            emit stream.videoDataOut(frames[i]);
+            QTRY_COMPARE(surface.presented, i + 1);
+        }
+        QCOMPARE(decoder.decodersMade(), 1);
+        QCOMPARE(decoder.codec(), VideoCodec::VP8);
+        // Ten at once, then one each ten seconds.
+        QVERIFY2(unknownCodecRecords() <= 11 + t.elapsed() / 10000, qPrintable(QString::number(unknownCodecRecords())));
+    }
+
+    // Each codec change makes a decoder on a decoder thread: a peer flipping
+    // codecs with every frame gets its first decoder, one change at once and
+    // then one a second; frames of the other codec meanwhile are dropped.
+    void codecFlipsReplaceTheDecoderAboutOnceASecond()
+    {
+        VideoThreadManager manager(nullptr, 4);
+        FakeStream stream;
+        VideoDecoder decoder;
+        RecordingSurface surface;
+        decoder.setVideoSurface(&surface);
+        decoder.setSource(&stream);
+        const QList<VideoFrameData> vp8 = vp8Frames(QSize(320, 240), 100);
+        const QList<VideoFrameData> theora = theoraFrames(QSize(320, 240), 100);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 100; ++i) {
+            emit stream.videoDataOut(vp8[i]);
+            emit stream.videoDataOut(theora[i]);
+        }
+        const qint64 ms = t.elapsed();
+        QVERIFY2(decoder.decodersMade() >= 2 && decoder.decodersMade() <= 2 + (ms + 999) / 1000,
+            qPrintable(QStringLiteral("%1 decoders in %2 ms").arg(decoder.decodersMade()).arg(ms)));
+        QVERIFY(decoder.codec() == VideoCodec::VP8 || decoder.codec() == VideoCodec::Theora);
+    }
+
+    // How long a picture stays without a successor follows the stream's own
+    // pace: twice its longest recent frame interval, from 1.5 s up to 4 s.
+    void pictureHoldTime_data()
+    {
+        QTest::addColumn<QList<int>>("arrivals"); // ms
+        QTest::addColumn<int>("holdMs");
+        QTest::newRow("nothing known yet") << QList<int> {} << 1500;
+        QTest::newRow("ten a second") << QList<int> { 0, 100, 200, 300, 400, 500 } << 1500;
+        QTest::newRow("two a second") << QList<int> { 0, 500, 1000, 1500 } << 1500;
+        QTest::newRow("one a second") << QList<int> { 0, 1000, 2000, 3000 } << 2000;
+        QTest::newRow("one a second, one of them 600 ms late") << QList<int> { 0, 1000, 2600, 3000, 4000 } << 3200;
+        QTest::newRow("a pause the views gave up on is not the pace") << QList<int> { 0, 100, 200, 5200, 5300 } << 1500;
+        QTest::newRow("a slower pace is held 4 s at most") << QList<int> { 0, 1400, 2800, 5500, 8200, 10900 } << 4000;
+        QTest::newRow("eight faster intervals later the slow ones are forgotten")
+            << QList<int> { 0, 1000, 2000, 2100, 2200, 2300, 2400, 2500, 2600, 2700, 2800 } << 1500;
+    }
+    void pictureHoldTime()
+    {
+        QFETCH(QList<int>, arrivals);
+        QFETCH(int, holdMs);
+        PictureHoldTime hold;
+        for (int ms : arrivals)
+            hold.frameArrived(ms);
+        QCOMPARE(hold.limitMs(), holdMs);
+        hold.reset();
+        QCOMPARE(hold.limitMs(), PictureHoldTime::floorMs);
+    }
+
+    // A camera that starts at one picture a second keeps its tile live
+    // through a picture 700 ms late, and still lets go of its last picture a
+    // few seconds after it stops.
+    void slowStreamKeepsItsPictureThroughJitter()
+    {
+        VideoThreadManager manager(nullptr, 4);
+        FakeStream stream;
+        VideoDecoder decoder;
+        RecordingSurface surface;
+        decoder.setVideoSurface(&surface);
+        decoder.setSource(&stream);
+        const QList<VideoFrameData> frames = vp8Frames(QSize(320, 240), 6);
+        for (int i = 0; i < 4; ++i) {
+            if (i > 0)
+                QTest::qWait(1000);
+            emit stream.videoDataOut(frames[i]);
+            QTRY_COMPARE(surface.presented, i + 1);
+        }
+        QSignalSpy sizeChanged(&decoder, &VideoDecoder::frameSizeChanged);
+        QTest::qWait(1700);
+        QCOMPARE(sizeChanged.count(), 0);
+        emit stream.videoDataOut(frames[4]);
+        QTRY_COMPARE(surface.presented, 5);
+        QCOMPARE(sizeChanged.count(), 0);
+        QVERIFY(surface.isActive());
+        QVERIFY2(decoder.pictureHoldMs() >= 2000, qPrintable(QString::number(decoder.pictureHoldMs())));
+
+        QElapsedTimer stopped;
+        stopped.start();
+        QTRY_COMPARE_WITH_TIMEOUT(decoder.frameSize(), QSize(-1, -1), 6000);
+        QVERIFY2(stopped.elapsed() >= 1700, qPrintable(QString::number(stopped.elapsed())));
+        QVERIFY(!surface.isActive());
     }
 
     void destroyedSourceReleasesTheDecoder()
@@ -263,11 +402,8 @@ private slots:
     void stoppedStreamLetsGoOfItsLastPicture()
     {
         VideoThreadManager manager(nullptr, 4);
-        // A relay that takes the connection and says nothing: the stream
-        // neither ends nor goes away on its own, it just brings no frames.
-        QTcpServer silentRelay;
-        QVERIFY(silentRelay.listen(QHostAddress::LocalHost));
-        FakeStream stream(QUrl(QStringLiteral("marlix://127.0.0.1:%1/stream").arg(silentRelay.serverPort())));
+        // The stream neither ends nor goes away on its own, it just brings no frames.
+        FakeStream stream;
         VideoDecoder decoder;
         RecordingSurface surface;
         decoder.setVideoSurface(&surface);

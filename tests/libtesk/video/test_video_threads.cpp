@@ -12,7 +12,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -133,6 +135,56 @@ bool tookInOrderOrDropped(const QList<int>& out, const QList<int>& decoded, int 
     return out.size() + dropped == decoded.size() && !out.isEmpty() && out.last() == decoded.last();
 }
 
+// Makes pictures of one size, whatever the frames say, and counts its decodes.
+class SizedDecoder : public DecoderBase {
+public:
+    explicit SizedDecoder(QSize size)
+        : size_(size)
+    {
+    }
+    QVideoFrame decodeFrame(const VideoFrameData& data) override
+    {
+        decoded << data.frameNumber;
+        QVideoFrame picture(new CountedBuffer, size_.isValid() ? size_ : data.frameSize, QVideoFrame::Format_YUV420P);
+        picture.setStartTime(data.frameNumber);
+        return picture;
+    }
+    QList<int> decoded;
+
+private:
+    QSize size_;
+};
+
+struct Arrival {
+    qint64 ms;
+    QSize size;
+    bool keyframe;
+};
+using Arrivals = QList<Arrival>;
+
+// `count` frames of one size spread evenly from `startMs`, `perSecond` of them
+// a second (0: all at once), every `keyEvery`-th a keyframe (0: none).
+Arrivals paced(QSize size, int count, double perSecond, qint64 startMs = 0, int keyEvery = 1)
+{
+    Arrivals out;
+    for (int i = 0; i < count; ++i)
+        out << Arrival { startMs + (perSecond > 0 ? qint64(i * 1000.0 / perSecond) : 0), size,
+            keyEvery > 0 && i % keyEvery == 0 };
+    return out;
+}
+
+// Feeds the arrivals to a decoder on this thread with the budget's clock at
+// each one's time; the frames are numbered in order.
+void feed(SizedDecoder& dec, const Arrivals& arrivals, std::chrono::milliseconds& now)
+{
+    int n = 0;
+    for (const Arrival& a : arrivals) {
+        now = std::chrono::milliseconds(a.ms);
+        dec.queueFrameData(VideoFrameData(VideoCodec::VP8, a.keyframe, a.size, 1000, n++, QByteArray(1, 'x')));
+        QCoreApplication::sendPostedEvents(&dec);
+    }
+}
+
 // Runs f on obj's thread, in order with the frames queued there before it.
 void onThreadOf(QObject* obj, std::function<void()> f)
 {
@@ -144,6 +196,8 @@ void onThreadOf(QObject* obj, std::function<void()> f)
 // The shutdown of the client waits until the video thread manager has no
 // thread left, and the codec queues decide what is dropped under load; these
 // tests hold codecs inside a frame and watch both.
+Q_DECLARE_METATYPE(Arrivals)
+
 class TestVideoThreads : public QObject {
     Q_OBJECT
 
@@ -302,6 +356,11 @@ private slots:
         VideoThreadManager manager(nullptr, 2);
         Gate gate;
         auto* decoder = new FakeDecoder(&gate);
+        // A thousand frames in a second or two are more than a stream may
+        // bring (its budget has tests of its own): a clock a second further on
+        // at every look keeps the budget full.
+        decoder->setDecodeBudget(std::make_shared<DecodeBudget>(
+            [t = std::chrono::milliseconds(0)]() mutable { return t += std::chrono::seconds(1); }));
         manager.assignDecoderToThread(decoder);
         QList<int> out;
         collectPictures(decoder, this, &out);
@@ -410,6 +469,69 @@ private slots:
         QCOMPARE(LogCapture::instance().find("decoder queue overflow", &rec), overflowed);
         QMetaObject::invokeMethod(decoder, &QObject::deleteLater);
         QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
+    }
+
+    // A stream is decoded no faster than it can be shown: its budget holds
+    // the busiest stream we send with room to spare and a burst after a
+    // stall, and what goes beyond it is dropped before any decoding.
+    void decodesNoMoreThanCanBeShown_data()
+    {
+        QTest::addColumn<Arrivals>("arrivals");
+        QTest::addColumn<QSize>("pictureSize"); // what the decoder makes; invalid: the size the frame says
+        QTest::addColumn<int>("minDecoded");
+        QTest::addColumn<int>("maxDecoded");
+        const QSize largest(VideoFrameData::maxFrameWidth, VideoFrameData::maxFrameHeight);
+        // 48 Mpx at once, then 24 Mpx a second: 9.2 Mpx a picture at the largest size.
+        QTest::newRow("largest keyframes, unpaced") << paced(largest, 300, 0) << QSize() << 5 << 5;
+        QTest::newRow("largest keyframes, 100 a second for 10 s") << paced(largest, 1000, 100) << QSize() << 30 << 32;
+        QTest::newRow("a camera at 448x336, 30 a second for 10 s")
+            << paced(QSize(448, 336), 300, 30, 0, 60) << QSize() << 300 << 300;
+        QTest::newRow("a large shared screen at 1920x1000, 10 a second for 10 s")
+            << paced(QSize(1920, 1000), 100, 10, 0, 50) << QSize() << 100 << 100;
+        QTest::newRow("that screen after a 2 s stall: 20 at once, then 10 a second")
+            << paced(QSize(1920, 1000), 20, 0, 0, 50) + paced(QSize(1920, 1000), 100, 10, 100, 50) << QSize() << 120
+            << 120;
+        // Every picture is charged at least a sixtieth of a second's pixels.
+        QTest::newRow("tiny frames, 1000 a second for 2 s")
+            << paced(QSize(64, 48), 2000, 1000) << QSize() << 235 << 245;
+        QTest::newRow("frames saying 64x48 that make 3840x2400 pictures")
+            << paced(QSize(64, 48), 300, 0) << largest << 5 << 6;
+    }
+    void decodesNoMoreThanCanBeShown()
+    {
+        QFETCH(Arrivals, arrivals);
+        QFETCH(QSize, pictureSize);
+        QFETCH(int, minDecoded);
+        QFETCH(int, maxDecoded);
+        std::chrono::milliseconds now { 0 };
+        SizedDecoder dec(pictureSize);
+        dec.setDecodeBudget(std::make_shared<DecodeBudget>([&now] { return now; }));
+        feed(dec, arrivals, now);
+        const int decoded = dec.decoded.size();
+        QVERIFY2(decoded >= minDecoded && decoded <= maxDecoded, qPrintable(QString::number(decoded)));
+        QCOMPARE(dec.decodeBudget().admitted(), decoded);
+        QCOMPARE(dec.decodeBudget().dropped(), arrivals.size() - decoded);
+    }
+
+    // Past the budget the decoder drops to the next keyframe it may decode:
+    // delta frames after a gap would predict from a picture it never made.
+    void pastTheBudgetWaitsForAKeyframe()
+    {
+        const QSize largest(VideoFrameData::maxFrameWidth, VideoFrameData::maxFrameHeight);
+        std::chrono::milliseconds now { 0 };
+        SizedDecoder dec { QSize() };
+        dec.setDecodeBudget(std::make_shared<DecodeBudget>([&now] { return now; }));
+        LogCapture::instance().clear();
+        // Six keyframes at once (the sixth refused), deltas ten seconds on,
+        // when the budget is full again, then a keyframe and a delta.
+        feed(dec,
+            paced(largest, 6, 0) + paced(largest, 4, 10, 10000, 0) + paced(largest, 1, 0, 11000)
+                + paced(largest, 1, 0, 11100, 0),
+            now);
+        QCOMPARE(dec.decoded, (QList<int> { 0, 1, 2, 3, 4, 10, 11 }));
+        CapturedRecord rec;
+        QVERIFY(LogCapture::instance().find(
+            "stream brings more than can be shown, dropping frames up to the next keyframe", &rec));
     }
 
     // A slot that decodes faster than the main thread presents must not pile

@@ -90,8 +90,10 @@ void DecoderBase::processNextDataFrame()
     }
     if (!enabled_)
         return;
-    const QVideoFrame picture = decodeFrame(data);
+    const QVideoFrame picture = withinBudget(data) ? decodeFrame(data) : QVideoFrame();
     if (picture.isValid()) {
+        // A frame may say it is smaller than the picture it makes.
+        budget_->charge(DecodeBudget::costOf(picture.size()) - DecodeBudget::costOf(data.resolvedFrameSize()));
         bool wasWaiting = false;
         {
             QMutexLocker lock(&mutex_);
@@ -105,4 +107,23 @@ void DecoderBase::processNextDataFrame()
     }
     if (queueLength() > 0)
         emit queueDataProcessing();
+}
+
+bool DecoderBase::withinBudget(const VideoFrameData& data)
+{
+    if (skippingToKeyframe_ && !data.keyframe) {
+        budget_->countDropped();
+        return false;
+    }
+    if (budget_->admit(data.resolvedFrameSize())) {
+        skippingToKeyframe_ = false;
+        return true;
+    }
+    int recordsDropped = 0;
+    if (!skippingToKeyframe_ && admitRecord(recordsDropped))
+        FLOG_WARNING << "stream brings more than can be shown, dropping frames up to the next keyframe"
+                     << flog::make_field("obj", static_cast<const QObject*>(this)) << flog::make_field("frame", data)
+                     << flog::make_field("recordsDropped", recordsDropped);
+    skippingToKeyframe_ = true;
+    return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codec/decode_budget.h"
 #include "flog/flood_guard.h"
 #include "types/video_frame_data.h"
 #include "video/picture_buffer_pool.h"
@@ -20,6 +21,10 @@
 // predicts from them), but a peer or a stalled slot must not grow the queue
 // without bound: beyond maxQueueLength the queue drops to its newest keyframe,
 // or, without one, empties and takes nothing until the next keyframe arrives.
+//
+// What a stream brings beyond what can be shown is not decoded at all: its
+// DecodeBudget, checked as each frame's turn comes, drops it and every delta
+// frame after it up to a keyframe the budget admits.
 //
 // Decoded pictures are the opposite: each one stands alone, and one 3840x2400
 // picture is 13.8 MB. A slot that outpaces the main thread would pile them up
@@ -52,6 +57,9 @@ public:
     // before the decoder moves to its thread. Any thread.
     void setLogThrottle(std::shared_ptr<flog::source_throttle> throttle) { logThrottle_ = std::move(throttle); }
     bool admitRecord(int& dropped) { return logThrottle_->admit(dropped); }
+    // The stream's decode budget, handed in like the log throttle.
+    void setDecodeBudget(std::shared_ptr<DecodeBudget> budget) { budget_ = std::move(budget); }
+    const DecodeBudget& decodeBudget() const { return *budget_; }
 
 signals:
     // A picture waits in takePicture(). Emitted only when none was waiting.
@@ -69,6 +77,8 @@ private slots:
     void processNextDataFrame();
 
 private:
+    bool withinBudget(const VideoFrameData& data);
+
     mutable QMutex mutex_;
     std::deque<VideoFrameData> queue_;
     bool waitingForKeyframe_ = false; // under mutex_
@@ -77,4 +87,6 @@ private:
     std::atomic<bool> enabled_ { true };
     std::shared_ptr<PictureBufferPool> pictureBuffers_ = std::make_shared<PictureBufferPool>();
     std::shared_ptr<flog::source_throttle> logThrottle_ = std::make_shared<flog::source_throttle>();
+    std::shared_ptr<DecodeBudget> budget_ = std::make_shared<DecodeBudget>();
+    bool skippingToKeyframe_ = false; // decoder thread only
 };

@@ -40,6 +40,11 @@ TheoraDec::~TheoraDec()
     freeContext();
 }
 
+void TheoraDec::setClock(flog::flood_guard::clock_fn clock)
+{
+    rebuilds_ = flog::flood_guard(rebuildBurst, rebuildsPerSecond, std::move(clock));
+}
+
 void TheoraDec::freeContext()
 {
     if (decoderContext_)
@@ -77,7 +82,12 @@ void TheoraDec::recreateTheoraDecoderCtx(QSize frameSize, int bitrate)
     decoderContext_ = th_decode_alloc(&state.info, state.setup);
     frameSize_ = frameSize;
     bitrate_ = bitrate;
-    FLOG_DEBUG << "theora decoder context created" << flog::make_field("obj", *this);
+    ++contextBuilds_;
+    int recordsDropped = 0;
+    // Below the logger's level a record must not use up the stream's share.
+    if (flog::global().acceptsLevel(flog::level::debug) && admitRecord(recordsDropped))
+        FLOG_DEBUG << "theora decoder context created" << flog::make_field("obj", *this)
+                   << flog::make_field("recordsDropped", recordsDropped);
 }
 
 QVideoFrame TheoraDec::decodeFrame(const VideoFrameData& videoData)
@@ -93,8 +103,13 @@ QVideoFrame TheoraDec::decodeFrame(const VideoFrameData& videoData)
         // The budget only reaches the info header's bitrate, which decoding
         // never reads: a new context for it would cost a local encoder and
         // drop the reference pictures every later delta frame predicts from.
-        if (!decoderContext_ || size != frameSize_ || unsigned(videoData.frameNumber) < lastFrameNumber_)
+        if (!decoderContext_ || size != frameSize_ || unsigned(videoData.frameNumber) < lastFrameNumber_) {
+            // A delta frame cannot begin a stream, and the context it asks
+            // for would be fed a picture it never saw.
+            if (!videoData.keyframe || rebuilds_.check())
+                return {};
             recreateTheoraDecoderCtx(size, videoData.bitrate);
+        }
         lastFrameNumber_ = unsigned(videoData.frameNumber);
 
         ogg_packet op {};

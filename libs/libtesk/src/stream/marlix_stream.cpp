@@ -226,8 +226,10 @@ void MarlixStream::setStatus(StreamStatus status)
     // Dialling runs while Disconnected, so only Starting keeps the limit.
     if (status_ != Starting)
         startTimer_.stop();
-    if (status_ == Live)
+    if (old == Live && liveSince_.elapsed() >= timings_.healthyLiveMs)
         backoff_.reset();
+    if (status_ == Live)
+        liveSince_.start();
     emit statusChanged();
     invokeSource(status_ == Live ? "startEncoder" : "stopEncoder");
     checkStateAndStatus();
@@ -278,10 +280,13 @@ void MarlixStream::startTimedOut()
 {
     if (destroying_ || status_ == Live)
         return;
-    FLOG_WARNING << "relay stream did not start in time, reconnecting"
-                 << flog::make_field("limitMs", timings_.startLimitMs) << flog::make_field("state", socket_->state())
-                 << flog::make_field("statusMsg", status_)
-                 << flog::make_field("obj", static_cast<const MarlixStream*>(this));
+    int recordsDropped = 0;
+    if (logThrottle_.admit(recordsDropped))
+        FLOG_WARNING << "relay stream did not start in time, reconnecting"
+                     << flog::make_field("limitMs", timings_.startLimitMs)
+                     << flog::make_field("state", socket_->state()) << flog::make_field("statusMsg", status_)
+                     << flog::make_field("obj", static_cast<const MarlixStream*>(this))
+                     << flog::make_field("recordsDropped", recordsDropped);
     // Not an error: the stream goes back to Disconnected and redials with the
     // back-off, as after a silent relay.
     socket_->abort();
@@ -408,6 +413,8 @@ void MarlixStream::socketHasData()
 
 void MarlixStream::processIncomingMsg(const marlix::MarlixMsgFromServer& msg)
 {
+    if (status_ == Starting)
+        startTimer_.start(timings_.startLimitMs);
     switch (msg.of_case()) {
     case marlix::MarlixMsgFromServer::kVideoFrame:
         processIncomingVideoFrame(msg);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flog/flood_guard.h"
 #include "types/user_input_mouse_state.h"
 #include "types/video_frame_data.h"
 #include "video/video_encoder.h"
@@ -31,9 +32,10 @@ class Ping;
 
 // The reconnect delay after a soft loss: jitter plus a back-off that grows by
 // 100 ms per failed attempt, clamped to [5, 2000], and drops to 0 once a
-// stream goes Live. A relay that accepts and then talks nonsense must not
-// reset it: that alone made us redial it dozens of times a second. Kept apart
-// from the socket so that its sequence can be checked without waiting for it.
+// stream has stayed Live for a while (Timings::healthyLiveMs). A relay that
+// accepts, or even says "created", and then talks nonsense must not reset it:
+// that alone made us redial it over a hundred times a second. Kept apart from
+// the socket so that its sequence can be checked without waiting for it.
 class ReconnectBackoff {
 public:
     // The delay to wait now; r is any non-negative pseudo-random number.
@@ -78,10 +80,15 @@ public:
         // The relay answers every ping we send each 300 ms; this long without
         // a byte from it while Live means a dead path, not a quiet stream.
         int silenceLimitMs = 10000;
-        // From dialling to the relay's "created": TCP, the TLS handshake and
-        // the stream request. A relay that stalls in any of them is dropped
-        // and redialled like a silent one, or every camera stays dark.
+        // From dialling, or from the last message while we wait for the
+        // relay's "created": TCP, the TLS handshake and the stream request. A
+        // relay that stalls in any of them is dropped and redialled like a
+        // silent one, or every camera stays dark; one that delivers frames
+        // while its "created" is late is working and keeps its stream.
         int startLimitMs = 10000;
+        // A loss after this long Live is a fresh start and redials at once;
+        // a shorter Live counts as one more failed attempt.
+        int healthyLiveMs = 3000;
     };
 
     MarlixStream(QUrl streamUrl, bool downstream, QString defaultPeerName, QList<QSslCertificate> caCertificates,
@@ -203,6 +210,10 @@ private:
     QString marlixName_;
     bool awaitingKeyframe_ = false;
     QElapsedTimer sinceReceived_;
+    QElapsedTimer liveSince_;
+    // A relay can make us redial and time out at will: its records about
+    // that pass this stream's share of the log, across reconnects.
+    flog::source_throttle logThrottle_;
     Timings timings_;
     std::function<std::uint32_t()> random_;
     std::function<qint64()> clock_;

@@ -17,13 +17,14 @@ VideoDecoder::VideoDecoder(QObject* parent)
     , clock_([] { return QDateTime::currentDateTimeUtc(); })
     , lastFpsTime_(clock_())
     , logThrottle_(std::make_shared<flog::source_throttle>())
+    , budget_(std::make_shared<DecodeBudget>())
 {
     VideoFrameData::registerType();
     fpsTimer_.setInterval(1000);
     connect(&fpsTimer_, &QTimer::timeout, this, &VideoDecoder::updateFpsCounter);
     fpsTimer_.start();
     stallTimer_.setSingleShot(true);
-    stallTimer_.setInterval(stallMs);
+    arrivals_.start();
     connect(&stallTimer_, &QTimer::timeout, this, &VideoDecoder::pictureStalled);
 }
 
@@ -68,6 +69,7 @@ void VideoDecoder::setSource(MarlixStream* source)
     if (source_)
         disconnect(source_, nullptr, this, nullptr);
     source_ = source;
+    holdTime_.reset();
     if (source_) {
         connect(source_, &MarlixStream::videoDataOut, this, &VideoDecoder::videoDataIn);
         connect(source_, &QObject::destroyed, this, &VideoDecoder::sourceDestroyed);
@@ -85,15 +87,30 @@ void VideoDecoder::videoDataIn(const VideoFrameData& videoData)
 {
     if (sender() != source_)
         return;
+    holdTime_.frameArrived(arrivals_.elapsed());
     if (videoData.bitrate != bitrate_) {
         bitrate_ = videoData.bitrate;
         emit bitrateChanged();
     }
+    if (!VideoCodec::isValid(videoData.codec)) {
+        // What the relay stream makes of a codec it cannot name. The decoder
+        // stays for the frames of its own codec: a peer mixing in unknown ones
+        // would otherwise have one made and deleted with every other frame.
+        int recordsDropped = 0;
+        if (!inUnknownRun_ && logThrottle_->admit(recordsDropped))
+            FLOG_ERROR << "unknown decoder codec" << flog::make_field("obj", *this)
+                       << flog::make_field("codec", videoData.codec)
+                       << flog::make_field("recordsDropped", recordsDropped);
+        inUnknownRun_ = true;
+        return;
+    }
+    inUnknownRun_ = false;
     if (videoData.codec != codec_) {
+        if (decoder_ && decoderSwaps_.check())
+            return;
         releaseDecoder();
         codec_ = videoData.codec;
-        if (codec_ != VideoCodec::Unknown)
-            emit codecChanged();
+        emit codecChanged();
         createDecoder();
     }
     emit videoDataOut(videoData);
@@ -103,15 +120,13 @@ void VideoDecoder::createDecoder()
 {
     if (decoder_)
         return;
-    if (codec_ == VideoCodec::Theora) {
+    if (codec_ == VideoCodec::Theora)
         decoder_ = new TheoraDec;
-    } else if (codec_ == VideoCodec::VP8 || codec_ == VideoCodec::VP9 || codec_ == VideoCodec::VP10) {
+    else
         decoder_ = new VpxDec;
-    } else {
-        FLOG_ERROR << "unknown decoder codec" << flog::make_field("obj", *this) << flog::make_field("codec", codec_);
-        return;
-    }
+    ++decodersMade_;
     decoder_->setLogThrottle(logThrottle_);
+    decoder_->setDecodeBudget(budget_);
     if (VideoThreadManager* manager = VideoThreadManager::instance())
         manager->assignDecoderToThread(decoder_);
     // Enqueued here, under the decoder's mutex: a queued call gave the slot two
@@ -147,7 +162,7 @@ void VideoDecoder::decodedFrameIn()
     const QVideoFrame videoFrame = decoder_->takePicture();
     if (!videoFrame.isValid())
         return;
-    stallTimer_.start();
+    stallTimer_.start(holdTime_.limitMs());
     setFrameSize(videoFrame.size());
     if (videoFrame.metaData(QStringLiteral("debug")).toBool())
         FLOG_DEBUG << "FRAME DEBUG: about to present video frame" << flog::make_field("obj", *this)
@@ -183,7 +198,7 @@ void VideoDecoder::pictureStalled()
     // The decoder stays: the sender's next frames follow on from the ones it
     // has seen, and the first of them brings the picture back.
     FLOG_INFO << "no picture for a while: the views let go of the last one" << flog::make_field("obj", *this)
-              << flog::make_field("ms", stallMs);
+              << flog::make_field("ms", stallTimer_.interval());
     setFrameSize(QSize(-1, -1));
 }
 

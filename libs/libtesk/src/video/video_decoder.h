@@ -1,10 +1,13 @@
 #pragma once
 
+#include "flog/flood_guard.h"
 #include "types/video_codec.h"
 #include "types/video_frame_data.h"
+#include "video/picture_hold_time.h"
 
 #include <QAbstractVideoSurface>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QSize>
@@ -14,11 +17,9 @@
 #include <memory>
 #include <ostream>
 
+class DecodeBudget;
 class DecoderBase;
 class MarlixStream;
-namespace flog {
-class source_throttle;
-}
 
 // Decodes one participant's received frames for the video views: frames from
 // the source relay stream go to a decoder on a "DecoderThread", and its
@@ -48,6 +49,12 @@ public:
     VideoCodec::Type codec() const { return codec_; }
     int fps() const { return fps_; }
     DecoderBase* decoder() const { return decoder_; }
+    // Decoders made so far, and what the stream's frames did against its
+    // decode budget (shared by all of them).
+    int decodersMade() const { return decodersMade_; }
+    const DecodeBudget& decodeBudget() const { return *budget_; }
+    // How long a picture stays without a successor, at the stream's pace now.
+    int pictureHoldMs() const { return holdTime_.limitMs(); }
 
     // Tests replace the clock of the rate measurement.
     void setClock(std::function<QDateTime()> clock);
@@ -84,19 +91,25 @@ private:
     int fps_ = 0;
     int frameCount_ = 0;
     QTimer fpsTimer_;
-    // A stream whose sender stops (a camera switched off) or whose relay link
-    // ends sends nothing more; without this the views would keep its last
-    // picture for good. Slower than any stream's frame interval (a shared
-    // screen sends at least 2 a second), quick enough that a stopped camera
-    // shows the avatar within a second or two.
-    static constexpr int stallMs = 1500;
+    // Without it the views would keep a stopped stream's last picture for good.
     QTimer stallTimer_;
+    PictureHoldTime holdTime_;
+    QElapsedTimer arrivals_;
+    // A codec change makes a new decoder on a decoder thread, which a peer
+    // could ask for with every frame: one change at once, then one a second;
+    // frames of another codec meanwhile are dropped.
+    static constexpr double decoderSwapBurst = 1;
+    static constexpr double decoderSwapsPerSecond = 1;
+    flog::flood_guard decoderSwaps_ { decoderSwapBurst, decoderSwapsPerSecond };
+    int decodersMade_ = 0;
+    bool inUnknownRun_ = false;
     std::function<QDateTime()> clock_;
     QDateTime lastFpsTime_;
     QSet<QAbstractVideoSurface*> surfaces_;
     // One stream's share of the log, kept across its decoders: a peer that
     // switches codecs must not get a fresh allowance with each one.
     std::shared_ptr<flog::source_throttle> logThrottle_;
+    std::shared_ptr<DecodeBudget> budget_;
 
     friend std::ostream& operator<<(std::ostream& os, const VideoDecoder& decoder);
 };
