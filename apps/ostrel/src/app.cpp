@@ -91,6 +91,11 @@ App::App(int& argc, char** argv, const MaskedArguments& arguments, AppBuild buil
     const QUrl launchUrl = readLaunchLink(commandLine);
     loadSettingsAndLanguage();
     settleSingleInstance(launchUrl);
+    // A link no client took (its updater killed, its relaunch dead) must not
+    // keep the token on disk. Only the instance that runs gets here: while
+    // another one runs, the link may be one it has just handed to its updater.
+    if (!commandLine.handedOverUrl)
+        Updater::discardHandedOverLink();
     applyStartSettings(commandLine, launchUrl);
     registerQml();
     createVoice();

@@ -1,5 +1,6 @@
 #include "user_folders.h"
 #include "utils/build_info.h"
+#include "utils/masking.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -81,6 +82,30 @@ class TestUpdaterProgram : public QObject {
             return QStringList { "--noupdate", "--setup=" + setup, "--sha256=" + QString(digest),
                 "--relaunch=" + relaunch, "--" }
             + clientArgs();
+        }
+        // As the client writes it when it hands a link over: its own
+        // arguments masked, the link in the launch-link file.
+        QStringList handOverWithLink() const
+        {
+            return QStringList { "--noupdate", "--setup=" + setup, "--sha256=" + QString(digest),
+                "--relaunch=" + relaunch, "--", "/opt/ostrel/ostrel", "--verbose",
+                utils::maskTokens("--url=" + launchLink), "--handoverurl" };
+        }
+        QString updateFolder() const { return QFileInfo(setup).absolutePath(); }
+        QString linkFile() const { return updateFolder() + "/launch-link"; }
+        bool writeLinkFile() const { return writeFile(linkFile(), launchLink.toUtf8(), ownerRw); }
+        // The log of the client itself, once it has left main().
+        QByteArray clientLog() const
+        {
+            const QString logs = user.path() + "/data/ostrel-dev/logs";
+            for (const QString& name : QDir(logs).entryList({ "*.log" }, QDir::Files)) {
+                if (name.startsWith("updater-"))
+                    continue;
+                QFile f(logs + "/" + name);
+                const QByteArray text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                return text.contains("about to leave main()") ? text : QByteArray();
+            }
+            return {};
         }
         QByteArray logFile() const
         {
@@ -191,7 +216,7 @@ private slots:
 
         Scene scene;
         scene.env.insert("SETUP_EXIT", QString::number(setupExit));
-        scene.env.insert("OSTREL_UPDATER_WAIT", "3,100,100");
+        scene.env.insert("OSTREL_UPDATER_WAIT", "3,100,100,1000");
         QStringList args = scene.handOver();
         if (setupKind == "tampered") {
             QVERIFY(writeFile(scene.setup, fakeSetup + "touch /tmp/owned\n", ownerRw));
@@ -211,16 +236,16 @@ private slots:
             args[2] = "--sha256=" + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
         }
 
-        // The link the client handed over waits only for a client that will be relaunched.
-        const QString linkFile = QFileInfo(scene.setup).absolutePath() + "/launch-link";
-        QVERIFY(writeFile(linkFile, launchLink.toUtf8(), ownerRw));
+        // The link the client handed over is gone however the update ends:
+        // this relaunched client does not read it, and the updater removes it.
+        QVERIFY(scene.writeLinkFile());
 
         int exitCode = 0;
         const QByteArray out = run(QStringLiteral(UPDATER_QUICK_BIN), args, scene.env, &exitCode);
         QCOMPARE(exitCode, 0);
         QVERIFY2(out.contains(message), out.constData());
         QCOMPARE(QFileInfo::exists(scene.setupRecord), setupRuns);
-        QCOMPARE(QFileInfo::exists(linkFile), relaunched);
+        QVERIFY(!QFileInfo::exists(scene.linkFile()));
         if (relaunched)
             QTRY_COMPARE_WITH_TIMEOUT(readLines(scene.relaunchRecord), scene.clientArgs(), 10000);
         else
@@ -322,6 +347,126 @@ private slots:
         QVERIFY(QFileInfo::exists(installed + "/eula/en.html"));
         QVERIFY(!QFileInfo::exists(installed + "/only-in-v1"));
         QTRY_COMPARE_WITH_TIMEOUT(readLines(scene.relaunchRecord), scene.clientArgs(), 10000);
+    }
+
+    // The link waits on disk only for the client that is started to take it:
+    // a relaunch that fails, a client that dies first, or an older build that
+    // refuses "--handoverurl" (and then does not start at all) must not leave
+    // the token lying there.
+    void launchLinkAfterTheRelaunch_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<int>("waitMs"); // for the relaunched client to take the link
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("the real client takes it") << "real" << 30000 << QByteArray("setup finished correctly");
+        QTest::newRow("the client cannot be started")
+            << "missing" << 30000 << QByteArray("relaunching the application failed");
+        QTest::newRow("an older build refuses the flag")
+            << "older" << 1000 << QByteArray("the relaunched application did not take the launch link");
+        QTest::newRow("the client dies before it reads it")
+            << "dies" << 1000 << QByteArray("the relaunched application did not take the launch link");
+    }
+    void launchLinkAfterTheRelaunch()
+    {
+        QFETCH(QString, client);
+        QFETCH(int, waitMs);
+        QFETCH(QByteArray, message);
+        Scene scene;
+        scene.env.insert("OSTREL_UPDATER_WAIT", QStringLiteral("3,100,100,%1").arg(waitMs));
+        if (client == "real") {
+            scene.relaunch = QStringLiteral(OSTREL_AUTOQUIT_BIN);
+        } else if (client == "missing") {
+            scene.relaunch = scene.user.path() + "/gone/ostrel";
+        } else if (client == "older") {
+            // What a parser that does not know the option does.
+            QVERIFY(writeFile(scene.relaunch,
+                "#!/bin/sh\nfor a; do [ \"$a\" = --handoverurl ] && { echo \"Unknown option 'handoverurl'.\" >&2; "
+                "exit 1; }; done\nexit 0\n",
+                ownerRwx));
+        } else {
+            QVERIFY(writeFile(scene.relaunch, "#!/bin/sh\nkill -9 $$\n", ownerRwx));
+        }
+        QVERIFY(scene.writeLinkFile());
+
+        int exitCode = -1;
+        const QByteArray out = run(QStringLiteral(UPDATER_QUICK_BIN), scene.handOverWithLink(), scene.env, &exitCode);
+        QCOMPARE(exitCode, 0);
+        QVERIFY2(out.contains("setup finished correctly") && out.contains(message), out.constData());
+        QVERIFY(!QFileInfo::exists(scene.linkFile()));
+        QVERIFY(!out.contains(token.toUtf8()));
+        if (client != "real")
+            return;
+        // The link reached the client, and its log masks the token.
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT(!(log = scene.clientLog()).isEmpty(), 60000);
+        QVERIFY2(log.contains("got url string from command line"), log.constData());
+        QVERIFY2(log.contains("url=https://svc.test/join?roomid=7&token=..."), log.constData());
+        QVERIFY(!log.contains(token.toUtf8()));
+    }
+
+    // An updater killed while it waits for the client leaves the link behind;
+    // the next start of the client deletes it unread.
+    void linkLeftByAKilledUpdaterIsDeletedAtTheNextStart()
+    {
+        Scene scene;
+        auto client = startClient(scene.env);
+        QVERIFY(client);
+        QVERIFY(scene.writeLinkFile());
+        QProcess updater;
+        updater.setProcessEnvironment(scene.env);
+        updater.setProcessChannelMode(QProcess::MergedChannels);
+        updater.start(QStringLiteral(UPDATER_BIN), scene.handOverWithLink());
+        QVERIFY(updater.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(scene.logFile().contains("waiting for application to shutdown"), 10000);
+        updater.kill();
+        QVERIFY(updater.waitForFinished(10000));
+        client->closeWriteChannel();
+        QVERIFY(client->waitForFinished(10000));
+        QVERIFY(QFileInfo::exists(scene.linkFile()));
+
+        QProcess next;
+        next.setProcessEnvironment(scene.env);
+        next.setProcessChannelMode(QProcess::MergedChannels);
+        next.start(QStringLiteral(OSTREL_AUTOQUIT_BIN), { "--verbose" });
+        QVERIFY(next.waitForFinished(60000));
+        QCOMPARE(next.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(scene.linkFile()));
+        const QByteArray log = scene.clientLog();
+        QVERIFY2(log.contains("removed a launch link no client took"), log.constData());
+        QVERIFY(!log.contains("got url string from command line"));
+    }
+
+    // The writer refuses an update folder that is a symlink; so does every
+    // client start, handed a link or not: it neither takes nor deletes what
+    // lies behind it.
+    void symlinkedUpdateFolderIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("started to take the link") << true;
+        QTest::newRow("started by the user") << false;
+    }
+    void symlinkedUpdateFolderIsLeftAlone()
+    {
+        QFETCH(bool, handedOver);
+        Scene scene;
+        const QString elsewhere = scene.user.path() + "/elsewhere";
+        QVERIFY(QDir().rename(scene.updateFolder(), elsewhere));
+        QVERIFY(QFile::link(elsewhere, scene.updateFolder()));
+        QVERIFY(writeFile(elsewhere + "/launch-link", launchLink.toUtf8(), ownerRw));
+
+        QProcess next;
+        next.setProcessEnvironment(scene.env);
+        next.setProcessChannelMode(QProcess::MergedChannels);
+        next.start(QStringLiteral(OSTREL_AUTOQUIT_BIN),
+            handedOver ? QStringList { "--verbose", "--handoverurl" } : QStringList { "--verbose" });
+        QVERIFY(next.waitForFinished(60000));
+        QCOMPARE(next.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(elsewhere + "/launch-link"));
+        const QByteArray log = scene.clientLog();
+        QVERIFY(!log.isEmpty());
+        QVERIFY2(!log.contains("got url string from command line"), log.constData());
+        QVERIFY2(
+            log.contains(handedOver ? "handed-over launch link refused" : "launch link left alone"), log.constData());
     }
 
     void timeoutWhileTheClientStays()

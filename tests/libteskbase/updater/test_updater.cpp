@@ -839,6 +839,49 @@ private slots:
         QVERIFY(!QFileInfo::exists(linkFile));
     }
 
+    // The reader and the remover judge the update folder as the writer does:
+    // a link behind a symlink or in a folder open to others is neither taken
+    // nor removed. CI runs as root, so "open to others" is a mode, not a lock.
+    void handedOverLinkNeedsAPrivateFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("private folder") << "private" << true;
+        QTest::newRow("symlink to a private folder") << "symlink" << false;
+        QTest::newRow("folder open to the group") << "open" << false;
+    }
+    void handedOverLinkNeedsAPrivateFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, usable);
+        const QString updates = Updater::updateFolder();
+        QTemporaryDir elsewhere;
+        QString real = updates;
+        QVERIFY(QDir().mkpath(QFileInfo(updates).absolutePath()));
+        if (folder == "symlink") {
+            real = elsewhere.path();
+            QVERIFY(QFile::link(real, updates));
+        } else {
+            QVERIFY(QDir().mkpath(updates));
+        }
+        QVERIFY(QFile::setPermissions(real,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                | (folder == "open" ? QFile::ReadGroup | QFile::ExeGroup : QFile::Permissions())));
+        const QString file = real + "/launch-link";
+
+        QVERIFY(writeFile(file, launchLink.toUtf8()));
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(Updater::takeHandedOverLink(), usable ? QUrl(launchLink) : QUrl());
+        QCOMPARE(QFileInfo::exists(file), !usable);
+        QCOMPARE(log_->count("handed-over launch link refused"), usable ? 0 : 1);
+
+        QVERIFY(writeFile(file, launchLink.toUtf8()));
+        Updater::discardHandedOverLink();
+        QCOMPARE(QFileInfo::exists(file), !usable);
+        QCOMPARE(log_->count(usable ? "removed a launch link no client took" : "launch link left alone"), 1);
+        QFile::remove(updates);
+    }
+
     // The whole way with the real updater program: client, updater, setup,
     // relaunched client. Every local user may read a process's command line,
     // so the launch link's token must be on none of them, and still reach the

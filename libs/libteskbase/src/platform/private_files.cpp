@@ -15,14 +15,53 @@
 
 namespace platform {
 
-bool isOwnFolder(const QByteArray& path, bool requirePrivate)
+namespace {
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Never follows a symlink: one in the folder's place could lead the files
+// into a folder another user can change.
+QString ownFolderProblem(const QByteArray& path, bool requirePrivate)
 {
     struct stat st { };
     if (::lstat(path.constData(), &st) != 0)
-        return false;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    return !requirePrivate || (st.st_mode & 077) == 0;
+        return QStringLiteral("cannot look at the folder: %1").arg(errnoText());
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("the folder is a symlink");
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("not a folder");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("the folder belongs to another user");
+    if (requirePrivate && (st.st_mode & 077) != 0)
+        return QStringLiteral("the folder is open to others");
+    return QString();
+}
+
+QString containingFolderProblem(const QString& path)
+{
+    return privateFolderProblem(QFileInfo(path).absolutePath());
+}
+
+// No folder, so no file in it: nothing to take or remove, and nothing refused.
+bool containingFolderMissing(const QString& path)
+{
+    struct stat st { };
+    return ::lstat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &st) != 0 && errno == ENOENT;
+}
+
+} // namespace
+
+bool isOwnFolder(const QByteArray& path, bool requirePrivate)
+{
+    return ownFolderProblem(path, requirePrivate).isEmpty();
+}
+
+QString privateFolderProblem(const QString& path)
+{
+    return ownFolderProblem(QFile::encodeName(path), true);
 }
 
 void ensurePrivateFolder(const QString& path)
@@ -33,16 +72,13 @@ void ensurePrivateFolder(const QString& path)
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         throw std::runtime_error("cannot create the folder '" + path.toStdString() + "': " + std::strerror(errno));
-    if (!isOwnFolder(native, true))
-        throw std::runtime_error("the folder '" + path.toStdString() + "' is not a private folder of this user");
+    const QString problem = privateFolderProblem(path);
+    if (!problem.isEmpty())
+        throw std::runtime_error(
+            "the folder '" + path.toStdString() + "' is not a private folder of this user: " + problem.toStdString());
 }
 
 namespace {
-
-QString errnoText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 struct FdCloser {
     int fd;
@@ -115,6 +151,9 @@ QString CheckedProgram::execPath() const
 
 QString writePrivateFile(const QString& path, const QByteArray& data)
 {
+    const QString folder = containingFolderProblem(path);
+    if (!folder.isEmpty())
+        return folder;
     FdCloser file { ::open(
         QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR) };
     if (file.fd < 0)
@@ -136,6 +175,11 @@ QString writePrivateFile(const QString& path, const QByteArray& data)
 QByteArray takePrivateFile(const QString& path, qint64 maxBytes, QString* refused)
 {
     refused->clear();
+    if (containingFolderMissing(path))
+        return QByteArray();
+    *refused = containingFolderProblem(path);
+    if (!refused->isEmpty())
+        return QByteArray();
     const QByteArray native = QFile::encodeName(path);
     FdCloser file { ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) };
     if (file.fd < 0) {
@@ -167,6 +211,21 @@ QByteArray takePrivateFile(const QString& path, qint64 maxBytes, QString* refuse
     data.truncate(static_cast<int>(done));
     ::unlink(native.constData());
     return data;
+}
+
+bool discardPrivateFile(const QString& path, QString* refused)
+{
+    refused->clear();
+    if (containingFolderMissing(path))
+        return false;
+    *refused = containingFolderProblem(path);
+    if (!refused->isEmpty())
+        return false;
+    if (::unlink(QFile::encodeName(path).constData()) == 0)
+        return true;
+    if (errno != ENOENT)
+        *refused = QStringLiteral("cannot remove the file: %1").arg(errnoText());
+    return false;
 }
 
 } // namespace platform

@@ -12,6 +12,11 @@ namespace platform {
 // closed to group and others.
 bool isOwnFolder(const QByteArray& path, bool requirePrivate);
 
+// Why path is no private folder of this user (a symlink, another user's, open
+// to group or others), or an empty text: the one check for a folder of
+// private files, made by whoever writes, reads or removes them.
+QString privateFolderProblem(const QString& path);
+
 // Makes the folder (0700, parents as needed) unless it exists. Throws
 // std::runtime_error when it cannot be made or is not a private folder of
 // this user.
@@ -42,14 +47,21 @@ private:
     int fd_ = -1;
 };
 
-// Writes a new file at path that only this user may read or write; a file or
-// a symlink already there is an error. Returns why it failed, or an empty text.
+// Writes a new file at path that only this user may read or write, in a
+// private folder of this user; a file or a symlink already there is an error.
+// Returns why it failed, or an empty text.
 QString writePrivateFile(const QString& path, const QByteArray& data);
 
 // Reads a file that writePrivateFile made and removes it. Anything else at
 // path (a symlink, another user's file, one open to others, more than
-// maxBytes) is refused and left alone: *refused says why. A missing file
-// gives an empty result and an empty reason.
+// maxBytes, or any file in a folder that is not a private folder of this
+// user) is refused and left alone: *refused says why. A missing file gives an
+// empty result and an empty reason.
 QByteArray takePrivateFile(const QString& path, qint64 maxBytes, QString* refused);
+
+// Removes whatever is at path unread; true when something was there. In a
+// folder that is not a private folder of this user nothing is removed:
+// *refused says why.
+bool discardPrivateFile(const QString& path, QString* refused);
 
 } // namespace platform

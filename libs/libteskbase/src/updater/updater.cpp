@@ -159,6 +159,17 @@ QUrl Updater::takeHandedOverLink()
     return QUrl(QString::fromUtf8(text), QUrl::StrictMode);
 }
 
+void Updater::discardHandedOverLink()
+{
+    QString refused;
+    if (platform::discardPrivateFile(launchLinkFile(), &refused)) {
+        FLOG_INFO << "removed a launch link no client took" << flog::make_field("file", launchLinkFile().toStdString());
+    } else if (!refused.isEmpty()) {
+        FLOG_WARNING << "launch link left alone" << flog::make_field("file", launchLinkFile().toStdString())
+                     << flog::make_field("reason", refused.toStdString());
+    }
+}
+
 // The digest comes from the same server as the file, so TLS is what vouches
 // for both; plain HTTP only for a developer's own loopback server.
 bool Updater::addressAllowed(const QUrl& url) const
@@ -647,7 +658,7 @@ void Updater::setupError(QProcess::ProcessError error)
 void Updater::failSetup()
 {
     setupProgram_.close();
-    QFile::remove(launchLinkFile());
+    discardHandedOverLink();
     setStatus(version(), Failed, 0);
 }
 
@@ -667,7 +678,35 @@ void Updater::setupFinished(int exitCode, QProcess::ExitStatus exitStatus)
     setupProgram_.close();
     FLOG_DEBUG << "setup finished correctly" << flog::make_field("obj", *this);
     setStatus(version(), UpdateFinished, 100);
-    QProcess::startDetached(relaunchCommand_, relaunchArgs_);
+    relaunch();
+}
+
+// The handed-over link waits on disk only for the client started here to take
+// it. A client that cannot start, one that dies first, or an older build that
+// does not know "--handoverurl" (and then does not start at all) would leave
+// the token lying there for whoever comes next.
+void Updater::relaunch()
+{
+    if (!QProcess::startDetached(relaunchCommand_, relaunchArgs_)) {
+        FLOG_ERROR << "relaunching the application failed" << flog::make_field("obj", *this)
+                   << flog::make_field("relaunch", relaunchCommand_.toStdString());
+        discardHandedOverLink();
+        return;
+    }
+    const auto linkWaits = [] {
+        const QFileInfo link(launchLinkFile());
+        return link.exists() || link.isSymLink();
+    };
+    // Nothing else runs in the updater meanwhile: it ends once this is done.
+    QElapsedTimer waited;
+    waited.start();
+    while (linkWaits() && waited.elapsed() < timings_.launchLinkWaitMs)
+        QThread::msleep(100);
+    if (linkWaits()) {
+        FLOG_WARNING << "the relaunched application did not take the launch link" << flog::make_field("obj", *this)
+                     << flog::make_field("waitedMs", waited.elapsed());
+        discardHandedOverLink();
+    }
 }
 
 void Updater::doUpdate(QUrl url)

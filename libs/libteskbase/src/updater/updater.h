@@ -76,6 +76,9 @@ public:
         int retryMs = 1000;
         // The client's last files may still be closing after its lock is gone.
         int setupDelayMs = 1000;
+        // For the relaunched client to take the handed-over link; it reads it
+        // early in its start, so this is for a slow start after an update.
+        int launchLinkWaitMs = 60000;
     };
 
     Updater(QUrl manifestUrl, QObject* parent = nullptr);
@@ -96,6 +99,9 @@ public:
     // empty when there is none. A link on a command line could be read by
     // every local user for as long as the process runs.
     static QUrl takeHandedOverLink();
+    // Removes a launch link that no client is about to take: one left by an
+    // updater that was killed, or by a relaunched client that never read it.
+    static void discardHandedOverLink();
 
     // Hands over to the updater program; acts only in UpdateReady.
     Q_INVOKABLE void doUpdate(QUrl url);
@@ -143,6 +149,7 @@ private:
     bool writeChunk(const QByteArray& chunk);
     void launchSetup();
     void failSetup();
+    void relaunch();
 
     WaitTimings timings_;
     QNetworkAccessManager* network_ = nullptr; // made on first use, on the engine's thread
