@@ -117,7 +117,7 @@ private slots:
     {
         QFETCH(bool, feed);
         QTemporaryDir dir;
-        QStringList args { "--status", "delayed", "--status-delay-ms", "1500" };
+        QStringList args { "--status", "delayed", "--status-delay-ms", "2500" };
         if (feed)
             args << "--feed" << writeFeed(dir, frameData(0, true)) << "--feed-ms"
                  << "50";
@@ -125,7 +125,7 @@ private slots:
         QPointer<MarlixStream> s = open(relay.url(QStringLiteral("late")), true);
         const auto end = ended(s, this);
         MarlixStream::Timings timings;
-        timings.startLimitMs = 400;
+        timings.startLimitMs = 800;
         s->setTimings(timings);
         int framesWhileStarting = 0;
         connect(s.data(), &MarlixStream::videoDataOut, this, [&] {

@@ -309,8 +309,10 @@ private slots:
             emit stream.videoDataOut(vp8[i]);
             emit stream.videoDataOut(theora[i]);
         }
+        // The first decoder, one change at once and one more as soon as the
+        // allowance starts to refill (a millisecond on), then one a second.
         const qint64 ms = t.elapsed();
-        QVERIFY2(decoder.decodersMade() >= 2 && decoder.decodersMade() <= 2 + (ms + 999) / 1000,
+        QVERIFY2(decoder.decodersMade() >= 2 && decoder.decodersMade() <= 3 + ms / 1000,
             qPrintable(QStringLiteral("%1 decoders in %2 ms").arg(decoder.decodersMade()).arg(ms)));
         QVERIFY(decoder.codec() == VideoCodec::VP8 || decoder.codec() == VideoCodec::Theora);
     }
@@ -343,9 +345,9 @@ private slots:
         QCOMPARE(hold.limitMs(), PictureHoldTime::floorMs);
     }
 
-    // A camera that starts at one picture a second keeps its tile live
-    // through a picture 700 ms late, and still lets go of its last picture a
-    // few seconds after it stops.
+    // A camera that starts at one picture a second (each a little late here)
+    // keeps its tile live through a gap of 1.7 s, and still lets go of its
+    // last picture a few seconds after it stops.
     void slowStreamKeepsItsPictureThroughJitter()
     {
         VideoThreadManager manager(nullptr, 4);
@@ -357,7 +359,7 @@ private slots:
         const QList<VideoFrameData> frames = vp8Frames(QSize(320, 240), 6);
         for (int i = 0; i < 4; ++i) {
             if (i > 0)
-                QTest::qWait(1000);
+                QTest::qWait(1200);
             emit stream.videoDataOut(frames[i]);
             QTRY_COMPARE(surface.presented, i + 1);
         }
@@ -368,7 +370,7 @@ private slots:
         QTRY_COMPARE(surface.presented, 5);
         QCOMPARE(sizeChanged.count(), 0);
         QVERIFY(surface.isActive());
-        QVERIFY2(decoder.pictureHoldMs() >= 2000, qPrintable(QString::number(decoder.pictureHoldMs())));
+        QVERIFY2(decoder.pictureHoldMs() >= 2400, qPrintable(QString::number(decoder.pictureHoldMs())));
 
         QElapsedTimer stopped;
         stopped.start();

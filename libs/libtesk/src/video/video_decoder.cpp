@@ -70,6 +70,7 @@ void VideoDecoder::setSource(MarlixStream* source)
         disconnect(source_, nullptr, this, nullptr);
     source_ = source;
     holdTime_.reset();
+    inUnknownRun_ = false;
     if (source_) {
         connect(source_, &MarlixStream::videoDataOut, this, &VideoDecoder::videoDataIn);
         connect(source_, &QObject::destroyed, this, &VideoDecoder::sourceDestroyed);
