@@ -4,6 +4,7 @@
 //           [--print-closes] [--grpc-port N] [--event-port N] [--event-host HOST:PORT]
 //           [--stall-handshake] [--handshake-delay-ms N]
 //           [--after-login HEX] [--close-after-login] [--crowd N] [--chatter-ms N]
+//           [--chat-flood N] [--chat-flood-rate N]
 // --demo brings the demo room to life (guests, a bot that joins, chats and
 // leaves, a guest who welcomes each joining participant in the chat, printing
 // "testsvc: demo greeted <user>"); --relay-port names the local relay that
@@ -12,7 +13,11 @@
 // participant's own camera and screen (without it they are announced
 // inactive); --print-closes prints each close frame an event stream receives;
 // --crowd adds N guests to the room ahead of anyone joining, for clients in a
-// large room; --chatter-ms has a demo guest write a chat line every N ms.
+// large room; --chatter-ms has a demo guest write a chat line every N ms;
+// --chat-flood (with --demo) has a demo guest write N lines at
+// --chat-flood-rate lines a second (450 unless given) once the first
+// participant has joined, printing "testsvc: chat flood started" and
+// "testsvc: chat flood sent N".
 // The rest script faults for process tests of a client: fixed ports (a
 // restarted testsvc comes back on the same ones), the event address RoomInfo
 // names, a TLS handshake that never completes or starts late, and raw bytes
@@ -43,6 +48,8 @@ int main(int argc, char** argv)
     int relayPort = 0;
     int crowd = 0;
     int chatterMs = 0;
+    int floodLines = 0;
+    int floodRate = 450;
     testsvc::EventServerOptions eventOptions;
     testsvc::EventFaults eventFaults;
     std::string eventHost;
@@ -62,6 +69,10 @@ int main(int argc, char** argv)
             crowd = std::max(0, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--chatter-ms") && i + 1 < argc) {
             chatterMs = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--chat-flood") && i + 1 < argc) {
+            ok = (floodLines = std::atoi(argv[++i])) > 0;
+        } else if (!std::strcmp(argv[i], "--chat-flood-rate") && i + 1 < argc) {
+            ok = (floodRate = std::atoi(argv[++i])) > 0;
         } else if (!std::strcmp(argv[i], "--print-closes")) {
             printCloses = true;
         } else if (!std::strcmp(argv[i], "--relay-port") && i + 1 < argc) {
@@ -91,7 +102,8 @@ int main(int argc, char** argv)
             "usage: %s [--min-version N] [--demo] [--demo-step-ms N] [--relay-port N] [--print-closes] [--grpc-port "
             "N]\n"
             "       [--event-port N] [--event-host HOST:PORT] [--stall-handshake] [--handshake-delay-ms N]\n"
-            "       [--after-login HEX] [--close-after-login] [--crowd N] [--chatter-ms N]\n",
+            "       [--after-login HEX] [--close-after-login] [--crowd N] [--chatter-ms N]\n"
+            "       [--chat-flood N] [--chat-flood-rate N]\n",
             argv[0]);
         return 2;
     }
@@ -119,6 +131,16 @@ int main(int argc, char** argv)
             std::printf("testsvc: demo screen %s\n", on ? "shared" : "stopped");
             std::fflush(stdout);
         });
+        // A test of a flooded client times its answers from these lines.
+        QObject::connect(&scenario, &testsvc::DemoScenario::chatFloodStarted, [] {
+            std::printf("testsvc: chat flood started\n");
+            std::fflush(stdout);
+        });
+        QObject::connect(&scenario, &testsvc::DemoScenario::chatFloodSent, [](int count) {
+            std::printf("testsvc: chat flood sent %d\n", count);
+            std::fflush(stdout);
+        });
+        scenario.armChatFlood(floodLines, floodRate);
         if (demo)
             scenario.start();
         if (demo && chatterMs > 0)

@@ -160,6 +160,25 @@ void DemoScenario::startChatter(int intervalMs)
     chatter_->start(intervalMs);
 }
 
+void DemoScenario::armChatFlood(int count, int perSecond)
+{
+    floodCount_ = count;
+    floodRate_ = std::max(1, perSecond);
+}
+
+void DemoScenario::floodTick()
+{
+    const qint64 due = std::min<qint64>(floodCount_, floodClock_.elapsed() * floodRate_ / 1000 + 1);
+    while (floodSent_ < due) {
+        ++floodSent_;
+        postChat("demo-dario", "Flood line " + std::to_string(floodSent_) + ", nothing to read here either.");
+    }
+    if (floodSent_ < floodCount_)
+        return;
+    flood_->stop();
+    emit chatFloodSent(floodSent_);
+}
+
 void DemoScenario::step()
 {
     EventSink* sink = state_.eventSink();
@@ -222,6 +241,18 @@ void DemoScenario::greet(const std::string& userId)
         return;
     postChat(kGreeterId, "Welcome to the demo room, " + who->displayName + "!");
     emit greeted(QString::fromStdString(userId));
+    if (floodCount_ > 0 && !flood_) {
+        flood_ = new QTimer(this);
+        // Ticks far shorter than a line's time, each sending what the clock
+        // says is due, so a loaded machine still sends at the asked pace.
+        flood_->setTimerType(Qt::PreciseTimer);
+        flood_->setInterval(std::clamp(500 / floodRate_, 1, 20));
+        connect(flood_, &QTimer::timeout, this, &DemoScenario::floodTick);
+        floodClock_.start();
+        flood_->start();
+        emit chatFloodStarted();
+        floodTick();
+    }
 }
 
 void DemoScenario::postChat(const std::string& senderId, const std::string& text)

@@ -13,6 +13,7 @@
 
 #include "testsvc/service_state.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -54,12 +55,20 @@ public:
     // One guest writes a numbered line into the chat every `intervalMs`, far
     // faster than the bot, to measure what a client keeps per message.
     void startChatter(int intervalMs);
+    // Once the first participant with a token has joined (and been greeted),
+    // a guest writes `count` numbered lines at `perSecond`, paced by the clock
+    // rather than by timer ticks: the flood a hostile participant or a broken
+    // service sends. Call before start().
+    void armChatFlood(int count, int perSecond);
 
 signals:
     // The greeter has welcomed this participant in the chat.
     void greeted(const QString& userId);
     // The sharing guest's screen went live (true) or ended.
     void screenShared(bool on);
+    // The flood's first line went out, and its last.
+    void chatFloodStarted();
+    void chatFloodSent(int count);
 
 private slots:
     void step();
@@ -68,11 +77,17 @@ private:
     void greet(const std::string& userId);
     void shareScreen(bool on);
     void postChat(const std::string& senderId, const std::string& text);
+    void floodTick();
 
     ServiceState& state_;
     QTimer* timer_;
     QTimer* chatter_ = nullptr;
     int chatLines_ = 0;
+    QTimer* flood_ = nullptr;
+    QElapsedTimer floodClock_;
+    int floodCount_ = 0;
+    int floodRate_ = 0;
+    int floodSent_ = 0;
     int moves_ = 0;
     bool botPresent_ = false;
     int relayPort_ = 0;
