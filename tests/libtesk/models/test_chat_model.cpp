@@ -68,12 +68,41 @@ private slots:
             << R"(<a href="https://ex.com/a?b=1&c=2#frag">https://ex.com/a?b=1&amp;c=2#frag</a>)";
         QTest::newRow("markup and line feeds") << "<b>x</b> & \"q\"\nline2"
                                                << "&lt;b&gt;x&lt;/b&gt; &amp; &quot;q&quot;<br/>line2";
-        QTest::newRow("user at host") << "a@b.com"
-                                      << R"(<a href="http://a@b.com">a@b.com</a>)";
+        QTest::newRow("bare address is a mail link")
+            << "write to user@host.example now"
+            << R"(write to <a href="mailto:user@host.example">user@host.example</a> now)";
+        QTest::newRow("bare address with a path is text") << "user@host.example/x?y=1"
+                                                          << "user@host.example/x?y=1";
+        QTest::newRow("bare address with a port is text") << "user@host.example:80"
+                                                          << "user@host.example:80";
         QTest::newRow("mail link opens as mail") << "write mailto:a@b.com now"
                                                  << R"(write <a href="mailto:a@b.com">mailto:a@b.com</a> now)";
         QTest::newRow("upper-case mail scheme") << "MAILTO:a@b.com?subject=x"
                                                 << R"(<a href="MAILTO:a@b.com?subject=x">MAILTO:a@b.com?subject=x</a>)";
+        QTest::newRow("mail link keeps address, subject and body")
+            << "mailto:a@b.com?subject=Hi&attach=/etc/passwd&body=see%20you&bcc=e@v.il&cc=x@y.z&to=q@r.s"
+            << R"(<a href="mailto:a@b.com?subject=Hi&body=see%20you">)"
+               R"(mailto:a@b.com?subject=Hi&amp;attach=/etc/passwd&amp;body=see%20you&amp;bcc=e@v.il&amp;cc=x@y.z&amp;to=q@r.s</a>)";
+        QTest::newRow("mail field names in any case")
+            << "mailto:a@b.com?SUBJECT=x&Attach=y&Body=z"
+            << R"(<a href="mailto:a@b.com?SUBJECT=x&Body=z">mailto:a@b.com?SUBJECT=x&amp;Attach=y&amp;Body=z</a>)";
+        QTest::newRow("mail link with nothing to keep") << "mailto:a@b.com?attach=x"
+                                                        << R"(<a href="mailto:a@b.com">mailto:a@b.com?attach=x</a>)";
+        QTest::newRow("mail link without its question mark")
+            << "mailto:a@b.com&attach=x"
+            << R"(<a href="mailto:a@b.com">mailto:a@b.com&amp;attach=x</a>)";
+        QTest::newRow("mail link loses port, path and fragment")
+            << "mailto:a@b.com:25/p?body=x#attach=y"
+            << R"(<a href="mailto:a@b.com?body=x">mailto:a@b.com:25/p?body=x#attach=y</a>)";
+        QTest::newRow("override and pop dropped")
+            << QString::fromUtf8("rtl: \u202Eevil.exe\u202C end") << "rtl: evil.exe end";
+        QTest::newRow("embeddings, isolates and marks dropped")
+            << QString::fromUtf8("a\u202Ab\u202Bc\u202Dd\u2066e\u2067f\u2068g\u2069h\u200Ei\u200Fj\u061Ck")
+            << "abcdefghijk";
+        QTest::newRow("right-to-left letters stay") << QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD \u0645")
+                                                    << QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD \u0645");
+        QTest::newRow("override inside a link")
+            << QString::fromUtf8("www.exa\u202Emple.com") << R"(<a href="http://www.example.com">www.example.com</a>)";
         QTest::newRow("script") << "<script>alert(1)</script>"
                                 << "&lt;script&gt;alert(1)&lt;/script&gt;";
         QTest::newRow("file link stays text") << "file://evil/x.exe"
@@ -116,6 +145,36 @@ private slots:
     {
         QFETCH(QString, text);
         QCOMPARE(finderMatches(text), regexMatches(text));
+    }
+
+    // Which alternative matched, and where the host ends: the link's target
+    // depends on both.
+    void finderKinds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("hostLength");
+        QTest::addColumn<int>("length");
+        QTest::newRow("scheme") << "http://u@h.de:8/p?q#f" << int(ChatLinkFinder::Kind::Scheme) << 13 << 21;
+        QTest::newRow("scheme without slashes") << "mailto:a@b.c?x=1" << int(ChatLinkFinder::Kind::Scheme) << 12 << 16;
+        QTest::newRow("www") << "www.x.org/p" << int(ChatLinkFinder::Kind::Www) << 9 << 11;
+        QTest::newRow("address") << "a;b@c.d" << int(ChatLinkFinder::Kind::Address) << 7 << 7;
+        QTest::newRow("address with a tail") << "a@c.d/x" << int(ChatLinkFinder::Kind::Address) << 5 << 7;
+        // The letters and the colon do not lead to a host: the user part does.
+        QTest::newRow("letters, colon, at") << "abc:@x" << int(ChatLinkFinder::Kind::Address) << 6 << 6;
+    }
+    void finderKinds()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, kind);
+        QFETCH(int, hostLength);
+        QFETCH(int, length);
+        const auto matches = ChatLinkFinder::find(text);
+        QCOMPARE(matches.size(), 1);
+        QCOMPARE(matches[0].start, 0);
+        QCOMPARE(int(matches[0].kind), kind);
+        QCOMPARE(matches[0].hostLength, hostLength);
+        QCOMPARE(matches[0].length, length);
     }
 
     void finderAgreesWithThePatternOnRandomText()

@@ -73,33 +73,34 @@ public:
 
     int size() const { return n_; }
 
-    // End of the match starting at i, or -1. Tries the alternatives in the
-    // pattern's order, each with its greedy choices first, exactly as a
-    // backtracking engine would; the first that reaches the host wins, since
-    // everything after the host is optional.
-    int matchAt(int i) const
+    // The match starting at i, if any (length 0 otherwise). Tries the
+    // alternatives in the pattern's order, each with its greedy choices
+    // first, exactly as a backtracking engine would; the first that reaches
+    // the host wins, since everything after the host is optional.
+    ChatLinkFinder::Match matchAt(int i) const
     {
+        using Kind = ChatLinkFinder::Kind;
         const int letters = letterEnd_[i];
         if (letters - i >= 3 && at(letters) == ':') {
             const int afterColon = letters + 1;
             if (at(afterColon) == '/' && at(afterColon + 1) == '/') {
                 const int h = userThenHost(afterColon + 2);
                 if (h >= 0)
-                    return tail(h);
+                    return match(i, h, Kind::Scheme);
             }
             const int h = userThenHost(afterColon);
             if (h >= 0)
-                return tail(h);
+                return match(i, h, Kind::Scheme);
         }
         if (at(i) == 'w' && at(i + 1) == 'w' && at(i + 2) == 'w' && at(i + 3) == '.') {
             const int h = host(i + 4);
             if (h >= 0)
-                return tail(h);
+                return match(i, h, Kind::Www);
         }
         const int h = userAtHost(i);
         if (h >= 0)
-            return tail(h);
-        return -1;
+            return match(i, h, Kind::Address);
+        return { i, 0, Kind::Scheme, 0 };
     }
 
 private:
@@ -125,6 +126,11 @@ private:
     {
         const int h = userAtHost(p);
         return h >= 0 ? h : host(p);
+    }
+
+    ChatLinkFinder::Match match(int start, int hostEnd, ChatLinkFinder::Kind kind) const
+    {
+        return { start, tail(hostEnd) - start, kind, hostEnd - start };
     }
 
     // Port, path, query and fragment: all optional and greedy, so they never
@@ -166,10 +172,10 @@ QVector<ChatLinkFinder::Match> ChatLinkFinder::find(const QString& text)
     QVector<Match> matches;
     const Scanner scanner(text);
     for (int i = 0; i < scanner.size();) {
-        const int end = scanner.matchAt(i);
-        if (end > i) {
-            matches.append({ i, end - i });
-            i = end;
+        const Match m = scanner.matchAt(i);
+        if (m.length > 0) {
+            matches.append(m);
+            i += m.length;
         } else {
             ++i;
         }

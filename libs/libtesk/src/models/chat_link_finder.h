@@ -18,9 +18,17 @@
 // of a few character runs, which are precomputed once for the whole text.
 class ChatLinkFinder {
 public:
+    // Which alternative of the pattern matched: a scheme and a colon first,
+    // "www." first, or a bare "user@host".
+    enum class Kind { Scheme, Www, Address };
+
     struct Match {
         int start;
         int length;
+        Kind kind;
+        // From the start to the end of the host: what follows (port, path,
+        // query, fragment) is the match's tail.
+        int hostLength;
     };
 
     static QVector<Match> find(const QString& text);

@@ -1,7 +1,10 @@
 #include "models/chat_msg.h"
 
 #include "models/chat_link_finder.h"
+#include "types/shown_text.h"
 #include "utils/qt_printers.h"
+
+#include <QStringList>
 
 #include <sstream>
 
@@ -45,6 +48,68 @@ bool isMailLink(const QStringRef& link)
     return link.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
 }
 
+// Field names are compared without case, as mail programs read them.
+bool isKeptMailField(const QStringRef& field)
+{
+    const QStringRef name = field.left(field.indexOf(QLatin1Char('=')));
+    return name.compare(QLatin1String("subject"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("body"), Qt::CaseInsensitive) == 0;
+}
+
+// A mail link hands its fields to the user's mail program, and some programs
+// attach a local file for "attach=" or copy the mail elsewhere for "bcc=".
+// From a chat, a mail link asks for a mail to its address with a subject and
+// a text, nothing more: the address as written (up to the end of its host),
+// then only the "subject" and "body" fields of the query.
+QString mailTarget(const QStringRef& link, int hostLength)
+{
+    QString target = link.left(hostLength).toString();
+    // Neither the port nor the path can hold a '?', and the query no '#'.
+    const int query = link.indexOf(QLatin1Char('?'), hostLength);
+    if (query < 0)
+        return target;
+    int end = link.indexOf(QLatin1Char('#'), query);
+    if (end < 0)
+        end = link.size();
+    QStringList kept;
+    for (const QStringRef& field : link.mid(query + 1, end - query - 1).split(QLatin1Char('&'))) {
+        if (isKeptMailField(field))
+            kept << field.toString();
+    }
+    if (!kept.isEmpty())
+        target += QLatin1Char('?') + kept.join(QLatin1Char('&'));
+    return target;
+}
+
+QString prefixed(QLatin1String prefix, const QStringRef& link)
+{
+    QString target = prefix;
+    target += link;
+    return target;
+}
+
+// What a link opens; a null string keeps it as text.
+QString linkTarget(const QStringRef& link, const ChatLinkFinder::Match& match)
+{
+    if (link.contains(QLatin1String("://")))
+        return startsWithWebScheme(link) ? link.toString() : QString();
+    switch (match.kind) {
+    case ChatLinkFinder::Kind::Scheme:
+        if (isMailLink(link))
+            return mailTarget(link, match.hostLength);
+        return prefixed(QLatin1String("http://"), link);
+    case ChatLinkFinder::Kind::Www:
+        return prefixed(QLatin1String("http://"), link);
+    case ChatLinkFinder::Kind::Address:
+        // As a web link, "user@host" would open the host with the user part
+        // as a login. It is a mail address, unless something follows the host.
+        if (match.hostLength == match.length)
+            return prefixed(QLatin1String("mailto:"), link);
+        return QString();
+    }
+    return QString();
+}
+
 } // namespace
 
 ChatMsg::ChatMsg(QString fromDisplayName, QString initials, ChatMsgInfo info, QObject* parent)
@@ -72,24 +137,23 @@ void ChatMsg::setLast(bool value)
     emit lastChanged();
 }
 
-QString ChatMsg::textToHtml(const QString& text)
+QString ChatMsg::textToHtml(const QString& received)
 {
+    const QString text = withoutDirectionControls(received);
     QString html;
     html.reserve(text.size() + text.size() / 8);
     int pos = 0;
     for (const ChatLinkFinder::Match& m : ChatLinkFinder::find(text)) {
         appendEscaped(html, text.midRef(pos, m.start - pos));
         const QStringRef link = text.midRef(m.start, m.length);
-        const bool hasScheme = link.contains(QLatin1String("://"));
-        if (hasScheme && !startsWithWebScheme(link)) {
+        const QString target = linkTarget(link, m);
+        if (target.isNull()) {
             appendEscaped(html, link);
         } else {
             // The link can hold no quote, angle bracket or space, so it cannot
             // leave the attribute.
             html += QLatin1String("<a href=\"");
-            if (!hasScheme && !isMailLink(link))
-                html += QLatin1String("http://");
-            html += link;
+            html += target;
             html += QLatin1String("\">");
             appendEscaped(html, link);
             html += QLatin1String("</a>");

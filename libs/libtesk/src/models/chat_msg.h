@@ -49,10 +49,13 @@ public:
     void setFirst(bool value);
     void setLast(bool value);
 
-    // The text HTML-escaped, line feeds as <br/>, links as anchors. Only web
-    // links become anchors: the messenger hands an activated link to the
-    // system, and a participant's file:// or smb:// link must not be one click
-    // away from being opened. Such matches stay plain text.
+    // The text HTML-escaped, line feeds as <br/>, links as anchors, without
+    // its direction controls (which would show "evil.exe" as "exe.live", as
+    // they would in a name). Web links open as written ("www." ones with
+    // "http://" before them); a bare "user@host" is a mail link; a mail link
+    // keeps its address, subject and body only. The messenger hands an
+    // activated link to the system, so a participant's file:// or smb:// link
+    // must not be one click away from being opened: such matches stay text.
     static QString textToHtml(const QString& text);
 
 signals:

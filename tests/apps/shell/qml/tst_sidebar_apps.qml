@@ -294,6 +294,10 @@ TestCase {
                 "tag": "right-to-left override",
                 "name": "Evil\u202Egnp.exe",
                 "line": "Evilgnp.exe"
+            }, {
+                "tag": "direction marks",
+                "name": "Evil\u200Fgnp\u200E.exe\u061C",
+                "line": "Evilgnp.exe"
             }];
     }
     function test_hostileNamesStayInTheirLabels(d) {
@@ -647,6 +651,26 @@ TestCase {
                 "text": "see www.x.org now",
                 "shown": "see www.x.org now",
                 "anchor": "http://www.x.org"
+            }, {
+                "tag": "right-to-left override",
+                "text": "rtl: \u202Eevil.exe\u202C end",
+                "shown": "rtl: evil.exe end",
+                "anchor": ""
+            }, {
+                "tag": "isolate and marks",
+                "text": "a \u2067b\u2069 \u200Fc\u200E\u061C",
+                "shown": "a b c",
+                "anchor": ""
+            }, {
+                "tag": "bare address",
+                "text": "write to user@host.example",
+                "shown": "write to user@host.example",
+                "anchor": "mailto:user@host.example"
+            }, {
+                "tag": "mail link with an attachment",
+                "text": "mailto:a@b.example?subject=hi&attach=/etc/passwd",
+                "shown": "mailto:a@b.example?subject=hi&attach=/etc/passwd",
+                "anchor": "mailto:a@b.example?subject=hi"
             }];
     }
     function test_chatRowsShowTextAsTextAndLinksAsLinks(d) {
