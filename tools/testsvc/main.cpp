@@ -4,7 +4,7 @@
 //           [--print-closes] [--grpc-port N] [--event-port N] [--event-host HOST:PORT]
 //           [--stall-handshake] [--handshake-delay-ms N]
 //           [--after-login HEX] [--close-after-login] [--crowd N] [--chatter-ms N]
-//           [--chat-flood N] [--chat-flood-rate N]
+//           [--chat-flood N] [--chat-flood-rate N] [--chat-flood-after-ms N]
 // --demo brings the demo room to life (guests, a bot that joins, chats and
 // leaves, a guest who welcomes each joining participant in the chat, printing
 // "testsvc: demo greeted <user>"); --relay-port names the local relay that
@@ -15,9 +15,10 @@
 // --crowd adds N guests to the room ahead of anyone joining, for clients in a
 // large room; --chatter-ms has a demo guest write a chat line every N ms;
 // --chat-flood (with --demo) has a demo guest write N lines at
-// --chat-flood-rate lines a second (450 unless given) once the first
-// participant has joined, printing "testsvc: chat flood started" and
-// "testsvc: chat flood sent N".
+// --chat-flood-rate lines a second (450 unless given), starting
+// --chat-flood-after-ms (0 unless given) after the first participant has
+// joined, printing "testsvc: chat flood started" and "testsvc: chat flood
+// sent N".
 // The rest script faults for process tests of a client: fixed ports (a
 // restarted testsvc comes back on the same ones), the event address RoomInfo
 // names, a TLS handshake that never completes or starts late, and raw bytes
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     int chatterMs = 0;
     int floodLines = 0;
     int floodRate = 450;
+    int floodAfterMs = 0;
     testsvc::EventServerOptions eventOptions;
     testsvc::EventFaults eventFaults;
     std::string eventHost;
@@ -73,6 +75,8 @@ int main(int argc, char** argv)
             ok = (floodLines = std::atoi(argv[++i])) > 0;
         } else if (!std::strcmp(argv[i], "--chat-flood-rate") && i + 1 < argc) {
             ok = (floodRate = std::atoi(argv[++i])) > 0;
+        } else if (!std::strcmp(argv[i], "--chat-flood-after-ms") && i + 1 < argc) {
+            ok = (floodAfterMs = std::atoi(argv[++i])) >= 0;
         } else if (!std::strcmp(argv[i], "--print-closes")) {
             printCloses = true;
         } else if (!std::strcmp(argv[i], "--relay-port") && i + 1 < argc) {
@@ -103,7 +107,7 @@ int main(int argc, char** argv)
             "N]\n"
             "       [--event-port N] [--event-host HOST:PORT] [--stall-handshake] [--handshake-delay-ms N]\n"
             "       [--after-login HEX] [--close-after-login] [--crowd N] [--chatter-ms N]\n"
-            "       [--chat-flood N] [--chat-flood-rate N]\n",
+            "       [--chat-flood N] [--chat-flood-rate N] [--chat-flood-after-ms N]\n",
             argv[0]);
         return 2;
     }
@@ -140,7 +144,7 @@ int main(int argc, char** argv)
             std::printf("testsvc: chat flood sent %d\n", count);
             std::fflush(stdout);
         });
-        scenario.armChatFlood(floodLines, floodRate);
+        scenario.armChatFlood(floodLines, floodRate, floodAfterMs);
         if (demo)
             scenario.start();
         if (demo && chatterMs > 0)

@@ -311,7 +311,7 @@ void App::wireSubsystems()
     connect(this, &App::serviceUrlChanged, &clientService_, &ClientService::setServiceUrl);
     connect(coreSetting("VoiceActivationLevel"), &Setting::valueChanged, audioDeviceManager_,
         &AudioDeviceManager::setVADVariant);
-    connect(&clientService_, &ClientService::newChatMsg, &chatModel_, &ChatModel::addChatMsg);
+    connect(&clientService_, &ClientService::newChatMsgs, &chatModel_, &ChatModel::addChatMsgs);
     connect(&clientService_, &ClientService::connectedChanged, &chatModel_, &ChatModel::clearMsgs);
     connect(&clientService_, &ClientService::shutdownCompleted, this, &App::checkedQuit);
     connect(&clientService_, &ClientService::errorCodeChanged, this, &App::checkServiceErrorCode);

@@ -711,6 +711,40 @@ private slots:
         verifyNoToken(user.logFiles());
     }
 
+    // A participant (or a broken service) floods the chat at about 450
+    // messages a second for 45 s. The client takes the flood in step: a
+    // SIGTERM a second after the last message ends it within seconds, and
+    // the chat keeps only its newest messages.
+    void floodedChatStillEndsOnSigterm()
+    {
+        Service svc({ "--demo", "--demo-step-ms", "600000", "--chat-flood", "20000", "--chat-flood-rate", "450" });
+        QVERIFY(svc.port() > 0);
+        User user;
+        auto client = user.start(svc.link("room-1"));
+        QVERIFY(waitConnected(*client, 1));
+        QVERIFY(svc.proc().waitFor("testsvc: chat flood started", 1, 30000));
+        // Both outputs are read while waiting, so neither process blocks on a full pipe.
+        QElapsedTimer flood;
+        flood.start();
+        while (!svc.proc().out().contains("testsvc: chat flood sent 20000") && flood.elapsed() < 120000)
+            QTest::qWait(100);
+        QVERIFY2(svc.proc().out().contains("testsvc: chat flood sent 20000"), svc.proc().out().right(2000).constData());
+        QTest::qWait(1000);
+
+        client->signal(SIGTERM);
+        QElapsedTimer ending;
+        ending.start();
+        QVERIFY2(client->finish(10000),
+            qPrintable(QStringLiteral("still running %1 ms after SIGTERM; output ends:\n%2")
+                           .arg(ending.elapsed())
+                           .arg(QString::fromUtf8(client->out().right(3000)))));
+        QCOMPARE(client->exitCode(), 0);
+        qInfo("ended %lld ms after SIGTERM", ending.elapsed());
+        QVERIFY(svc.proc().waitFor("testsvc: close frame user=alice reason=3"));
+        // The flood reached the chat, which dropped its oldest messages.
+        QCOMPARE(linesWith(*client, "chat keeps its newest messages", "limit=5000"), 1);
+    }
+
     void reconnectsAfterTheServiceWasStopped()
     {
         Service svc;

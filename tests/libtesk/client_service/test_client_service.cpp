@@ -5,6 +5,7 @@
 
 #include "clientService/clientService.pb.h"
 #include "common/chat.pb.h"
+#include "models/chat_model.h"
 #include "models/meeting_room.h"
 #include "models/meeting_room_model.h"
 #include "models/user.h"
@@ -17,6 +18,7 @@
 #include <grpc/support/log.h>
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -327,7 +329,9 @@ private slots:
         c.service->setEnabled(true);
         QTRY_VERIFY_WITH_TIMEOUT(c.service->self(), 8000);
         QSignalSpy status(c.service.get(), &ClientService::sendChatStatus);
-        QSignalSpy received(c.service.get(), &ClientService::newChatMsg);
+        QList<ChatMsgInfo> received;
+        connect(c.service.get(), &ClientService::newChatMsgs, this,
+            [&received](const QList<ChatMsgInfo>& msgs) { received += msgs; });
 
         QVERIFY(c.service->sendChat("hello room"));
         QTRY_COMPARE(status.count(), 1);
@@ -340,8 +344,8 @@ private slots:
         QCOMPARE(req.chatmessage().receiver(0), std::string("room-1"));
         QCOMPARE(req.chatmessage().text(), std::string("hello room"));
         // The service hands every message to the whole room, us included.
-        QTRY_COMPARE(received.count(), 1);
-        QCOMPARE(received.at(0).at(0).value<ChatMsgInfo>().text, QString("hello room"));
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received.at(0).text, QString("hello room"));
 
         common::ChatMessage other;
         other.set_id("m-2");
@@ -349,10 +353,75 @@ private slots:
         other.add_receiver("room-1");
         other.set_text("hi alice");
         svc->events().chat("room-1", other.SerializeAsString());
-        QTRY_COMPARE(received.count(), 2);
-        const ChatMsgInfo info = received.at(1).at(0).value<ChatMsgInfo>();
+        QTRY_COMPARE(received.size(), 2);
+        const ChatMsgInfo info = received.at(1);
         QCOMPARE(info.sender, QString("guest"));
         QCOMPARE(info.text, QString("hi alice"));
+    }
+
+    // While the main thread is busy, messages gather; they go on as one list
+    // in their order once it is free, however many reads they came in.
+    void chatGatheredWhileBusyGoesOnAsOneList()
+    {
+        Client c;
+        c.service->setServiceUrl(QUrl(link(svc->grpcPort(), "room-1")));
+        c.service->setEnabled(true);
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->state(), ClientService::Connected, 8000);
+        QSignalSpy lists(c.service.get(), &ClientService::newChatMsgs);
+        for (int i = 0; i < 300; ++i) {
+            common::ChatMessage msg;
+            msg.set_id("flood-" + std::to_string(i));
+            msg.set_sender("guest");
+            msg.set_text(std::to_string(i));
+            svc->events().chat("room-1", msg.SerializeAsString());
+            // Spread over many reads of the event stream.
+            if (i % 30 == 29)
+                QThread::msleep(20);
+        }
+        QThread::msleep(1000);
+        QTRY_VERIFY(!lists.isEmpty());
+        QTest::qWait(200);
+        QList<ChatMsgInfo> received;
+        for (const auto& args : lists)
+            received += args.at(0).value<QList<ChatMsgInfo>>();
+        QCOMPARE(received.size(), 300);
+        for (int i = 0; i < 300; ++i)
+            QCOMPARE(received.at(i).text, QString::number(i));
+        // One list, or a few where a loaded machine held a read back past
+        // the busy second; never one per read.
+        QVERIFY2(lists.size() <= 3, qPrintable(QString::number(lists.size())));
+    }
+
+    // Messages gathered before the connection ended never reach the chat
+    // that the end emptied.
+    void chatOfAnEndedConnectionStaysOut()
+    {
+        Client c;
+        ChatModel chat(&c.users);
+        connect(c.service.get(), &ClientService::newChatMsgs, &chat, &ChatModel::addChatMsgs);
+        connect(c.service.get(), &ClientService::connectedChanged, &chat, &ChatModel::clearMsgs);
+        c.service->setServiceUrl(QUrl(link(svc->grpcPort(), "room-1")));
+        c.service->setEnabled(true);
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->state(), ClientService::Connected, 8000);
+        for (int i = 0; i < 20; ++i) {
+            common::ChatMessage msg;
+            msg.set_id("old-" + std::to_string(i));
+            msg.set_sender("guest");
+            msg.set_text("before the drop");
+            svc->events().chat("room-1", msg.SerializeAsString());
+        }
+        // The messages and then the end of the connection queue up behind the busy main thread.
+        QThread::msleep(500);
+        svc->events().dropAll();
+        QThread::msleep(500);
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->state(), ClientService::Connecting, 5000);
+        QTest::qWait(200);
+        QCOMPARE(chat.rowCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->state(), ClientService::Connected, 8000);
+        QTest::qWait(200);
+        QCOMPARE(chat.rowCount(), 0);
+        chat.clearMsgs();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void permissionChange()

@@ -285,6 +285,88 @@ private slots:
         QCOMPARE(log.count("chat message already exists in ChatModel"), 2);
     }
 
+    // What arrived together is one insertion: one block of rows, one
+    // sizeChanged, duplicates (of a row or within the block) dropped.
+    void aBatchIsOneInsertion()
+    {
+        LogCapture& log = LogCapture::start(flog::level::warning);
+        UserModel users;
+        ChatModel model(&users);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.addChatMsg(message(QStringLiteral("m0"), QStringLiteral("u1")));
+        QSignalSpy size(&model, &ChatModel::sizeChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QList<ChatMsgInfo> batch;
+        for (int i = 1; i <= 100; ++i)
+            batch << message(QStringLiteral("m%1").arg(i), QStringLiteral("u1"));
+        batch.insert(50, message(QStringLiteral("m0"), QStringLiteral("u1"), QStringLiteral("again")));
+        batch << message(QStringLiteral("m7"), QStringLiteral("u1"), QStringLiteral("twice"));
+        model.addChatMsgs(batch);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 1);
+        QCOMPARE(inserted.at(0).at(2).toInt(), 100);
+        QCOMPARE(size.count(), 1);
+        QCOMPARE(model.rowCount(), 101);
+        for (int r = 0; r <= 100; ++r)
+            QCOMPARE(row(model, r)->id(), QStringLiteral("m%1").arg(r));
+        QCOMPARE(row(model, 7)->text(), QStringLiteral("hi"));
+        QCOMPARE(log.count("chat message already exists in ChatModel"), 2);
+
+        // A batch of duplicates only changes nothing.
+        model.addChatMsgs({ message(QStringLiteral("m1"), QStringLiteral("u1")) });
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(size.count(), 1);
+    }
+
+    // The chat keeps its newest kMaxMsgs messages, however they arrive; the
+    // oldest go as one block, their objects released.
+    void boundKeepsTheNewest_data()
+    {
+        QTest::addColumn<QList<int>>("batches");
+        const int max = ChatModel::kMaxMsgs;
+        QTest::newRow("one at a time past the bound") << QList<int> { max - 2, 1, 1, 1, 1, 1 };
+        QTest::newRow("a batch past the bound") << QList<int> { max - 2, 5 };
+        QTest::newRow("one batch larger than the bound") << QList<int> { 7, max + 10 };
+    }
+    void boundKeepsTheNewest()
+    {
+        QFETCH(QList<int>, batches);
+        LogCapture& log = LogCapture::start(flog::level::info);
+        UserModel users;
+        ChatModel model(&users);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        int sent = 0;
+        QPointer<ChatMsg> oldest;
+        for (const int n : batches) {
+            QList<ChatMsgInfo> batch;
+            for (int i = 0; i < n; ++i)
+                batch << message(QStringLiteral("m%1").arg(sent++), QStringLiteral("u1"));
+            model.addChatMsgs(batch);
+            if (!oldest)
+                oldest = row(model, 0);
+        }
+        QCOMPARE(model.rowCount(), ChatModel::kMaxMsgs);
+        QCOMPARE(model.size(), ChatModel::kMaxMsgs);
+        QCOMPARE(row(model, 0)->id(), QStringLiteral("m%1").arg(sent - ChatModel::kMaxMsgs));
+        QCOMPARE(row(model, ChatModel::kMaxMsgs - 1)->id(), QStringLiteral("m%1").arg(sent - 1));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!oldest);
+        QCOMPARE(log.count("chat keeps its newest messages, dropping the oldest"), 1);
+        // A message dropped long ago is no duplicate any more; the oldest goes for it.
+        model.addChatMsg(message(QStringLiteral("m0"), QStringLiteral("u1")));
+        QCOMPARE(model.rowCount(), ChatModel::kMaxMsgs);
+        QCOMPARE(row(model, ChatModel::kMaxMsgs - 1)->id(), QStringLiteral("m0"));
+
+        // Emptied, the chat logs its next first drop again.
+        model.clearMsgs();
+        QList<ChatMsgInfo> refill;
+        for (int i = 0; i <= ChatModel::kMaxMsgs; ++i)
+            refill << message(QStringLiteral("n%1").arg(i), QStringLiteral("u1"));
+        model.addChatMsgs(refill);
+        QCOMPARE(model.rowCount(), ChatModel::kMaxMsgs);
+        QCOMPARE(log.count("chat keeps its newest messages, dropping the oldest"), 2);
+    }
+
     void clearing()
     {
         UserModel users;

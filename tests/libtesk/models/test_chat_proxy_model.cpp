@@ -56,42 +56,108 @@ private slots:
 
     void init() { log = &LogCapture::start(flog::level::warning); }
 
+    // Each case twice: the messages arriving one by one, and together as one
+    // insertion.
     void grouping_data()
     {
         QTest::addColumn<QString>("arrivals");
         QTest::addColumn<QString>("flags");
-        QTest::newRow("a new run after more than five minutes") << "A 10:00:00.000,A 10:04:00.000,A 10:09:01.000"
-                                                                << "TF,FT,TT";
-        QTest::newRow("one run") << "A 10:00:00.000,A 10:04:00.000,A 10:09:00.000"
-                                 << "TF,FF,FT";
-        QTest::newRow("exactly five minutes") << "A 10:00:00.000,A 10:05:00.000"
-                                              << "TF,FT";
-        QTest::newRow("one millisecond more") << "A 10:00:00.000,A 10:05:00.001"
-                                              << "TT,TT";
-        QTest::newRow("different senders") << "A 10:00:00.000,B 10:00:01.000"
-                                           << "TT,TT";
-        QTest::newRow("another sender between a run") << "A 10:00:00.000,A 10:02:00.000,B 10:01:00.000"
-                                                      << "TT,TT,TT";
-        QTest::newRow("older message arriving late") << "A 10:04:00.000,A 10:00:00.000"
-                                                     << "FT,TF";
-        QTest::newRow("runs of two senders")
-            << "A 10:00:00.000,A 10:00:30.000,B 10:01:00.000,B 10:01:30.000,A 10:02:00.000"
-            << "TF,FT,TF,FT,TT";
+        QTest::addColumn<bool>("together");
+        const QList<QPair<const char*, QPair<QString, QString>>> cases {
+            { "a new run after more than five minutes",
+                { "A 10:00:00.000,A 10:04:00.000,A 10:09:01.000", "TF,FT,TT" } },
+            { "one run", { "A 10:00:00.000,A 10:04:00.000,A 10:09:00.000", "TF,FF,FT" } },
+            { "exactly five minutes", { "A 10:00:00.000,A 10:05:00.000", "TF,FT" } },
+            { "one millisecond more", { "A 10:00:00.000,A 10:05:00.001", "TT,TT" } },
+            { "different senders", { "A 10:00:00.000,B 10:00:01.000", "TT,TT" } },
+            { "another sender between a run", { "A 10:00:00.000,A 10:02:00.000,B 10:01:00.000", "TT,TT,TT" } },
+            { "older message arriving late", { "A 10:04:00.000,A 10:00:00.000", "FT,TF" } },
+            { "runs of two senders",
+                { "A 10:00:00.000,A 10:00:30.000,B 10:01:00.000,B 10:01:30.000,A 10:02:00.000", "TF,FT,TF,FT,TT" } },
+        };
+        for (const auto& c : cases) {
+            QTest::addRow("%s, one by one", c.first) << c.second.first << c.second.second << false;
+            QTest::addRow("%s, together", c.first) << c.second.first << c.second.second << true;
+        }
     }
 
     void grouping()
     {
         QFETCH(QString, arrivals);
         QFETCH(QString, flags);
+        QFETCH(bool, together);
         ChatModel chat(nullptr);
         ChatProxyModel proxy;
         QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
         proxy.setSourceModel(&chat);
-        for (const ChatMsgInfo& info : script(arrivals))
-            chat.addChatMsg(info);
+        if (together) {
+            chat.addChatMsgs(script(arrivals));
+        } else {
+            for (const ChatMsgInfo& info : script(arrivals))
+                chat.addChatMsg(info);
+        }
         QCOMPARE(flagsByArrival(proxy), flags);
         QCOMPARE(proxy.size(), arrivals.count(QLatin1Char(',')) + 1);
         QVERIFY(log->records().empty());
+    }
+
+    // A block of messages newer than the shown ones enters the view as one
+    // block of rows at the top, grouped with the run it continues.
+    void newerBlockIsOneInsertion()
+    {
+        ChatModel chat(nullptr);
+        ChatProxyModel proxy;
+        QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        proxy.setSourceModel(&chat);
+        chat.addChatMsgs(script(QStringLiteral("A 10:00:00.000,A 10:00:01.000")));
+        QSignalSpy inserted(&proxy, &QAbstractItemModel::rowsInserted);
+        QSignalSpy size(&proxy, &ChatProxyModel::sizeChanged);
+        QList<ChatMsgInfo> block;
+        for (int i = 0; i < 500; ++i) {
+            block << ChatMsgInfo(QStringLiteral("b%1").arg(i), i < 250 ? QStringLiteral("A") : QStringLiteral("B"),
+                QStringLiteral("hello"), QDateTime(QDate(2026, 3, 2), QTime(10, 1), Qt::UTC).addMSecs(i), {});
+        }
+        chat.addChatMsgs(block);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 0);
+        QCOMPARE(inserted.at(0).at(2).toInt(), 499);
+        QCOMPARE(size.count(), 1);
+        QString shown;
+        for (int row = proxy.rowCount() - 1; row >= 0; --row) {
+            auto* msg = qvariant_cast<ChatMsg*>(proxy.data(proxy.index(row, 0)));
+            if (msg->first())
+                shown += QLatin1Char('[') + msg->fromUserId();
+            if (msg->last())
+                shown += QLatin1Char(']');
+        }
+        // Oldest first: one run of A (the two shown and 250 new), one of B.
+        QCOMPARE(shown, QStringLiteral("[A][B]"));
+    }
+
+    // At the chat's bound the oldest messages go; the oldest left opens its run.
+    void droppingTheOldestRegroups()
+    {
+        ChatModel chat(nullptr);
+        ChatProxyModel proxy;
+        proxy.setSourceModel(&chat);
+        QList<ChatMsgInfo> full;
+        for (int i = 0; i < ChatModel::kMaxMsgs; ++i) {
+            full << ChatMsgInfo(QString::number(i), QStringLiteral("A"), QStringLiteral("hello"),
+                QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC).addMSecs(i), {});
+        }
+        chat.addChatMsgs(full);
+        auto* oldestLeft = qvariant_cast<ChatMsg*>(proxy.data(proxy.index(proxy.rowCount() - 3, 0)));
+        QVERIFY(!oldestLeft->first());
+        QSignalSpy removed(&proxy, &QAbstractItemModel::rowsRemoved);
+        chat.addChatMsgs({ ChatMsgInfo(QStringLiteral("new1"), QStringLiteral("A"), QStringLiteral("hello"),
+                               QDateTime(QDate(2026, 3, 2), QTime(10, 1), Qt::UTC), {}),
+            ChatMsgInfo(QStringLiteral("new2"), QStringLiteral("A"), QStringLiteral("hello"),
+                QDateTime(QDate(2026, 3, 2), QTime(10, 1), Qt::UTC), {}) });
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(proxy.rowCount(), ChatModel::kMaxMsgs);
+        QCOMPARE(qvariant_cast<ChatMsg*>(proxy.data(proxy.index(proxy.rowCount() - 1, 0))), oldestLeft);
+        QVERIFY(oldestLeft->first());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void newestFirst()

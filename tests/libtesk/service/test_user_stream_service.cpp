@@ -61,9 +61,12 @@ public:
             streams << st;
         });
         connect(s, &UserStreamService::userLeft, this, [this](QString id) { events << "left:" + id; });
-        connect(s, &UserStreamService::newChatMsg, this, [this](ChatMsgInfo m) {
-            events << "chat:" + m.text;
-            chats << m;
+        connect(s, &UserStreamService::newChatMsgs, this, [this](QList<ChatMsgInfo> ms) {
+            QStringList texts;
+            for (const ChatMsgInfo& m : ms)
+                texts << m.text;
+            events << "chat:" + texts.join('+');
+            chats << ms;
         });
     }
     int count(const QString& e) const { return events.count(e); }
@@ -192,6 +195,7 @@ private slots:
         // Chat reaches every connection of the room, sender included.
         callChatSend(channel, "alice-token", "room-1", "alice", "hello room");
         QTRY_COMPARE(observer->chats.size(), 1);
+        QCOMPARE(observer->count("chat:hello room"), 1);
         QCOMPARE(observer->chats[0].sender, QString("alice"));
         QCOMPARE(observer->chats[0].receivers, QStringList { "room-1" });
         QVERIFY(!observer->chats[0].id.isEmpty());
@@ -469,6 +473,34 @@ private slots:
         // The socket's own end re-arms the timer even after a fatal status;
         // ending the service is its owner's call.
         QTRY_VERIFY_WITH_TIMEOUT(service->state().requests("RoomInfo").size() >= 2, 3000);
+    }
+
+    // Chat messages of one read go out together, yet in their place among
+    // the stream's other news: before a departure that followed them, and
+    // before the error that ends the connection.
+    void chatOfOneReadGoesTogetherInOrder()
+    {
+        serve();
+        const auto chat = [](const char* text) {
+            clientService::TCPServerEvent ev;
+            ev.mutable_replyinfo()->set_statuscode(common::OK);
+            ev.mutable_chatmessage()->set_id(text);
+            ev.mutable_chatmessage()->set_sender("demo-carla");
+            ev.mutable_chatmessage()->set_text(text);
+            return frame(ev);
+        };
+        clientService::TCPServerEvent leave;
+        leave.mutable_replyinfo()->set_statuscode(common::USER_LEAVE);
+        leave.mutable_userstreamreply()->set_userid("guest");
+        testsvc::EventFaults f;
+        f.afterLogin = chat("c1") + chat("c2") + chat("c3") + frame(leave) + chat("c4") + frame(status(1030));
+        service->events().setFaults(f);
+        start();
+        QTRY_VERIFY(observer->count("status:0") == 1);
+        const int from = int(observer->events.indexOf("chat:c1+c2+c3"));
+        QVERIFY2(from >= 0, qPrintable(observer->events.join(' ')));
+        QCOMPARE(observer->events.mid(from, 5),
+            QStringList({ "chat:c1+c2+c3", "left:guest", "chat:c4", "error:6", "status:0" }));
     }
 
     // RoomInfo refusals: the fatal ones stop the retries.

@@ -299,12 +299,48 @@ private slots:
                     .hasMatch());
     }
 
+    // The flood starts with the first join (here after a delay), numbered
+    // lines paced by the clock, not sent in one go; the program says when it
+    // began and ended.
+    void chatFloodAtItsPace()
+    {
+        Program p({ "--demo", "--chat-flood", "900", "--chat-flood-rate", "450", "--chat-flood-after-ms", "300" });
+        auto socket = eventSocket(p.eventPort());
+        QTRY_VERIFY(socket->isEncrypted());
+        logIn(*socket, "alice-token");
+        QByteArray received;
+        QList<qint64> times;
+        int expected = 1;
+        QElapsedTimer waited;
+        waited.start();
+        while (times.size() < 900 && waited.elapsed() < 20000) {
+            socket->waitForReadyRead(100);
+            received += socket->readAll();
+            clientService::TCPServerEvent event;
+            while (utils::extractMsg(received, event)) {
+                if (!event.has_chatmessage() || event.chatmessage().sender() != "demo-dario")
+                    continue;
+                QCOMPARE(QString::fromStdString(event.chatmessage().text()),
+                    QStringLiteral("Flood line %1, nothing to read here either.").arg(expected++));
+                times << waited.elapsed();
+            }
+        }
+        QCOMPARE(times.size(), 900);
+        // 900 lines at 450 a second take two seconds, less the first tick.
+        const qint64 span = times.last() - times.first();
+        QVERIFY2(span >= 1500 && span < 10000, qPrintable(QString::number(span)));
+        QVERIFY(p.match(QStringLiteral("testsvc: chat flood started\\n(.|\\n)*testsvc: chat flood sent 900\\n"))
+                    .hasMatch());
+    }
+
     void refusesBadArguments_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("port out of range") << QStringList { "--grpc-port", "70000" };
         QTest::newRow("no hex") << QStringList { "--after-login", "xyz" };
         QTest::newRow("unknown") << QStringList { "--frobnicate" };
+        QTest::newRow("empty flood") << QStringList { "--chat-flood", "0" };
+        QTest::newRow("flood without a rate") << QStringList { "--chat-flood", "5", "--chat-flood-rate", "x" };
     }
     void refusesBadArguments()
     {

@@ -3,6 +3,7 @@
 #include "flog/flog.h"
 #include "models/user_model.h"
 
+#include <QHash>
 #include <QQmlEngine>
 
 ChatModel::ChatModel(UserModel* userModel, QObject* parent)
@@ -28,29 +29,68 @@ QVariant ChatModel::data(const QModelIndex& index, int role) const
     return itemData(msgs_, index, role);
 }
 
-void ChatModel::addChatMsg(ChatMsgInfo chatMsgInfo)
+ChatMsg* ChatModel::makeMsg(ChatMsgInfo info) const
 {
     // The name is taken once: a sender who joins later keeps showing as its id
     // on earlier messages.
-    QString name = chatMsgInfo.sender;
+    QString name = info.sender;
     QString initials;
-    if (const User* sender = userModel_ ? userModel_->getUserById(chatMsgInfo.sender) : nullptr) {
+    if (const User* sender = userModel_ ? userModel_->getUserById(info.sender) : nullptr) {
         name = sender->name();
         initials = sender->initials();
     }
-    const QString id = chatMsgInfo.id;
-    auto* msg = new ChatMsg(std::move(name), std::move(initials), std::move(chatMsgInfo));
-    if (ChatMsg* existing = msgs_.get(id)) {
-        FLOG_WARNING << "chat message already exists in ChatModel" << flog::make_field("obj", *this)
-                     << flog::make_field("existingMsg", existing) << flog::make_field("newMsg", msg);
-        delete msg;
+    return new ChatMsg(std::move(name), std::move(initials), std::move(info));
+}
+
+void ChatModel::noteDropping()
+{
+    if (dropping_)
         return;
+    dropping_ = true;
+    FLOG_INFO << "chat keeps its newest messages, dropping the oldest" << flog::make_field("obj", *this)
+              << flog::make_field("limit", kMaxMsgs);
+}
+
+void ChatModel::addChatMsg(ChatMsgInfo chatMsgInfo)
+{
+    addChatMsgs({ std::move(chatMsgInfo) });
+}
+
+void ChatModel::addChatMsgs(QList<ChatMsgInfo> chatMsgInfos)
+{
+    // Only the newest kMaxMsgs could stay: older ones are never made.
+    if (chatMsgInfos.size() > kMaxMsgs) {
+        chatMsgInfos.erase(chatMsgInfos.begin(), chatMsgInfos.end() - kMaxMsgs);
+        noteDropping();
     }
-    QQmlEngine::setObjectOwnership(msg, QQmlEngine::CppOwnership);
-    if (!msgs_.add(id, msg)) {
-        delete msg;
+    QList<QPair<QString, ChatMsg*>> fresh;
+    QHash<QString, ChatMsg*> freshById;
+    for (ChatMsgInfo& info : chatMsgInfos) {
+        const QString id = info.id;
+        ChatMsg* msg = makeMsg(std::move(info));
+        ChatMsg* existing = msgs_.get(id);
+        if (!existing)
+            existing = freshById.value(id, nullptr);
+        if (existing) {
+            FLOG_WARNING << "chat message already exists in ChatModel" << flog::make_field("obj", *this)
+                         << flog::make_field("existingMsg", existing) << flog::make_field("newMsg", msg);
+            delete msg;
+            continue;
+        }
+        QQmlEngine::setObjectOwnership(msg, QQmlEngine::CppOwnership);
+        fresh.append({ id, msg });
+        freshById.insert(id, msg);
+    }
+    if (fresh.isEmpty())
         return;
+    // The oldest go first, so the model never holds more than the bound.
+    const int excess = msgs_.size() + fresh.size() - kMaxMsgs;
+    if (excess > 0) {
+        noteDropping();
+        for (ChatMsg* old : msgs_.takeFirst(excess))
+            old->deleteLater();
     }
+    msgs_.addAll(fresh);
     emit sizeChanged();
 }
 
@@ -58,5 +98,6 @@ void ChatModel::clearMsgs()
 {
     for (ChatMsg* msg : msgs_.takeAll())
         msg->deleteLater();
+    dropping_ = false;
     emit sizeChanged();
 }

@@ -5,6 +5,7 @@
 #include "models/item_model_base.h"
 #include "types/chat_msg_info.h"
 
+#include <QList>
 #include <QPointer>
 
 #include <ostream>
@@ -12,13 +13,16 @@
 class UserModel;
 
 // The chat of the current connection, one row per message id in order of
-// arrival. Every change of the connection state empties it. Lives on the main
-// thread; messages arrive queued from the event-stream thread.
+// arrival, at most kMaxMsgs of them: past that the oldest go. Every change of
+// the connection state empties it. Lives on the main thread; messages arrive
+// queued from the event-stream thread, as many at once as came together.
 class ChatModel : public ItemModelBase {
     Q_OBJECT
     Q_PROPERTY(int size READ size NOTIFY sizeChanged)
 
 public:
+    static constexpr int kMaxMsgs = kMaxChatMsgs;
+
     ChatModel(UserModel* userModel, QObject* parent = nullptr);
     ~ChatModel() override;
 
@@ -32,9 +36,19 @@ signals:
 
 public slots:
     void addChatMsg(ChatMsgInfo chatMsgInfo);
+    // The messages in order of arrival, as one insertion of rows (and, past
+    // the bound, one removal of the oldest) with one sizeChanged.
+    void addChatMsgs(QList<ChatMsgInfo> chatMsgInfos);
     void clearMsgs();
 
 private:
+    ChatMsg* makeMsg(ChatMsgInfo info) const;
+    // Logs the first drop since the chat was last emptied.
+    void noteDropping();
+
     QPointer<UserModel> userModel_;
     ItemList<ChatMsg> msgs_;
+    // Whether this chat has dropped messages since it was last emptied: the
+    // first drop is logged.
+    bool dropping_ = false;
 };

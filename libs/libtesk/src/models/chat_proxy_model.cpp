@@ -75,22 +75,20 @@ ChatMsg* ChatProxyModel::msgAt(int row) const
     return qobject_cast<ChatMsg*>(qvariant_cast<QObject*>(data(index(row, 0), Qt::DisplayRole)));
 }
 
-// The chat model inserts one row at a time, so only the first inserted row is
-// regrouped with its two neighbours.
+// The chat model inserts what arrived together as one block of rows, which
+// the sort keeps together when the messages are newer than the shown ones:
+// every inserted row is regrouped with its neighbours, each pair once.
 void ChatProxyModel::onRowsInserted(const QModelIndex&, int first, int last)
 {
-    ChatMsg* inserted = msgAt(first);
-    ChatMsg* older = msgAt(last + 1);
-    ChatMsg* newer = msgAt(first - 1);
-    const bool withOlder = grouped(older, inserted);
-    const bool withNewer = grouped(inserted, newer);
-    if (older)
-        older->setLast(!withOlder);
-    if (newer)
-        newer->setFirst(!withNewer);
-    if (inserted) {
-        inserted->setFirst(!withOlder);
-        inserted->setLast(!withNewer);
+    for (int row = first - 1; row <= last; ++row) {
+        // Row 0 is the newest: the older message is the one below.
+        ChatMsg* newer = msgAt(row);
+        ChatMsg* older = msgAt(row + 1);
+        const bool joined = grouped(older, newer);
+        if (newer)
+            newer->setFirst(!joined);
+        if (older)
+            older->setLast(!joined);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 
 // The rows of an ItemModelBase: objects in order of arrival, and the same
@@ -33,6 +34,46 @@ public:
         rows_.insert(object, row);
         model_->endInsertRows();
         return true;
+    }
+
+    // Appends the objects, in order, as new last rows under one insertion
+    // notification. The ids must be new and differ from one another.
+    void addAll(const QList<QPair<QString, T*>>& items)
+    {
+        if (items.isEmpty())
+            return;
+        const int first = list_.size();
+        model_->beginInsertRows(QModelIndex(), first, first + items.size() - 1);
+        for (const auto& item : items) {
+            Q_ASSERT(!map_.contains(item.first));
+            rows_.insert(item.second, list_.size());
+            list_.append(item.second);
+            map_.insert(item.first, item.second);
+        }
+        model_->endInsertRows();
+    }
+
+    // The first `count` objects (fewer when there are fewer rows), in row
+    // order, under one removal notification.
+    QList<T*> takeFirst(int count)
+    {
+        count = qMin(count, list_.size());
+        if (count <= 0)
+            return {};
+        model_->beginRemoveRows(QModelIndex(), 0, count - 1);
+        const QList<T*> taken = list_.mid(0, count);
+        list_.erase(list_.begin(), list_.begin() + count);
+        for (auto it = map_.begin(); it != map_.end();) {
+            if (rows_.value(it.value(), count) < count)
+                it = map_.erase(it);
+            else
+                ++it;
+        }
+        rows_.clear();
+        for (int i = 0; i < list_.size(); ++i)
+            rows_.insert(list_.at(i), i);
+        model_->endRemoveRows();
+        return taken;
     }
 
     // The removed object, or null when the id is unknown.

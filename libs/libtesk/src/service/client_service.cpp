@@ -17,6 +17,7 @@
 #include "utils/masking.h"
 
 #include <QHostAddress>
+#include <QMetaObject>
 #include <QQmlEngine>
 
 #include <grpc/grpc.h>
@@ -25,6 +26,8 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
+
+#include <utility>
 
 namespace {
 
@@ -262,7 +265,7 @@ QObject* ClientService::createUserServiceObject()
     connect(service, &UserStreamService::serviceError, this, &ClientService::userServiceError);
     connect(service, &UserStreamService::userUpdate, this, &ClientService::handleUserUpdate);
     connect(service, &UserStreamService::userLeft, this, &ClientService::handleUserLeft);
-    connect(service, &UserStreamService::newChatMsg, this, &ClientService::handleNewChatMsg);
+    connect(service, &UserStreamService::newChatMsgs, this, &ClientService::handleNewChatMsgs);
     setState(Connecting);
     return service;
 }
@@ -290,10 +293,35 @@ void ClientService::handleUserLeft(QString id)
         emit userLeft(id);
 }
 
-void ClientService::handleNewChatMsg(ChatMsgInfo chatMsg)
+// A chat flood arrives faster than the chat and its sorted view take single
+// messages in, and every queued message would hold up whatever the event loop
+// has to do after it (a SIGTERM, the end of a service thread). So messages
+// only gather here; one posted hand-on takes all that gathered while the
+// event loop was busy as one insertion. It runs after everything queued
+// before it, so the more the main thread falls behind, the larger and fewer
+// the insertions.
+void ClientService::handleNewChatMsgs(QList<ChatMsgInfo> chatMsgs)
 {
-    if (userService_.isService(sender()))
-        emit newChatMsg(chatMsg);
+    if (!userService_.isService(sender()) || shuttingDown_)
+        return;
+    pendingChatMsgs_ += chatMsgs;
+    // Only the newest could stay in the chat.
+    if (pendingChatMsgs_.size() > kMaxChatMsgs)
+        pendingChatMsgs_.erase(pendingChatMsgs_.begin(), pendingChatMsgs_.end() - kMaxChatMsgs);
+    if (chatFlushPosted_)
+        return;
+    chatFlushPosted_ = true;
+    QMetaObject::invokeMethod(this, &ClientService::flushChatMsgs, Qt::QueuedConnection);
+}
+
+void ClientService::flushChatMsgs()
+{
+    chatFlushPosted_ = false;
+    if (pendingChatMsgs_.isEmpty() || shuttingDown_) {
+        pendingChatMsgs_.clear();
+        return;
+    }
+    emit newChatMsgs(std::exchange(pendingChatMsgs_, {}));
 }
 
 void ClientService::handleRoomList(QList<MeetingRoomInfo> roomList)
@@ -336,6 +364,9 @@ void ClientService::setState(State newState)
     FLOG_INFO << "ClientService state changed" << flog::make_field("obj", *this)
               << flog::make_field("newState", newState) << flog::make_field("prevState", prevState);
     state_ = newState;
+    // The chat is emptied now; the messages still gathered came before.
+    if (prevState == Connected || newState == Connected)
+        pendingChatMsgs_.clear();
     emit stateChanged();
     if (prevState == Connected) {
         emit disconnectedFromService();
@@ -503,6 +534,7 @@ void ClientService::registerType()
     registerMetaTypeOnce<MeetingRoomInfo>("MeetingRoomInfo");
     registerMetaTypeOnce<QList<MeetingRoomInfo>>("QList<MeetingRoomInfo>");
     registerMetaTypeOnce<ChatMsgInfo>("ChatMsgInfo");
+    registerMetaTypeOnce<QList<ChatMsgInfo>>("QList<ChatMsgInfo>");
 }
 
 void ClientService::initGrpc()

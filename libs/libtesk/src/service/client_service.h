@@ -109,7 +109,9 @@ signals:
     void disconnectedFromService();
     void sendChatMessage(QString roomId, QString userId, QString text);
     void sendChatStatus(bool success);
-    void newChatMsg(ChatMsgInfo chatMsg);
+    // Chat messages in order of arrival: all that came while the main
+    // thread was busy, as one list.
+    void newChatMsgs(QList<ChatMsgInfo> chatMsgs);
 
 private slots:
     void userServiceStatusChanged(bool connected);
@@ -119,7 +121,8 @@ private slots:
     void checkVideoUpstreamId();
     void selfUserDestroyed(QObject* destroyed);
     void handleUserUpdate(QString id, UserInfo userInfo, QList<MediaStreamInfo> streams);
-    void handleNewChatMsg(ChatMsgInfo chatMsg);
+    void handleNewChatMsgs(QList<ChatMsgInfo> chatMsgs);
+    void flushChatMsgs();
     void handleUserLeft(QString id);
     void handleRoomList(QList<MeetingRoomInfo> roomList);
     void handleSendChatStatus(bool success);
@@ -157,6 +160,10 @@ private:
     ShutdownReason shutdownReason_ = ShutdownReason::None;
     bool shutdownAnnounced_ = false;
     bool servicesStarted_ = false;
+    // Chat messages received and not yet handed on, and whether their hand-on
+    // is posted.
+    QList<ChatMsgInfo> pendingChatMsgs_;
+    bool chatFlushPosted_ = false;
 };
 
 // Kept for the QML type registration, which initialises gRPC through it.

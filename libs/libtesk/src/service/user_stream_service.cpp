@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 const char* const kCiphers[] = { "ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-ECDSA-AES128-GCM-SHA256" };
@@ -215,9 +217,17 @@ void UserStreamService::socketHasData()
             processIncomingMsg(event);
         }
     } catch (const std::exception& e) {
+        emitChatMsgs();
         FLOG_ERROR << "exception from extractMsg" << flog::make_field("obj", *this) << flog::make_field("error", e);
         dropConnection();
     }
+    emitChatMsgs();
+}
+
+void UserStreamService::emitChatMsgs()
+{
+    if (!chatMsgs_.isEmpty())
+        emit newChatMsgs(std::exchange(chatMsgs_, {}));
 }
 
 bool UserStreamService::reading() const
@@ -228,6 +238,11 @@ bool UserStreamService::reading() const
 void UserStreamService::processIncomingMsg(const clientService::TCPServerEvent& event)
 {
     const int code = event.replyinfo().statuscode();
+    // Chat messages wait for the end of the read to go out together, but
+    // never behind anything the stream sent after them: a participant who
+    // left, or a connection that ended (which empties the chat).
+    if (isReplyErrorCode(code) || event.has_userstreamreply() || !event.has_chatmessage())
+        emitChatMsgs();
     if (!isReplyErrorCode(code)) {
         watchdogTimer_->start(ms(timings_.streamWatchdog));
         if (event.has_userstreamreply()) {
@@ -278,7 +293,7 @@ void UserStreamService::processChatMessage(const clientService::TCPServerEvent& 
     QStringList receivers;
     for (const auto& r : msg.receiver())
         receivers.append(QString::fromStdString(r));
-    emit newChatMsg(ChatMsgInfo(QString::fromStdString(msg.id()), QString::fromStdString(msg.sender()),
+    chatMsgs_.append(ChatMsgInfo(QString::fromStdString(msg.id()), QString::fromStdString(msg.sender()),
         QString::fromStdString(msg.text()), QDateTime::fromMSecsSinceEpoch(msg.time(), Qt::LocalTime), receivers));
 }
 

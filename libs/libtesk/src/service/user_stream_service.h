@@ -73,7 +73,9 @@ signals:
     void userLeft(QString id);
     void statusChanged(bool connected);
     void serviceError(ServiceError::Code code);
-    void newChatMsg(ChatMsgInfo chatMsg);
+    // The chat messages of one read, in order: a burst crosses to the main
+    // thread as a few signals, not one per message.
+    void newChatMsgs(QList<ChatMsgInfo> chatMsgs);
 
 private slots:
     void doShutdown(ShutdownReason reason);
@@ -95,6 +97,7 @@ private:
     void processIncomingMsg(const clientService::TCPServerEvent& event);
     void processUserStreamMsg(const clientService::TCPServerEvent& event);
     void processChatMessage(const clientService::TCPServerEvent& event);
+    void emitChatMsgs();
     void emitServiceError(ServiceError::Code code);
     // Ends the current connection; nothing read after this is processed.
     void dropConnection();
@@ -105,6 +108,8 @@ private:
     Phase phase_ = Phase::Waiting;
     QSslSocket* socket_;
     QByteArray receiveBuffer_;
+    // Chat messages of the read being processed.
+    QList<ChatMsgInfo> chatMsgs_;
     QString peerName_;
     QByteArray accessToken_; // never logged
     QString roomId_;

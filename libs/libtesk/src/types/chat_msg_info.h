@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,14 @@ struct ChatMsgInfo {
     bool operator!=(const ChatMsgInfo& o) const { return !(*this == o); }
 };
 Q_DECLARE_METATYPE(ChatMsgInfo)
+Q_DECLARE_METATYPE(QList<ChatMsgInfo>)
+
+// The most messages a chat holds (the newest; older ones are dropped). At
+// the demo bot's pace, a line every 12 s, that is more than 16 hours of a
+// room's chat; a flood of short messages fills it with a few MiB. Every
+// message is a row the sorted view maps, so the bound also bounds the work of
+// each arrival.
+constexpr int kMaxChatMsgs = 5000;
 
 // ChatMsgInfo[id=<id>,sender=<id>,time=<yyyy-MM-dd HH:mm:ss.zzz>,receivers=<n>]
 // The text stays out: message contents do not belong in every log line that

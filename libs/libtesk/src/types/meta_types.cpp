@@ -17,4 +17,5 @@ void registerSharedMetaTypes()
     qRegisterMetaType<MeetingRoomInfo>("MeetingRoomInfo");
     qRegisterMetaType<QList<MeetingRoomInfo>>("QList<MeetingRoomInfo>");
     qRegisterMetaType<ChatMsgInfo>("ChatMsgInfo");
+    qRegisterMetaType<QList<ChatMsgInfo>>("QList<ChatMsgInfo>");
 }

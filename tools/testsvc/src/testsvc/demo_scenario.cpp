@@ -160,10 +160,25 @@ void DemoScenario::startChatter(int intervalMs)
     chatter_->start(intervalMs);
 }
 
-void DemoScenario::armChatFlood(int count, int perSecond)
+void DemoScenario::armChatFlood(int count, int perSecond, int delayMs)
 {
     floodCount_ = count;
     floodRate_ = std::max(1, perSecond);
+    floodDelayMs_ = std::max(0, delayMs);
+}
+
+void DemoScenario::startFlood()
+{
+    flood_ = new QTimer(this);
+    // Ticks far shorter than a line's time, each sending what the clock says
+    // is due, so a loaded machine still sends at the asked pace.
+    flood_->setTimerType(Qt::PreciseTimer);
+    flood_->setInterval(std::clamp(500 / floodRate_, 1, 20));
+    connect(flood_, &QTimer::timeout, this, &DemoScenario::floodTick);
+    floodClock_.start();
+    flood_->start();
+    emit chatFloodStarted();
+    floodTick();
 }
 
 void DemoScenario::floodTick()
@@ -241,17 +256,9 @@ void DemoScenario::greet(const std::string& userId)
         return;
     postChat(kGreeterId, "Welcome to the demo room, " + who->displayName + "!");
     emit greeted(QString::fromStdString(userId));
-    if (floodCount_ > 0 && !flood_) {
-        flood_ = new QTimer(this);
-        // Ticks far shorter than a line's time, each sending what the clock
-        // says is due, so a loaded machine still sends at the asked pace.
-        flood_->setTimerType(Qt::PreciseTimer);
-        flood_->setInterval(std::clamp(500 / floodRate_, 1, 20));
-        connect(flood_, &QTimer::timeout, this, &DemoScenario::floodTick);
-        floodClock_.start();
-        flood_->start();
-        emit chatFloodStarted();
-        floodTick();
+    if (floodCount_ > 0 && !floodArmed_) {
+        floodArmed_ = true;
+        QTimer::singleShot(floodDelayMs_, this, &DemoScenario::startFlood);
     }
 }
 

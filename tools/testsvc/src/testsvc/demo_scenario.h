@@ -55,11 +55,11 @@ public:
     // One guest writes a numbered line into the chat every `intervalMs`, far
     // faster than the bot, to measure what a client keeps per message.
     void startChatter(int intervalMs);
-    // Once the first participant with a token has joined (and been greeted),
-    // a guest writes `count` numbered lines at `perSecond`, paced by the clock
-    // rather than by timer ticks: the flood a hostile participant or a broken
-    // service sends. Call before start().
-    void armChatFlood(int count, int perSecond);
+    // `delayMs` after the first participant with a token has joined (and
+    // been greeted), a guest writes `count` numbered lines at `perSecond`,
+    // paced by the clock rather than by timer ticks: the flood a hostile
+    // participant or a broken service sends. Call before start().
+    void armChatFlood(int count, int perSecond, int delayMs = 0);
 
 signals:
     // The greeter has welcomed this participant in the chat.
@@ -77,6 +77,7 @@ private:
     void greet(const std::string& userId);
     void shareScreen(bool on);
     void postChat(const std::string& senderId, const std::string& text);
+    void startFlood();
     void floodTick();
 
     ServiceState& state_;
@@ -87,6 +88,8 @@ private:
     QElapsedTimer floodClock_;
     int floodCount_ = 0;
     int floodRate_ = 0;
+    int floodDelayMs_ = 0;
+    bool floodArmed_ = false;
     int floodSent_ = 0;
     int moves_ = 0;
     bool botPresent_ = false;
