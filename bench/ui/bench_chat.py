@@ -16,7 +16,10 @@ SIGTERM one second after the last message is timed until the client has
 ended. A client that takes the flood in step keeps its GUI thread well below
 a core, its RSS flat once the chat is full, and ends within seconds.
 
-Usage: bench_chat.py --ostrel PATH --testsvc PATH [--flood N [--rate R]]
+With --open the chat is open in the sidebar through the flood, so the client
+also makes the rows that come into view.
+
+Usage: bench_chat.py --ostrel PATH --testsvc PATH [--flood N [--rate R] [--open]]
        (BENCH_CHAT_INTERVAL_MS, default 50; BENCH_CHAT_SECONDS, default 120)
 """
 import argparse
@@ -62,6 +65,15 @@ def service_said(workdir, text):
         return text in f.read()
 
 
+def open_chat(pid, env):
+    # The menu's second entry is the chat (Ctrl+2); without a window manager
+    # the window takes the keyboard when told to.
+    wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=env, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True).stdout.split()[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=env, check=True)
+    subprocess.run(["xdotool", "key", "--window", wid, "ctrl+2"], env=env, check=True)
+
+
 def flood(args):
     workdir = tempfile.mkdtemp(prefix="bench_chat-")
     xvfb, xenv = ui.start_xvfb(workdir)
@@ -78,6 +90,9 @@ def flood(args):
             if proc.poll() is not None or time.monotonic() > deadline:
                 ui.fail("the room never showed; see %s" % log.name)
             time.sleep(0.1)
+        if args.open:
+            time.sleep(5.0)
+            open_chat(proc.pid, env)
         before_rss = None
         while not service_said(workdir, "testsvc: chat flood started"):
             if proc.poll() is not None:
@@ -87,6 +102,7 @@ def flood(args):
         t0 = time.monotonic()
         gui0 = gui_cpu_seconds(proc.pid)
         cpu0 = ui.cpu_seconds(proc.pid)
+        threads0 = ui.thread_cpu_seconds(proc.pid)
         while not service_said(workdir, "testsvc: chat flood sent"):
             if proc.poll() is not None:
                 ui.fail("the client ended during the flood; see %s" % log.name)
@@ -96,6 +112,7 @@ def flood(args):
         time.sleep(1.0)
         gui = gui_cpu_seconds(proc.pid) - gui0
         cpu = ui.cpu_seconds(proc.pid) - cpu0
+        busiest = ui.busiest_threads(threads0, ui.thread_cpu_seconds(proc.pid), time.monotonic() - t0)
         rss = ui.rss_mb(proc.pid)
         term_at = time.monotonic()
         proc.send_signal(signal.SIGTERM)
@@ -109,9 +126,10 @@ def flood(args):
         ui.stop(svc)
         ui.stop(xvfb)
 
-    print("chat flood: %d messages at %d a second, sidebar closed (logs in %s)" % (args.flood, args.rate, workdir))
-    print("sent in %.1f s; GUI thread %.1f s of CPU (%.0f %% of a core), whole client %.1f s" % (
-        sent_at, gui, 100.0 * gui / (sent_at + 1.0), cpu))
+    print("chat flood: %d messages at %d a second, chat %s (logs in %s)" % (
+        args.flood, args.rate, "open" if args.open else "closed", workdir))
+    print("sent in %.1f s; GUI thread %.1f s of CPU (%.0f %% of a core), whole client %.1f s (busiest: %s)" % (
+        sent_at, gui, 100.0 * gui / (sent_at + 1.0), cpu, busiest))
     quarters = [samples[min(len(samples) - 1, int(len(samples) * q / 4))] for q in (1, 2, 3)]
     print("RSS %.1f MB before, %s, %.1f MB one second after the last message (peak %.1f MB)" % (
         before_rss, ", ".join("%.1f MB at %.0f s" % (r, t) for t, r, _ in quarters), rss,
@@ -128,6 +146,7 @@ def main():
     parser.add_argument("--testsvc", required=True)
     parser.add_argument("--flood", type=int, default=0)
     parser.add_argument("--rate", type=int, default=450)
+    parser.add_argument("--open", action="store_true", help="with --flood: the chat is open in the sidebar")
     args = parser.parse_args()
     if args.flood > 0:
         flood(args)

@@ -17,6 +17,7 @@
 
 #include <grpc/support/log.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
@@ -390,6 +391,40 @@ private slots:
         // One list, or a few where a loaded machine held a read back past
         // the busy second; never one per read.
         QVERIFY2(lists.size() <= 3, qPrintable(QString::number(lists.size())));
+    }
+
+    // A message after a quiet spell goes on at once; after a hand-on of many
+    // (a chat that got busy), the next waits, up to a second.
+    void busyChatIsHandedOnLessOften()
+    {
+        Client c;
+        c.service->setServiceUrl(QUrl(link(svc->grpcPort(), "room-1")));
+        c.service->setEnabled(true);
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->state(), ClientService::Connected, 8000);
+        QSignalSpy lists(c.service.get(), &ClientService::newChatMsgs);
+        const auto send = [this](const std::string& id) {
+            common::ChatMessage msg;
+            msg.set_id(id);
+            msg.set_sender("guest");
+            msg.set_text(id);
+            svc->events().chat("room-1", msg.SerializeAsString());
+        };
+        send("quiet");
+        QTRY_COMPARE(lists.size(), 1);
+        QThread::msleep(200);
+        for (int i = 0; i < 30; ++i)
+            send("busy-" + std::to_string(i));
+        // Gathered behind the busy main thread: one hand-on of 30, at once
+        // since the last was long enough ago.
+        QThread::msleep(500);
+        QTRY_COMPARE(lists.size(), 2);
+        QCOMPARE(lists.at(1).at(0).value<QList<ChatMsgInfo>>().size(), 30);
+        QElapsedTimer waited;
+        waited.start();
+        send("next");
+        QTRY_COMPARE_WITH_TIMEOUT(lists.size(), 3, 5000);
+        QVERIFY2(waited.elapsed() >= 900, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(lists.at(2).at(0).value<QList<ChatMsgInfo>>().at(0).text, QString("next"));
     }
 
     // Messages gathered before the connection ended never reach the chat

@@ -17,8 +17,8 @@
 #include "utils/masking.h"
 
 #include <QHostAddress>
-#include <QMetaObject>
 #include <QQmlEngine>
+#include <QTimer>
 
 #include <grpc/grpc.h>
 #include <grpc/impl/codegen/grpc_types.h>
@@ -27,11 +27,22 @@
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 constexpr int kReconnectBackoffMs = 1000;
+// The time between two hand-ons of chat messages, per message of the
+// earlier one, and its bounds. A hand-on costs the open chat about as much
+// for one message as for many: it makes the rows that come into view (a few
+// milliseconds each) and draws a frame. A chat that gets busy is handed on
+// less often, a flood once a second (a fifth of a core where every hand-on
+// was a fifth of a second apart: two thirds), while a message after a quiet
+// spell goes on at once and a lively conversation waits a few tenths at most.
+constexpr qint64 kChatHandOnGapPerMsgMs = 50;
+constexpr qint64 kChatHandOnGapMinMs = 50;
+constexpr qint64 kChatHandOnGapMaxMs = 1000;
 
 // gRPC logs from its own threads; records are thread-safe, nothing else is
 // touched here. Its debug chatter is not worth a record.
@@ -57,8 +68,11 @@ ClientService::ClientService(MeetingRoomModel* roomModel, UserModel* userModel, 
     , grpcService_(
           QStringLiteral("grpcService"), [this] { return createGrpcServiceObject(); },
           [](QObject* object) { object->deleteLater(); })
+    , chatHandOn_(new QTimer(this))
 {
     gpr_set_log_function(grpc_log);
+    chatHandOn_->setSingleShot(true);
+    connect(chatHandOn_, &QTimer::timeout, this, &ClientService::flushChatMsgs);
 
     if (userModel) {
         connect(userModel, &UserModel::userAdded, this, &ClientService::userAdded);
@@ -296,10 +310,9 @@ void ClientService::handleUserLeft(QString id)
 // A chat flood arrives faster than the chat and its sorted view take single
 // messages in, and every queued message would hold up whatever the event loop
 // has to do after it (a SIGTERM, the end of a service thread). So messages
-// only gather here; one posted hand-on takes all that gathered while the
-// event loop was busy as one insertion. It runs after everything queued
-// before it, so the more the main thread falls behind, the larger and fewer
-// the insertions.
+// only gather here, and one hand-on takes all that gathered as one insertion,
+// spaced after the last by the gap its size gives; and the more the main
+// thread falls behind, the larger the lists.
 void ClientService::handleNewChatMsgs(QList<ChatMsgInfo> chatMsgs)
 {
     if (!userService_.isService(sender()) || shuttingDown_)
@@ -308,15 +321,18 @@ void ClientService::handleNewChatMsgs(QList<ChatMsgInfo> chatMsgs)
     // Only the newest could stay in the chat.
     if (pendingChatMsgs_.size() > kMaxChatMsgs)
         pendingChatMsgs_.erase(pendingChatMsgs_.begin(), pendingChatMsgs_.end() - kMaxChatMsgs);
-    if (chatFlushPosted_)
+    if (chatHandOn_->isActive())
         return;
-    chatFlushPosted_ = true;
-    QMetaObject::invokeMethod(this, &ClientService::flushChatMsgs, Qt::QueuedConnection);
+    const qint64 gap
+        = std::clamp(lastChatHandOnSize_ * kChatHandOnGapPerMsgMs, kChatHandOnGapMinMs, kChatHandOnGapMaxMs);
+    const qint64 since = lastChatHandOn_.isValid() ? lastChatHandOn_.elapsed() : gap;
+    chatHandOn_->start(static_cast<int>(qMax<qint64>(0, gap - since)));
 }
 
 void ClientService::flushChatMsgs()
 {
-    chatFlushPosted_ = false;
+    lastChatHandOn_.start();
+    lastChatHandOnSize_ = pendingChatMsgs_.size();
     if (pendingChatMsgs_.isEmpty() || shuttingDown_) {
         pendingChatMsgs_.clear();
         return;

@@ -12,6 +12,7 @@
 #include "types/user_permission_type.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -26,6 +27,7 @@ class Channel;
 }
 class CallCanceller;
 class MeetingRoomModel;
+class QTimer;
 class UserModel;
 
 // The meeting-service client: the one object through which the rest of the
@@ -160,10 +162,12 @@ private:
     ShutdownReason shutdownReason_ = ShutdownReason::None;
     bool shutdownAnnounced_ = false;
     bool servicesStarted_ = false;
-    // Chat messages received and not yet handed on, and whether their hand-on
-    // is posted.
+    // Chat messages received and not yet handed on, the timer of their
+    // hand-on, and when the last one was and how many messages it took.
     QList<ChatMsgInfo> pendingChatMsgs_;
-    bool chatFlushPosted_ = false;
+    QTimer* chatHandOn_;
+    QElapsedTimer lastChatHandOn_;
+    qint64 lastChatHandOnSize_ = 0;
 };
 
 // Kept for the QML type registration, which initialises gRPC through it.

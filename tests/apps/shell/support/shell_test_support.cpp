@@ -60,6 +60,17 @@ void ShellTestSupport::addChat(const QString& id, const QString& senderId, const
     chats_->addChatMsg(ChatMsgInfo(id, senderId, text, QDateTime::currentDateTime(), {}));
 }
 
+void ShellTestSupport::addChats(const QString& prefix, int from, int count, const QString& senderId)
+{
+    QList<ChatMsgInfo> batch;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int n = from; n < from + count; ++n) {
+        const QString id = prefix + QString::number(n);
+        batch << ChatMsgInfo(id, senderId, id, now.addMSecs(n - from), {});
+    }
+    chats_->addChatMsgs(batch);
+}
+
 void ShellTestSupport::clearChats()
 {
     chats_->clearMsgs();

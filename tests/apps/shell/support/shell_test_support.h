@@ -25,6 +25,9 @@ public:
     Q_INVOKABLE void removeUser(const QString& id);
     Q_INVOKABLE void clearUsers();
     Q_INVOKABLE void addChat(const QString& id, const QString& senderId, const QString& text);
+    // `count` messages "<prefix><n>", n counting from `from`, as the event
+    // stream hands on what arrived together: one insertion.
+    Q_INVOKABLE void addChats(const QString& prefix, int from, int count, const QString& senderId);
     Q_INVOKABLE void clearChats();
 
     // Writes (or with an undefined value removes) one key of a local settings

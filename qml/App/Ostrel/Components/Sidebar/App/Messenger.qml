@@ -41,12 +41,19 @@ ListSidebarApp {
     // message, so keeping every row rendered grows the client by the message.
     listView.asynchronousLoader: false
     scrollbar.visible: false
-    model: ChatProxyModel {
+    // A row costs about a millisecond to make, and the list makes one for
+    // each message that comes into view. A closed app is still laid out (out
+    // of sight), so a flood would have it make and drop rows at the flood's
+    // pace for no one: the list follows the chat only while the app is shown.
+    // The proxy stays, so that new messages are still counted.
+    model: root.active ? _proxy : null
+    delegateComponent: MessageItem {}
+
+    ChatProxyModel {
         id: _proxy
 
         sourceModel: root.chats
     }
-    delegateComponent: MessageItem {}
 
     Connections {
         target: _proxy
