@@ -21,6 +21,7 @@
 #include "utils/masking.h"
 #include "utils/qt_message_bridge.h"
 #include "utils/qt_printers.h"
+#include "video/video_decoder.h"
 #include "voice/audio_connection_manager.h"
 #include "voice/audio_device_manager.h"
 #include "voice/ts3_client.h"
@@ -35,9 +36,11 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSslSocket>
+#include <QTimer>
 #include <QtQml>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -493,6 +496,24 @@ void App::qmlObjectCreated(QObject* object, const QUrl& url)
                     std::fputs("ostrel: first frame of the main window\n", stderr);
             },
             Qt::DirectConnection);
+    }
+    // The call benchmark weighs the frames the window draws against the
+    // pictures that arrive; each line carries the steady clock, which is the
+    // benchmark's monotonic clock on this platform, so rates need no guess
+    // at when a line was read.
+    if (window && qEnvironmentVariableIsSet("OSTREL_LOG_FRAME_COUNTS")) {
+        auto frames = std::make_shared<std::atomic<quint64>>(0);
+        connect(
+            window, &QQuickWindow::frameSwapped, window, [frames] { frames->fetch_add(1); }, Qt::DirectConnection);
+        auto* timer = new QTimer(window);
+        connect(timer, &QTimer::timeout, window, [frames] {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::fprintf(stderr, "ostrel: frame counts at %lld ms: drawn %llu, pictures %llu\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()),
+                static_cast<unsigned long long>(frames->load()),
+                static_cast<unsigned long long>(VideoDecoder::picturesPresented()));
+        });
+        timer->start(1000);
     }
 }
 

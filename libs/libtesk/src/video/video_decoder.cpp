@@ -12,6 +12,8 @@
 #include <QQmlEngine>
 #include <QVideoSurfaceFormat>
 
+quint64 VideoDecoder::picturesPresented_ = 0;
+
 VideoDecoder::VideoDecoder(QObject* parent)
     : QObject(parent)
     , clock_([] { return QDateTime::currentDateTimeUtc(); })
@@ -173,6 +175,7 @@ void VideoDecoder::decodedFrameIn()
         if (surface->isActive())
             surface->present(videoFrame);
     ++frameCount_;
+    ++picturesPresented_;
 }
 
 void VideoDecoder::sourceDestroyed(QObject* obj)

@@ -59,6 +59,10 @@ public:
     // Tests replace the clock of the rate measurement.
     void setClock(std::function<QDateTime()> clock);
 
+    // Pictures presented by every decoder of the process so far: what the
+    // window has to keep up with. Main thread.
+    static quint64 picturesPresented() { return picturesPresented_; }
+
     Q_INVOKABLE void recreateCodec();
 
 signals:
@@ -106,6 +110,7 @@ private:
     std::function<QDateTime()> clock_;
     QDateTime lastFpsTime_;
     QSet<QAbstractVideoSurface*> surfaces_;
+    static quint64 picturesPresented_;
     // One stream's share of the log, kept across its decoders: a peer that
     // switches codecs must not get a fresh allowance with each one.
     std::shared_ptr<flog::source_throttle> logThrottle_;
