@@ -164,6 +164,22 @@ FakeApp {
             }, 5000, "displayed: '" + displayedUser() + "'");
         }
 
+        // The spinners among an item's descendants: the kit's ProgressCircle
+        // is the item with a painting canvas and a dash.
+        function spinners(item) {
+            var out = [];
+            if (item.hasOwnProperty("dashThickness") && item.hasOwnProperty("canvas"))
+                out.push(item);
+            for (var i = 0; i < item.children.length; ++i)
+                out = out.concat(spinners(item.children[i]));
+            return out;
+        }
+        function runningSpinners(item) {
+            return spinners(item).filter(function (s) {
+                return s.canvas !== null && s.canvas.running;
+            }).length;
+        }
+
         function test_firstShareOpensAlone() {
             enterRoom();
             compare(content.mediaShown, false);
@@ -175,6 +191,10 @@ FakeApp {
             });
             compare(receiver().active, false, "no previews run for a single share");
             tryCompare(content.mediaReceiver.anchors, "bottomMargin", -content.mediaReceiver.height);
+            // The strip is out of view: a spinner turning there is seen by
+            // nobody and keeps the window drawing.
+            compare(spinners(receiver()).length, 1);
+            compare(runningSpinners(receiver()), 0);
         }
 
         function test_secondShareBringsTheStrip() {
@@ -189,6 +209,8 @@ FakeApp {
             tryCompare(content.mediaReceiver.anchors, "bottomMargin", 0);
             compare(shownUser(), "bob", "a new share does not take over the display");
             compare(receiver().repeaterCount, 2);
+            // In view, the previews spin until their pictures show.
+            compare(runningSpinners(receiver()), 2);
         }
 
         function test_endedShareGivesWayToTheNext_data() {

@@ -88,10 +88,14 @@ B.Item {
                     color: Theme.color.bg_videoElement.hex
 
                     ProgressCircle {
+                        objectName: "previewSpinner"
                         anchors.centerIn: parent
                         size: root.units.dp(32)
                         dashThickness: root.units.dp(2)
-                        enabled: !_preview.pictureVisible || _output.status !== Loader.Ready
+                        // While the strip is out of view (one share alone) its
+                        // previews never load: a spinner there would turn unseen
+                        // and keep the window drawing frames for nothing.
+                        enabled: root.active && (!_preview.pictureVisible || _output.status !== Loader.Ready)
                     }
                     Loader {
                         id: _output
