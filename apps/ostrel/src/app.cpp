@@ -74,6 +74,7 @@ App::App(int& argc, char** argv, const MaskedArguments& arguments, AppBuild buil
     , orbelle_(this)
     , notificationManager_(false, this)
     , videoThreadManager_(this)
+    , picturePacer_(this)
     , videoBufferPool_(videoBufferPoolBytes)
     , videoDeviceManager_(this)
     , streamManager_(this)

@@ -19,6 +19,7 @@
 #include "stream/stream_manager.h"
 #include "update_scheduler.h"
 #include "updater/updater.h"
+#include "video/picture_pacer.h"
 #include "video/video_buffer_pool.h"
 
 #include <QApplication>
@@ -157,6 +158,8 @@ private:
     Orbelle orbelle_;
     NotificationManager notificationManager_;
     VideoThreadManager videoThreadManager_;
+    // Before the participants, whose decoders hand it their pictures.
+    PicturePacer picturePacer_;
     VideoBufferPool videoBufferPool_;
     VideoDeviceManager videoDeviceManager_;
     StreamManager streamManager_;

@@ -5,6 +5,7 @@
 #include "codec/vpx_encoder.h"
 #include "stream/marlix_stream.h"
 #include "video/picture_hold_time.h"
+#include "video/picture_pacer.h"
 #include "video/video_decoder.h"
 #include "video/video_encoder.h"
 
@@ -377,6 +378,82 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(decoder.frameSize(), QSize(-1, -1), 6000);
         QVERIFY2(stopped.elapsed() >= 1700, qPrintable(QString::number(stopped.elapsed())));
         QVERIFY(!surface.isActive());
+    }
+
+    // With the application's pacer, two streams' pictures that arrive together
+    // reach their surfaces together, and every picture arrives.
+    void pacedStreamsShareTheirBatches()
+    {
+        VideoThreadManager manager(nullptr, 4);
+        PicturePacer pacer;
+        QList<int> batches;
+        connect(&pacer, &PicturePacer::presented, this, [&](int n) { batches << n; });
+        FakeStream streamA, streamB;
+        VideoDecoder a, b;
+        RecordingSurface surfaceA, surfaceB;
+        a.setVideoSurface(&surfaceA);
+        b.setVideoSurface(&surfaceB);
+        a.setSource(&streamA);
+        b.setSource(&streamB);
+        const QList<VideoFrameData> framesA = vp8Frames(QSize(320, 240), 8);
+        const QList<VideoFrameData> framesB = vp8Frames(QSize(320, 240), 8, 100);
+        for (int i = 0; i < framesA.size(); ++i) {
+            emit streamA.videoDataOut(framesA[i]);
+            emit streamB.videoDataOut(framesB[i]);
+            QTRY_COMPARE(surfaceA.presented, i + 1);
+            QTRY_COMPARE(surfaceB.presented, i + 1);
+            QTest::qWait(40);
+        }
+        QVERIFY2(batches.contains(2), qPrintable(QString("batches: %1").arg(batches.size())));
+        QCOMPARE(PicturePacer::instance(), &pacer);
+    }
+
+    // A picture still waiting in the pacer when its decoder goes never shows:
+    // its surfaces stopped, or its decoder object is gone.
+    void waitingPictureOfAGoneDecoderNeverShows_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("decoder recreated") << false;
+        QTest::newRow("decoder object destroyed") << true;
+    }
+    void waitingPictureOfAGoneDecoderNeverShows()
+    {
+        QFETCH(bool, destroyed);
+        VideoThreadManager manager(nullptr, 4);
+        PicturePacer::Timings timings;
+        timings.maxHoldMs = 5000;
+        PicturePacer pacer(timings);
+        FakeStream stream;
+        auto* decoder = new VideoDecoder;
+        RecordingSurface surface;
+        decoder->setVideoSurface(&surface);
+        decoder->setSource(&stream);
+        const QList<VideoFrameData> frames = vp8Frames(QSize(320, 240), 3);
+        // Two pictures 200 ms apart give the stream its pace.
+        emit stream.videoDataOut(frames[0]);
+        QTRY_COMPARE(surface.presented, 1);
+        QTest::qWait(200);
+        emit stream.videoDataOut(frames[1]);
+        QTRY_COMPARE(surface.presented, 2);
+
+        QSemaphore decoded;
+        connect(
+            decoder->decoder(), &DecoderBase::videoFrameDecoded, this, [&] { decoded.release(); },
+            Qt::DirectConnection);
+        emit stream.videoDataOut(frames[2]);
+        QVERIFY(decoded.tryAcquire(1, 10000));
+        QCoreApplication::sendPostedEvents(decoder);
+        QCOMPARE(pacer.waiting(), 1);
+        if (destroyed)
+            delete decoder;
+        else
+            decoder->recreateCodec();
+        QCOMPARE(pacer.waiting(), 0);
+        QTest::qWait(300);
+        QCOMPARE(surface.presented, 2);
+        if (!destroyed)
+            delete decoder;
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
     }
 
     void destroyedSourceReleasesTheDecoder()

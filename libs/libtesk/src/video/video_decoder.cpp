@@ -8,6 +8,7 @@
 #include "types/qml_module.h"
 #include "utils/qt_extra_printers.h"
 #include "utils/time_text.h"
+#include "video/picture_pacer.h"
 
 #include <QQmlEngine>
 #include <QVideoSurfaceFormat>
@@ -32,6 +33,8 @@ VideoDecoder::VideoDecoder(QObject* parent)
 
 VideoDecoder::~VideoDecoder()
 {
+    if (PicturePacer* pacer = PicturePacer::instance())
+        pacer->withdraw(this);
     if (decoder_) {
         decoder_->setEnabled(false);
         decoder_->deleteLater();
@@ -142,6 +145,10 @@ void VideoDecoder::createDecoder()
 void VideoDecoder::releaseDecoder()
 {
     stallTimer_.stop();
+    // A picture of the old decoder that still waits must not show on surfaces
+    // that are about to stop.
+    if (PicturePacer* pacer = PicturePacer::instance())
+        pacer->withdraw(this);
     setFrameSize(QSize(-1, -1));
     if (decoder_) {
         disconnect(this, nullptr, decoder_, nullptr);
@@ -166,6 +173,16 @@ void VideoDecoder::decodedFrameIn()
     if (!videoFrame.isValid())
         return;
     stallTimer_.start(holdTime_.limitMs());
+    // The pacer presents the pictures of all streams that arrive close
+    // together at once, so the window draws them in one frame.
+    if (PicturePacer* pacer = PicturePacer::instance())
+        pacer->submit(this, [this, videoFrame] { presentPicture(videoFrame); });
+    else
+        presentPicture(videoFrame);
+}
+
+void VideoDecoder::presentPicture(const QVideoFrame& videoFrame)
+{
     setFrameSize(videoFrame.size());
     if (videoFrame.metaData(QStringLiteral("debug")).toBool())
         FLOG_DEBUG << "FRAME DEBUG: about to present video frame" << flog::make_field("obj", *this)

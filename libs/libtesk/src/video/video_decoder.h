@@ -86,6 +86,7 @@ private:
     void releaseDecoder();
     void setFrameSize(QSize size);
     void updateSurfaces();
+    void presentPicture(const QVideoFrame& videoFrame);
 
     DecoderBase* decoder_ = nullptr;
     MarlixStream* source_ = nullptr;
