@@ -416,6 +416,32 @@ TestCase {
             compare(f.menu.userTrigger, d.userTrigger);
     }
 
+    // An app still loading shows a spinner in its frame, but only once the
+    // frame is in view: frames wait in a spawner far off screen, and a spinner
+    // turning there keeps the window drawing at full rate for nothing.
+    function test_loadingSpinnerTurnsOnlyInView() {
+        var f = makeSidebar();
+        var h = holder(f, "a");
+        h.entry.visible = false; // its loader lets go of the app: loading again
+        tryVerify(function () {
+            return h.loader.status !== Loader.Ready;
+        });
+        var spinner = null;
+        for (var i = 0; i < h.children.length; ++i) {
+            if (h.children[i].hasOwnProperty("dashThickness"))
+                spinner = h.children[i];
+        }
+        verify(spinner !== null);
+        compare(h.inCover || h.inStatic, false);
+        compare(spinner.canvas !== null && spinner.canvas.running, false, "no spinner turns in the spawner");
+
+        act(f, "click:a");
+        tryCompare(h, "inCover", true);
+        tryVerify(function () {
+            return spinner.canvas !== null && spinner.canvas.running;
+        }, 5000, "in the cover the spinner shows the loading");
+    }
+
     function test_startPinsFollowPinIndex() {
         // Spawned in model order: a appends, c goes first, d between them.
         var f = makeSidebar({

@@ -34,7 +34,10 @@ B.CRectangle {
 
     C.ProgressCircle {
         anchors.centerIn: parent
-        enabled: _loader.status !== Loader.Ready
+        // Until the frame is taken into the cover or the static area it waits
+        // unseen in the sidebar's spawner; a spinner turning there would keep
+        // the window drawing at full rate and starve the loading it waits for.
+        enabled: _loader.status !== Loader.Ready && (root.inCover || root.inStatic)
         visible: enabled
     }
     Loader {
