@@ -14,9 +14,12 @@ B.Item {
     property bool backgroundEnabled: true
     property bool asynchronous: true
     property ThemeColorInfo backgroundColor: Theme.color.bg_sidebarAvatar
-    readonly property bool imageReady: _image.status === Image.Ready
+    readonly property bool imageReady: _imageLayer.item !== null && _imageLayer.item.imageReady
     readonly property alias initialsItem: _initials
-    readonly property alias personIcon: _person
+    // The icon and the masked image are made only while they are wanted: they
+    // are most of an avatar's objects, and a large room has a thousand avatars
+    // with initials and no image.
+    readonly property Item personIcon: _person.item
 
     width: size
     height: size
@@ -40,51 +43,60 @@ B.Item {
         font.family: Theme.font.headline.name
         themeColorInfo: Theme.color.primaryTextInactive
     }
-    Social.Person {
+    Loader {
         id: _person
 
         anchors.centerIn: parent
-        visible: !root.imageReady && root.initials === ""
-        size: root.width * 0.7
+        active: !root.imageReady && root.initials === ""
+        sourceComponent: Social.Person {
+            size: root.width * 0.7
+        }
     }
-    Item {
+    Loader {
+        id: _imageLayer
+
         anchors.fill: parent
-        visible: String(root.imageSource) !== ""
-        opacity: root.imageReady ? 1 : 0
+        active: String(root.imageSource) !== ""
+        sourceComponent: Item {
+            readonly property bool imageReady: _image.status === Image.Ready
 
-        Behavior on opacity {
-            NumberAnimation {
-                duration: 750
-                easing.type: Easing.OutExpo
-            }
-        }
-        Image {
-            id: _image
-
-            anchors.fill: parent
-            source: root.imageSource
-            asynchronous: root.asynchronous
-            sourceSize: Qt.size(width * B.ScreenDensity.devicePixelRatio, height * B.ScreenDensity.devicePixelRatio)
-            fillMode: Image.PreserveAspectCrop
-            visible: false
-        }
-        Rectangle {
-            id: _mask
-
-            anchors.fill: parent
-            radius: width / 2
-            visible: false
-        }
-        OpacityMask {
-            anchors.fill: parent
-            source: _image
-            maskSource: _mask
-            opacity: root.imageReady ? 1 : 0
+            opacity: imageReady ? 1 : 0
 
             Behavior on opacity {
                 NumberAnimation {
-                    duration: 450
+                    duration: 750
                     easing.type: Easing.OutExpo
+                }
+            }
+            Image {
+                id: _image
+
+                anchors.fill: parent
+                source: root.imageSource
+                asynchronous: root.asynchronous
+                sourceSize: Qt.size(width * B.ScreenDensity.devicePixelRatio,
+                                    height * B.ScreenDensity.devicePixelRatio)
+                fillMode: Image.PreserveAspectCrop
+                visible: false
+            }
+            Rectangle {
+                id: _mask
+
+                anchors.fill: parent
+                radius: width / 2
+                visible: false
+            }
+            OpacityMask {
+                anchors.fill: parent
+                source: _image
+                maskSource: _mask
+                opacity: parent.imageReady ? 1 : 0
+
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: 450
+                        easing.type: Easing.OutExpo
+                    }
                 }
             }
         }

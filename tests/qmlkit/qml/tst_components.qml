@@ -303,9 +303,49 @@ TestCase {
             });
         wait(50);
         compare(a.initialsItem.visible, d.initialsShown);
-        compare(a.personIcon.visible, !d.initialsShown && !a.imageReady);
+        compare(a.personIcon !== null && a.personIcon.visible, !d.initialsShown && !a.imageReady);
         compare(a.width, 32);
         compare(a.initialsItem.textFormat, Text.PlainText);
+    }
+
+    // A large room has a thousand avatars with initials and no image: those
+    // make neither the person icon nor the masked image layer.
+    function test_avatarMakesOnlyWhatItShows_data() {
+        return [{
+                "tag": "initials only",
+                "image": "",
+                "initials": "AB",
+                "icon": false,
+                "masks": 0
+            }, {
+                "tag": "nothing: the person icon",
+                "image": "",
+                "initials": "",
+                "icon": true,
+                "masks": 0
+            }, {
+                "tag": "an image: its masked layer",
+                "image": "qrc:/Orbelle/Icons/Flags/svg/1x1/de.svg",
+                "initials": "AB",
+                "icon": false,
+                "masks": 1
+            }];
+    }
+    function test_avatarMakesOnlyWhatItShows(d) {
+        var a = createTemporaryObject(avatarComponent, tc, {
+                "imageSource": d.image,
+                "initials": d.initials
+            });
+        function masks(item) {
+            if (item.hasOwnProperty("maskSource"))
+                return 1; // the effect's own shader item has one too
+            var n = 0;
+            for (var i = 0; i < item.children.length; ++i)
+                n += masks(item.children[i]);
+            return n;
+        }
+        compare(a.personIcon !== null, d.icon);
+        compare(masks(a), d.masks);
     }
 
     Component {
