@@ -359,6 +359,8 @@ void App::chooseSceneGraphBackend()
 void App::loadQml()
 {
     chooseSceneGraphBackend();
+    // Before the first window, which would otherwise install Qt's own.
+    engine_.setIncubationController(&incubationController_);
     orbelle_.initializeEngine(&engine_);
     engine_.setOutputWarningsToStandardError(true);
     connect(&engine_, &QQmlApplicationEngine::objectCreated, this, &App::qmlObjectCreated);

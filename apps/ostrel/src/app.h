@@ -16,6 +16,7 @@
 #include "service/service_error.h"
 #include "settings/dyn_settings.h"
 #include "single_instance/master_slave.h"
+#include "sliced_incubation_controller.h"
 #include "stream/stream_manager.h"
 #include "update_scheduler.h"
 #include "updater/updater.h"
@@ -179,6 +180,7 @@ private:
     QTranslator translator_;
     GlobalKeyListener globalKeyListener_;
     std::unique_ptr<DynSettings> coreSettings_;
+    SlicedIncubationController incubationController_;
     QQmlApplicationEngine engine_;
     TerminationSignals terminationSignals_;
     // Set by qmlObjectCreated, which runs inside the engine's load: the
