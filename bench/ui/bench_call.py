@@ -220,7 +220,11 @@ def run_call(args, ostrel, workdir, xenv, label, renderer, window_s):
 def stretch_line(label, res):
     rates = ""
     if res["frames"] is not None:
-        rates = "  frames %5.1f/s  pictures %5.1f/s" % (res["frames"], res["pictures"])
+        # What a frame costs the whole client: the figure the machine's load
+        # changes least.
+        per_frame = 10.0 * res["cpu"] / res["frames"] if res["frames"] else 0.0
+        rates = "  frames %5.1f/s  pictures %5.1f/s  %5.1f ms CPU a frame" % (res["frames"], res["pictures"],
+                                                                            per_frame)
     return "%-30s CPU %6.1f %%%s  (%s)" % (label, res["cpu"], rates, split_text(res["split"]))
 
 
