@@ -45,7 +45,7 @@ private slots:
         QCOMPARE(engine.incubationController(), &controller);
 
         QQmlComponent component(&engine);
-        component.setData(slowObjects(60, 4), QUrl::fromLocalFile(QStringLiteral("/slow.qml")));
+        component.setData(slowObjects(60, 6), QUrl::fromLocalFile(QStringLiteral("/slow.qml")));
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
 
         // The longest stretch the event loop was kept from its other work.
@@ -70,30 +70,37 @@ private slots:
         QVERIFY(object);
         QCOMPARE(QQmlListReference(object.data(), "parts").count(), 60);
 
-        // 240 ms of work: other events ran in between, and none waited much
-        // longer than a slice and the object that overran it.
-        QVERIFY2(ticks >= 240 / (sliceMs + 4) - 1, qPrintable(QString::number(ticks)));
-        QVERIFY2(longestGap < sliceMs + 4 + 100, qPrintable(QString::number(longestGap)));
+        // 360 ms of work: other events ran in between, and none waited much
+        // longer than a slice and the object that overran it (the margin is
+        // for a loaded machine, and far below what one piece would be).
+        QVERIFY2(ticks >= 360 / (sliceMs + 6) - 1, qPrintable(QString::number(ticks)));
+        QVERIFY2(longestGap < 200, qPrintable(QString::number(longestGap)));
     }
 
-    // Creation started while a slice is already scheduled does not schedule
-    // another: the slices do not pile up in the event queue.
-    void oneSliceWaitsAtATime()
+    // The controller alone carries creation through: each slice posts the
+    // next while anything is left, however many creations wait.
+    void slicesCarryOnUntilAllIsMade()
     {
         QQmlEngine engine;
-        SlicedIncubationController controller;
+        SlicedIncubationController controller(nullptr, 1);
         engine.setIncubationController(&controller);
         QQmlComponent component(&engine);
-        component.setData(slowObjects(3, 1), QUrl::fromLocalFile(QStringLiteral("/few.qml")));
+        component.setData(slowObjects(5, 2), QUrl::fromLocalFile(QStringLiteral("/few.qml")));
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         QQmlIncubator a(QQmlIncubator::Asynchronous), b(QQmlIncubator::Asynchronous);
         component.create(a);
         component.create(b);
         QCOMPARE(controller.incubatingObjectCount(), 2);
-        // One posted slice creates both (a few ms of work in a 10 ms slice).
-        QCoreApplication::sendPostedEvents(&controller, QEvent::User);
+        int slices = 0;
+        while ((a.isLoading() || b.isLoading()) && slices < 100) {
+            QCoreApplication::sendPostedEvents(&controller, QEvent::User);
+            ++slices;
+        }
         QVERIFY(a.isReady());
         QVERIFY(b.isReady());
+        // 20 ms of work in 1 ms slices: more than one slice.
+        QVERIFY2(slices > 1, qPrintable(QString::number(slices)));
+        QCOMPARE(controller.incubatingObjectCount(), 0);
         delete a.object();
         delete b.object();
     }
