@@ -202,6 +202,56 @@ private slots:
         QCOMPARE(shot.pixelColor(50, 20), QColor(Qt::white));
         QCOMPARE(shot.pixelColor(50, 80), QColor(Qt::white));
     }
+
+    // The switch's knob casts a soft shadow, darkest just below it and gone a
+    // few pixels off: the software scene graph draws no shader effect, so the
+    // kit draws it there another way, to the same fall-off.
+    void switchKnobCastsItsShadow()
+    {
+        Scene scene;
+        QVERIFY(scene.show(QFINDTESTDATA("pixels/SwitchScene.qml")));
+        QTRY_VERIFY_WITH_TIMEOUT(scene.root()->property("ready").toBool(), 10000);
+        const QColor stage(0x80, 0x80, 0x80);
+        const auto isKnob = [](const QColor& c) { return c.lightness() > 180; };
+        // The knob: the light pixels on the stage, left of its middle (the
+        // track's grey lies right of the knob when off).
+        QImage shot;
+        QRect knob;
+        QTRY_VERIFY_WITH_TIMEOUT((shot = scene.view.grabWindow(), knob = QRect(),
+                                     [&] {
+                                         for (int y = 0; y < shot.height(); ++y)
+                                             for (int x = 0; x < shot.width(); ++x)
+                                                 if (isKnob(shot.pixelColor(x, y)))
+                                                     knob |= QRect(x, y, 1, 1);
+                                         return knob.width() >= 10;
+                                     }()),
+            10000);
+        saveForPeople(shot, "kit_switch.png");
+        const int cx = knob.center().x();
+        const int stageL = stage.lightness();
+        int below[3];
+        for (int i = 0; i < 3; ++i)
+            below[i] = stageL - shot.pixelColor(cx, knob.bottom() + 1 + i).lightness();
+        const int beside = stageL - shot.pixelColor(knob.left() - 1, knob.center().y()).lightness();
+        const QString seen = QStringLiteral("knob %1,%2 %3x%4; darker below by %5, %6, %7; beside by %8")
+                                 .arg(knob.x())
+                                 .arg(knob.y())
+                                 .arg(knob.width())
+                                 .arg(knob.height())
+                                 .arg(below[0])
+                                 .arg(below[1])
+                                 .arg(below[2])
+                                 .arg(beside);
+        // What the blur leaves with OpenGL: 63, 29 and 9 darker than the
+        // stage one to three pixels below the knob, 28 beside it.
+        QVERIFY2(below[0] >= 50 && below[0] <= 75, qPrintable(seen));
+        QVERIFY2(below[1] >= 18 && below[1] <= 40, qPrintable(seen));
+        QVERIFY2(below[2] >= 4 && below[2] <= 16, qPrintable(seen));
+        QVERIFY2(beside >= 15 && beside <= 40, qPrintable(seen));
+        // And nothing six pixels off.
+        QCOMPARE(shot.pixelColor(cx, knob.bottom() + 7), stage);
+        QCOMPARE(shot.pixelColor(knob.left() - 7, knob.center().y()), stage);
+    }
 };
 
 int main(int argc, char** argv)

@@ -56,6 +56,7 @@ C1.Switch {
             id: _panel
 
             property Item __handle: _knob
+            readonly property bool softwareScene: GraphicsInfo.api === GraphicsInfo.Software
             property int min: 0
             property int max: width - _knob.width
 
@@ -92,11 +93,33 @@ C1.Switch {
             }
             DropShadow {
                 anchors.fill: _knob
+                visible: !_panel.softwareScene
                 source: _knob
                 verticalOffset: root.units.dp(1)
                 radius: 5
                 samples: 16
                 color: Qt.rgba(0, 0, 0, 0.75)
+            }
+            // The software scene graph (a desktop without OpenGL, or with only
+            // a software one) draws no shader effects: discs a pixel wider
+            // each, from the knob's own size, stand for the blurred shadow.
+            // Their opacities stack to what the blur leaves on the first
+            // four pixels below the knob (49, 23, 7 and 2 % black).
+            Repeater {
+                model: _panel.softwareScene ? [0.338, 0.172, 0.055, 0.016] : []
+
+                Rectangle {
+                    required property real modelData
+                    required property int index
+                    readonly property int grow: index
+
+                    x: _knob.x - grow
+                    y: _knob.y + root.units.dp(1) - grow
+                    width: _knob.width + 2 * grow
+                    height: width
+                    radius: width / 2
+                    color: Qt.rgba(0, 0, 0, modelData)
+                }
             }
             Rectangle {
                 id: _knob
