@@ -8,6 +8,7 @@
 #include "flog/stdout_hook.h"
 #include "graylog/graylog_output.h"
 #include "qml/qml_registration.h"
+#include "scene_renderer.h"
 #include "service/launch_link.h"
 #include "settings/core_settings.h"
 #include "types/qml_module.h"
@@ -31,7 +32,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -342,18 +345,45 @@ void App::startSingleInstanceListener(const QUrl& launchUrl)
 // Qt Quick aborts the whole process when it cannot make an OpenGL context,
 // as on a remote or virtual display without GL or on the offscreen platform.
 // Its software renderer draws everything but the shader effects, which then
-// show plainly: that beats a crash.
+// show plainly: that beats a crash. Where the only OpenGL is Mesa's software
+// rasteriser (virtual and remote desktops), the software renderer is also
+// the cheaper one: a call there cost 1.1 cores with OpenGL against a quarter
+// of one (bench_call), drawing the same.
 void App::chooseSceneGraphBackend()
 {
-    // A renderer the user or a test chose stays.
+    // A renderer the user or a test chose through Qt stays.
     if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE"))
         return;
+    const QString forced = qEnvironmentVariable("OSTREL_RENDERER");
+    if (!forced.isEmpty() && !scene_renderer::isKnownName(forced))
+        FLOG_WARNING << "unknown renderer asked for: choosing as without" << flog::make_field("obj", *this)
+                     << flog::make_field("OSTREL_RENDERER", forced);
     QOpenGLContext probe;
-    if (probe.create())
-        return;
-    FLOG_WARNING << "no OpenGL context can be made: drawing with the software renderer, effects plainly"
-                 << flog::make_field("obj", *this) << flog::make_field("platform", platformName());
-    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    const bool contextMade = probe.create();
+    QString glRenderer;
+    // Forced to software, the GL renderer's name is not needed: no context is
+    // made current then.
+    if (contextMade && forced.trimmed().toLower() != QLatin1String("software")) {
+        QOffscreenSurface surface;
+        surface.setFormat(probe.format());
+        surface.create();
+        if (probe.makeCurrent(&surface)) {
+            glRenderer
+                = QString::fromLatin1(reinterpret_cast<const char*>(probe.functions()->glGetString(GL_RENDERER)));
+            probe.doneCurrent();
+        }
+    }
+    const scene_renderer::Decision decision = scene_renderer::decide(forced, contextMade, glRenderer);
+    const bool software = decision.choice == scene_renderer::Choice::Software;
+    if (!contextMade)
+        FLOG_WARNING << "no OpenGL context can be made: drawing with the software renderer, effects plainly"
+                     << flog::make_field("obj", *this) << flog::make_field("platform", platformName());
+    else
+        FLOG_INFO << "scene renderer chosen" << flog::make_field("obj", *this)
+                  << flog::make_field("renderer", software ? "software" : "opengl")
+                  << flog::make_field("reason", decision.reason) << flog::make_field("gl_renderer", glRenderer);
+    if (software)
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
 }
 
 void App::loadQml()

@@ -190,8 +190,30 @@ class TestDemoPixels : public QObject {
     Q_OBJECT
 
 private slots:
+    // The client's own choice of renderer, and OpenGL forced through its
+    // variable. Mesa's llvmpipe is the only OpenGL here: left to itself the
+    // client draws with the software renderer, which costs a call a quarter
+    // of what the software rasteriser does. Without GL (the _software run)
+    // both draw with the software renderer.
+    void demoRoomDrawsIconsAndMovingPictures_data()
+    {
+        QTest::addColumn<QString>("forced");
+        // The log line that tells the choice: its text, or the fields of the
+        // record "scene renderer chosen".
+        QTest::addColumn<QString>("expectedLog");
+        const bool noGl = XvfbServer::softwareSceneGraph();
+        QTest::newRow("client's choice") << QString()
+                                         << (noGl ? QStringLiteral("no OpenGL context can be made")
+                                                  : QStringLiteral(
+                                                      "renderer=software reason=software OpenGL gl_renderer=llvmpipe"));
+        QTest::newRow("OpenGL forced") << QStringLiteral("opengl")
+                                       << (noGl ? QStringLiteral("no OpenGL context can be made")
+                                                : QStringLiteral("renderer=opengl reason=forced gl_renderer=llvmpipe"));
+    }
     void demoRoomDrawsIconsAndMovingPictures()
     {
+        QFETCH(QString, forced);
+        QFETCH(QString, expectedLog);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         Proc relay(TESTRELAY_BIN, { "--port", "0" }, env);
         const QString relayPort = relay.printed(QStringLiteral("listening on "));
@@ -223,6 +245,9 @@ private slots:
             clientEnv.insert("QT_XCB_GL_INTEGRATION", "none");
         else
             clientEnv.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+        clientEnv.remove("OSTREL_RENDERER");
+        if (!forced.isEmpty())
+            clientEnv.insert("OSTREL_RENDERER", forced);
         clientEnv.insert("ZEDIVA_VIRTUAL_CAMERAS", "pattern:640x480");
         clientEnv.insert("OSTREL_TEST_MSGBOX_FILE", QDir::temp().filePath("message-boxes.txt"));
         Proc client(OSTREL_BIN, { "--url", link, "--autoaccepteula", "1" }, clientEnv);
@@ -232,6 +257,13 @@ private slots:
         QVERIFY2(window != 0, client.output().constData());
         const QByteArray log = client.output();
         QCOMPARE(log.contains("no OpenGL context can be made"), XvfbServer::softwareSceneGraph());
+        bool told = false;
+        for (const QByteArray& line : log.split('\n'))
+            told = told
+                || (XvfbServer::softwareSceneGraph()
+                        ? line.contains(expectedLog.toUtf8())
+                        : line.contains("scene renderer chosen") && line.contains(expectedLog.toUtf8()));
+        QVERIFY2(told, log.constData());
 
         // The room fills, the own camera arrives through the relay (from its
         // sender's next keyframe) and the filled buttons show.
@@ -241,7 +273,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((shot = grab(window), buttons = filledButtons(shot, band), !buttons.isEmpty()), 30000);
         QTest::qWait(8000);
         shot = grab(window);
-        saveForPeople(shot, QStringLiteral("demo_room"));
+        saveForPeople(shot, forced.isEmpty() ? QStringLiteral("demo_room") : QStringLiteral("demo_room_") + forced);
 
         // Each filled title bar button (camera on, the microphone) holds its
         // white icon.
