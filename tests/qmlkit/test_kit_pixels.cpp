@@ -252,6 +252,33 @@ private slots:
         QCOMPARE(shot.pixelColor(cx, knob.bottom() + 7), stage);
         QCOMPARE(shot.pixelColor(knob.left() - 7, knob.center().y()), stage);
     }
+
+    // An avatar's image shows inside its circle and nowhere outside it: a
+    // mask with OpenGL, painted into the circle on the software scene graph,
+    // which draws no mask (the avatar showed nothing there, not even its
+    // initials, which the image replaces).
+    void avatarImageInItsCircle()
+    {
+        Scene scene;
+        QVERIFY(scene.show(QFINDTESTDATA("pixels/AvatarScene.qml")));
+        QTRY_VERIFY_WITH_TIMEOUT(scene.root()->property("ready").toBool(), 10000);
+        QImage shot;
+        // The image fades in.
+        QTRY_VERIFY_WITH_TIMEOUT((shot = scene.view.grabWindow(),
+                                     shot.pixelColor(40, 40).red() > 200 && shot.pixelColor(40, 40).green() < 40),
+            10000);
+        saveForPeople(shot, "kit_avatar.png");
+        const QColor centre = shot.pixelColor(40, 40);
+        QVERIFY2(centre.red() > 200 && centre.green() < 40, qPrintable(centre.name()));
+        const QColor top = shot.pixelColor(40, 12);
+        QVERIFY2(top.lightness() < 40, qPrintable(top.name()));
+        const QColor bottom = shot.pixelColor(40, 68);
+        QVERIFY2(bottom.red() > 200 && bottom.green() > 150 && bottom.blue() < 60, qPrintable(bottom.name()));
+        // The circle's corners keep the stage; so does all outside the avatar.
+        for (const QPoint p : { QPoint(11, 11), QPoint(68, 11), QPoint(11, 68), QPoint(68, 68), QPoint(4, 40) })
+            QVERIFY2(shot.pixelColor(p) == QColor(Qt::white),
+                qPrintable(QStringLiteral("(%1, %2) %3").arg(p.x()).arg(p.y()).arg(shot.pixelColor(p).name())));
+    }
 };
 
 int main(int argc, char** argv)

@@ -58,7 +58,10 @@ B.Item {
         anchors.fill: parent
         active: String(root.imageSource) !== ""
         sourceComponent: Item {
+            id: _layer
+
             readonly property bool imageReady: _image.status === Image.Ready
+            readonly property bool softwareScene: GraphicsInfo.api === GraphicsInfo.Software
 
             opacity: imageReady ? 1 : 0
 
@@ -88,6 +91,7 @@ B.Item {
             }
             OpacityMask {
                 anchors.fill: parent
+                visible: !_layer.softwareScene
                 source: _image
                 maskSource: _mask
                 opacity: parent.imageReady ? 1 : 0
@@ -96,6 +100,57 @@ B.Item {
                     NumberAnimation {
                         duration: 450
                         easing.type: Easing.OutExpo
+                    }
+                }
+            }
+            // The software scene graph (a desktop without OpenGL, or with only
+            // a software one) draws no shader effects: the image is painted
+            // into the circle instead, cropped as the image item crops it.
+            Loader {
+                anchors.fill: parent
+                active: _layer.softwareScene
+                sourceComponent: Canvas {
+                    readonly property url picture: root.imageSource
+
+                    objectName: "roundedImage"
+                    opacity: _layer.imageReady ? 1 : 0
+                    onPictureChanged: {
+                        loadImage(picture);
+                        requestPaint();
+                    }
+                    Component.onCompleted: loadImage(picture)
+                    onImageLoaded: requestPaint()
+                    onPaint: {
+                        var ctx = getContext("2d");
+                        ctx.reset();
+                        // The image item's size gives the aspect ratio; the
+                        // canvas draws its own copy of the picture.
+                        var w = _image.implicitWidth, h = _image.implicitHeight;
+                        if (!_layer.imageReady || !isImageLoaded(picture) || w <= 0 || h <= 0 || width <= 0
+                                || height <= 0)
+                            return;
+                        // Cover the circle, centred: the circle cuts off the rest.
+                        var scale = Math.max(width / w, height / h);
+                        var dw = w * scale, dh = h * scale;
+                        ctx.beginPath();
+                        ctx.ellipse(0, 0, width, height);
+                        ctx.clip();
+                        ctx.drawImage(picture, (width - dw) / 2, (height - dh) / 2, dw, dh);
+                    }
+                    onWidthChanged: requestPaint()
+                    onHeightChanged: requestPaint()
+
+                    Connections {
+                        target: _layer
+                        function onImageReadyChanged() {
+                            requestPaint();
+                        }
+                    }
+                    Behavior on opacity {
+                        NumberAnimation {
+                            duration: 450
+                            easing.type: Easing.OutExpo
+                        }
                     }
                 }
             }
