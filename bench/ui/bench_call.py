@@ -135,15 +135,20 @@ def split_text(split):
     return ", ".join(shown) or "no thread busy"
 
 
-def measure_stretch(client, seconds):
+def measure_stretch(client, xserver, seconds):
     pid = client.proc.pid
     c0, th0, k0, w0 = ui.cpu_seconds(pid), ui.thread_cpu_seconds(pid), client.counts(), time.monotonic()
+    x0 = ui.cpu_seconds(xserver.pid)
     time.sleep(seconds)
     c1, th1, k1, w1 = ui.cpu_seconds(pid), ui.thread_cpu_seconds(pid), client.counts(), time.monotonic()
+    x1 = ui.cpu_seconds(xserver.pid)
     if client.proc.poll() is not None:
         raise ui.RunFailed("the client ended during the measurement; see %s" % client.log.name)
-    res = {"cpu": 100.0 * (c1 - c0) / (w1 - w0), "split": thread_split(th0, th1, w1 - w0), "frames": None,
-           "pictures": None}
+    # The X server puts the client's pictures on the screen: the two
+    # renderers hand it different amounts (the whole window against the
+    # regions that changed), so it belongs beside the client's own figure.
+    res = {"cpu": 100.0 * (c1 - c0) / (w1 - w0), "xserver": 100.0 * (x1 - x0) / (w1 - w0),
+           "split": thread_split(th0, th1, w1 - w0), "frames": None, "pictures": None}
     if k0 and k1 and k1[0] > k0[0]:
         span = (k1[0] - k0[0]) / 1000.0
         res["frames"] = (k1[1] - k0[1]) / span
@@ -151,7 +156,7 @@ def measure_stretch(client, seconds):
     return res
 
 
-def run_call(args, ostrel, workdir, xenv, label, renderer, window_s):
+def run_call(args, ostrel, workdir, xvfb, xenv, label, renderer, window_s):
     out = os.path.join(workdir, label)
     os.makedirs(out, exist_ok=True)
     settings_name, pki = build_of(ostrel)
@@ -183,11 +188,12 @@ def run_call(args, ostrel, workdir, xenv, label, renderer, window_s):
                    OSTREL_VOICESDK_PEERS=voice + "=demo-carla,demo-dario",
                    OSTREL_TEST_MSGBOX_FILE=os.path.join(home["HOME"], "message-boxes.txt"),
                    ZEDIVA_VIRTUAL_CAMERAS=os.environ.get("ZEDIVA_VIRTUAL_CAMERAS", "pattern:640x480"))
-        if renderer == "software":
-            env["QT_QUICK_BACKEND"] = "software"
-        elif renderer == "opengl":
-            env["QT_QUICK_BACKEND"] = ""
-            env["OSTREL_RENDERER"] = "opengl"
+        # The client's own choice of renderer, or the one forced through its
+        # variable; Qt's own would bypass the client's choice altogether.
+        for name in ("QT_QUICK_BACKEND", "QMLSCENE_DEVICE", "OSTREL_RENDERER"):
+            env.pop(name, None)
+        if renderer != "auto":
+            env["OSTREL_RENDERER"] = renderer
         client = Process([ostrel, "--url", link, "--autoaccepteula", "1"], env, os.path.join(out, "client.log"))
         procs.append(client)
         shown_at, _ = client.wait_for("ostrel: first frame of the main window", START_TIMEOUT_S)
@@ -198,7 +204,7 @@ def run_call(args, ostrel, workdir, xenv, label, renderer, window_s):
         if shared_at is not None:
             raise ui.RunFailed("the share began before the client settled; the machine is too slow for this bench")
         time.sleep(max(0.0, shown_at + NO_SHARE_SETTLE_S - time.monotonic()))
-        no_share = measure_stretch(client, window_s)
+        no_share = measure_stretch(client, xvfb, window_s)
         with svc.lock:
             early = any(line == "testsvc: demo screen shared" for _, line in svc.lines)
         if early:
@@ -206,7 +212,7 @@ def run_call(args, ostrel, workdir, xenv, label, renderer, window_s):
                                "bench")
         shared_at, _ = svc.wait_for("testsvc: demo screen shared", SHARE_TIMEOUT_S)
         time.sleep(max(0.0, shared_at + SHARE_SETTLE_S - time.monotonic()))
-        share = measure_stretch(client, window_s)
+        share = measure_stretch(client, xvfb, window_s)
         with svc.lock:
             stopped = any(line == "testsvc: demo screen stopped" for t, line in svc.lines if t > shared_at)
         if stopped:
@@ -225,7 +231,8 @@ def stretch_line(label, res):
         per_frame = 10.0 * res["cpu"] / res["frames"] if res["frames"] else 0.0
         rates = "  frames %5.1f/s  pictures %5.1f/s  %5.1f ms CPU a frame" % (res["frames"], res["pictures"],
                                                                             per_frame)
-    return "%-30s CPU %6.1f %%%s  (%s)" % (label, res["cpu"], rates, split_text(res["split"]))
+    return "%-30s CPU %6.1f %%  X server %5.1f %%%s  (%s)" % (label, res["cpu"], res["xserver"], rates,
+                                                              split_text(res["split"]))
 
 
 def main():
@@ -252,7 +259,7 @@ def main():
             for name, binary in order:
                 for attempt in range(2):
                     try:
-                        res = run_call(args, binary, workdir, xenv, "%s-%d" % (name, r + 1), args.renderer,
+                        res = run_call(args, binary, workdir, xvfb, xenv, "%s-%d" % (name, r + 1), args.renderer,
                                        window_s)
                         break
                     except ui.RunFailed as e:
@@ -282,7 +289,7 @@ def main():
 
     for name, _ in clients:
         for stretch in ("no share", "share"):
-            res = {"cpu": med(name, stretch, "cpu"), "frames": med(name, stretch, "frames"),
+            res = {"cpu": med(name, stretch, "cpu"), "xserver": med(name, stretch, "xserver"), "frames": med(name, stretch, "frames"),
                    "pictures": med(name, stretch, "pictures"), "split": med_split(name, stretch)}
             print(stretch_line("%s, %s" % (name, stretch), res))
     print("no share: the own pattern camera and two guests' cameras; share: also a guest's 1280x720 screen, "
