@@ -14,8 +14,10 @@ client runs under Xvfb with Mesa, as bench_ui runs it. Printed per size:
 - idle CPU: over the 10 s after settling, with the busiest threads;
 - RSS once settled.
 
-Goals: idle CPU < 2 % of a core at every size; taking in 12,000 costs at most
-5x the CPU of 3,000; memory grows at most linearly with the room.
+Goals: idle CPU < 2 % of a core at every size; a room of 1,000 settled within
+10 s of its roster and 15 s of CPU; taking in 12,000 costs at most 5x the CPU
+of 3,000; memory grows at most linearly with the room. The threads that used
+the CPU until settled are printed beside each size.
 
 Usage: bench_rooms.py --ostrel PATH --testsvc PATH
        (BENCH_ROOMS_SIZES, default "10,100,1000,3000,12000")
@@ -41,6 +43,8 @@ SETTLE_TIMEOUT_S = 1200.0
 
 GOAL_IDLE_PERCENT = 2.0
 GOAL_CPU_RATIO_12K_3K = 5.0
+GOAL_1000_AFTER_ROSTER_S = 10.0
+GOAL_1000_CPU_S = 15.0
 
 
 def window_title(pid, env):
@@ -84,12 +88,14 @@ def measure(args, workdir, xenv, crowd):
 
         settled_at = None
         settled_cpu = None
+        settled_threads = {}
         while settled_at is None:
             c0, w0 = ui.cpu_seconds(proc.pid), time.monotonic()
             time.sleep(SETTLE_WINDOW_S)
             c1, w1 = ui.cpu_seconds(proc.pid), time.monotonic()
             if 100.0 * (c1 - c0) / (w1 - w0) < SETTLE_CPU_PERCENT:
                 settled_at, settled_cpu = w1 - t0, c1
+                settled_threads = ui.thread_cpu_seconds(proc.pid)
             elif w1 - t0 > SETTLE_TIMEOUT_S:
                 break
 
@@ -100,7 +106,15 @@ def measure(args, workdir, xenv, crowd):
         if proc.poll() is not None:
             ui.fail("the client ended while idle; see %s" % log.name)
         idle = 100.0 * (c1 - c0) / (w1 - w0)
+        by_thread = {}
+        for name, cpu in settled_threads.values():
+            # Mesa's rasteriser threads are one figure together.
+            key = re.sub(r"-\d+$", "", name) if name.startswith("llvmpipe") else name
+            by_thread[key] = by_thread.get(key, 0.0) + cpu
+        until_settled = ", ".join("%s %.1f s" % kv for kv in sorted(by_thread.items(), key=lambda kv: -kv[1])[:4]
+                                  if kv[1] >= 0.1)
         return {"people": expected, "roster_s": roster_at, "settled_s": settled_at, "settled_cpu_s": settled_cpu,
+                "until_settled": until_settled,
                 "idle": idle, "busiest": ui.busiest_threads(th0, th1, w1 - w0), "rss": rss}
     finally:
         ui.stop(proc)
@@ -127,6 +141,8 @@ def main():
                 "%7.2f s after %7.2f s of CPU" % (r["settled_s"], r["settled_cpu_s"]) if r["settled_s"]
                 else "NEVER (within %.0f s)" % SETTLE_TIMEOUT_S,
                 r["rss"], r["idle"], r["busiest"] or "no thread busy"), flush=True)
+            if r["settled_s"]:
+                print("%6s CPU until settled by thread: %s" % ("", r["until_settled"]), flush=True)
     finally:
         ui.stop(xvfb)
 
@@ -135,6 +151,18 @@ def main():
     worst = max(r["idle"] for r in results.values())
     print("goal idle CPU < %.0f %% of a core at every size: %s (worst %.2f %%)" % (
         GOAL_IDLE_PERCENT, "met" if worst < GOAL_IDLE_PERCENT else "NOT met", worst))
+    if 1000 in results:
+        r = results[1000]
+        if r["settled_s"]:
+            after = r["settled_s"] - r["roster_s"]
+            print("goal a room of 1,000 settled within %.0f s of its roster and %.0f s of CPU: %s (%.1f s after the "
+                  "roster, %.1f s of CPU)" % (GOAL_1000_AFTER_ROSTER_S, GOAL_1000_CPU_S,
+                                              "met" if after <= GOAL_1000_AFTER_ROSTER_S
+                                              and r["settled_cpu_s"] <= GOAL_1000_CPU_S else "NOT met",
+                                              after, r["settled_cpu_s"]))
+        else:
+            print("goal a room of 1,000 settled within %.0f s of its roster and %.0f s of CPU: NOT met (never "
+                  "settled)" % (GOAL_1000_AFTER_ROSTER_S, GOAL_1000_CPU_S))
     if 3000 in results and 12000 in results:
         a, b = results[3000]["settled_cpu_s"], results[12000]["settled_cpu_s"]
         if a and b:

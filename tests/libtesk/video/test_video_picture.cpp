@@ -5,23 +5,42 @@
 #include "codec/video_thread_manager.h"
 #include "codec/vpx_encoder.h"
 #include "stream/marlix_stream.h"
+#include "video/picture_pacer.h"
 #include "video/video_decoder.h"
 #include "video/video_picture.h"
 
 #include "../support/log_capture.h"
 #include "codec_test_support.h"
 
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
 // A relay stream as the decoder object sees it: the test emits its frames.
+// Its relay takes the connection and never answers: a stream whose dial is
+// refused ends with an error and deletes itself three seconds later, which a
+// stream on the test's stack must not do.
 class FakeStream : public MarlixStream {
 public:
     FakeStream()
-        : MarlixStream(QUrl("marlix://127.0.0.1/stream"), true, QString(), {})
+        : MarlixStream(silentRelayUrl(), true, QString(), {})
     {
+    }
+
+private:
+    static QUrl silentRelayUrl()
+    {
+        static QTcpServer* server = [] {
+            auto* s = new QTcpServer;
+            s->listen(QHostAddress::LocalHost);
+            return s;
+        }();
+        return QUrl(QStringLiteral("marlix://127.0.0.1:%1/stream").arg(server->serverPort()));
     }
 };
 
@@ -157,6 +176,81 @@ private slots:
         item.setSource(nullptr);
         QCOMPARE(sourceChanged.count(), 2);
         QVERIFY(!item.hasPicture());
+    }
+
+    // Three streams whose pictures arrive a little apart, as unsynchronised
+    // cameras do, cost the window one frame for each round of pictures, not
+    // one for each picture: the application's pacer presents them together.
+    // Counted, not timed: the window draws no more frames than the pacer
+    // presented batches, and every picture reaches its item. A picture that
+    // woke a frame of its own would draw three frames a round.
+    void arrivingTogetherCostsOneFrame()
+    {
+        VideoThreadManager manager(nullptr, 4);
+        PicturePacer::Timings timings;
+        // A loaded machine may stretch the few milliseconds between the
+        // streams' pictures many times over; the rounds lie far apart.
+        timings.maxHoldMs = 150;
+        PicturePacer pacer(timings);
+        int batches = 0;
+        connect(&pacer, &PicturePacer::presented, this, [&] { ++batches; });
+
+        QQuickWindow window;
+        window.resize(480, 160);
+        constexpr int streams = 3;
+        FakeStream stream[streams];
+        std::unique_ptr<VideoDecoder> decoder[streams];
+        std::unique_ptr<VideoPicture> item[streams];
+        QList<VideoFrameData> frames[streams];
+        for (int i = 0; i < streams; ++i) {
+            decoder[i] = std::make_unique<VideoDecoder>();
+            decoder[i]->setSource(&stream[i]);
+            item[i] = std::make_unique<VideoPicture>(window.contentItem());
+            item[i]->setSize(QSizeF(160, 120));
+            item[i]->setX(160 * i);
+            item[i]->setSource(decoder[i].get());
+            frames[i] = vp8Frames(QSize(320, 240), 12);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int frameCount = 0;
+        connect(
+            &window, &QQuickWindow::frameSwapped, this, [&] { ++frameCount; }, Qt::DirectConnection);
+
+        // Each round's pictures handed to their items before the next round.
+        const quint64 presentedBefore = VideoDecoder::picturesPresented();
+        const auto presentedAll = [&](int round) {
+            return VideoDecoder::picturesPresented() >= presentedBefore + quint64(streams * (round + 1));
+        };
+        // The first two rounds teach the pacer the streams' pace (the first
+        // pictures of a stream go out at once); the frames are counted after.
+        int framesBefore = 0, batchesBefore = 0;
+        const int learning = 2;
+        for (int round = 0; round < frames[0].size(); ++round) {
+            if (round == learning) {
+                framesBefore = frameCount;
+                batchesBefore = batches;
+            }
+            for (int i = 0; i < streams; ++i) {
+                emit stream[i].videoDataOut(frames[i][round]);
+                QTest::qWait(5);
+            }
+            QTRY_VERIFY(presentedAll(round));
+            // Whatever the round woke is drawn before the next round begins.
+            QTest::qWait(300);
+        }
+        const int rounds = frames[0].size() - learning;
+        const int drawn = frameCount - framesBefore;
+        const int presented = batches - batchesBefore;
+        const QString seen = QStringLiteral("%1 frames, %2 batches for %3 rounds of %4 pictures")
+                                 .arg(drawn)
+                                 .arg(presented)
+                                 .arg(rounds)
+                                 .arg(streams);
+        QVERIFY2(drawn <= presented, qPrintable(seen));
+        QVERIFY2(drawn <= rounds + 1, qPrintable(seen));
+        QVERIFY2(drawn >= rounds / 2, qPrintable(seen));
+        QCOMPARE(VideoDecoder::picturesPresented() - presentedBefore, quint64(streams * frames[0].size()));
     }
 
     void sourceWithoutSurfaceIsReported()
