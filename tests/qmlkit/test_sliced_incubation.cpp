@@ -77,6 +77,61 @@ private slots:
         QVERIFY2(longestGap < 200, qPrintable(QString::number(longestGap)));
     }
 
+    // A slice lasts as long as the event loop's other work took since the
+    // slice before (a frame drawn on the main thread, say), within the
+    // controller's bounds: creation keeps about half the thread whatever a
+    // frame costs, and input never waits longer than the longest slice.
+    void slicesFollowTheOtherWork_data()
+    {
+        QTest::addColumn<int>("otherWorkMs");
+        QTest::addColumn<int>("leastMedianMs");
+        QTest::addColumn<int>("mostMedianMs");
+        QTest::newRow("nothing else to do: the shortest slices") << 0 << 10 << 10;
+        QTest::newRow("30 ms of other work: 30 ms slices") << 30 << 25 << 50;
+        QTest::newRow("120 ms of other work: the longest slices") << 120 << 50 << 50;
+    }
+    void slicesFollowTheOtherWork()
+    {
+        QFETCH(int, otherWorkMs);
+        QFETCH(int, leastMedianMs);
+        QFETCH(int, mostMedianMs);
+        QQmlEngine engine;
+        SlicedIncubationController controller(nullptr, 10, 50);
+        engine.setIncubationController(&controller);
+        QQmlComponent component(&engine);
+        component.setData(slowObjects(100, 4), QUrl::fromLocalFile(QStringLiteral("/busy.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+
+        // The other work: a turn of the event loop that takes otherWorkMs,
+        // and notes the slice that ran before it.
+        QList<int> slices;
+        QTimer neighbour;
+        neighbour.setInterval(0);
+        connect(&neighbour, &QTimer::timeout, this, [&] {
+            if (controller.lastSliceMs() > 0)
+                slices << controller.lastSliceMs();
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < otherWorkMs) { }
+        });
+        QQmlIncubator incubator(QQmlIncubator::Asynchronous);
+        component.create(incubator);
+        neighbour.start();
+        QTRY_VERIFY_WITH_TIMEOUT(incubator.isReady(), 30000);
+        neighbour.stop();
+        QScopedPointer<QObject> object(incubator.object());
+        QCOMPARE(QQmlListReference(object.data(), "parts").count(), 100);
+
+        QVERIFY(slices.size() >= 4);
+        std::sort(slices.begin(), slices.end());
+        const int median = slices[slices.size() / 2];
+        QString seen;
+        for (int ms : slices)
+            seen += QString::number(ms) + QLatin1Char(' ');
+        QVERIFY2(median >= leastMedianMs && median <= mostMedianMs, qPrintable(seen));
+        QVERIFY2(slices.first() >= 10 && slices.last() <= 50, qPrintable(seen));
+    }
+
     // The controller alone carries creation through: each slice posts the
     // next while anything is left, however many creations wait.
     void slicesCarryOnUntilAllIsMade()

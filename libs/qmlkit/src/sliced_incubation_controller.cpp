@@ -3,9 +3,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-SlicedIncubationController::SlicedIncubationController(QObject* parent, int sliceMs)
+#include <algorithm>
+
+SlicedIncubationController::SlicedIncubationController(QObject* parent, int sliceMs, int maxSliceMs)
     : QObject(parent)
     , sliceMs_(sliceMs)
+    , maxSliceMs_(std::max(sliceMs, maxSliceMs))
 {
 }
 
@@ -13,6 +16,8 @@ void SlicedIncubationController::incubatingObjectCountChanged(int count)
 {
     if (count > 0)
         schedule();
+    else
+        sinceSlice_.invalidate();
 }
 
 bool SlicedIncubationController::event(QEvent* event)
@@ -20,9 +25,17 @@ bool SlicedIncubationController::event(QEvent* event)
     if (event->type() != QEvent::User)
         return QObject::event(event);
     scheduled_ = false;
-    incubateFor(sliceMs_);
-    if (incubatingObjectCount() > 0)
+    // As long as the other work took since the last slice: creation keeps
+    // about half the thread however much a frame costs.
+    const qint64 otherWork = sinceSlice_.isValid() ? sinceSlice_.elapsed() : 0;
+    lastSliceMs_ = static_cast<int>(std::clamp<qint64>(otherWork, sliceMs_, maxSliceMs_));
+    incubateFor(lastSliceMs_);
+    if (incubatingObjectCount() > 0) {
+        sinceSlice_.start();
         schedule();
+    } else {
+        sinceSlice_.invalidate();
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QQmlIncubationController>
 
@@ -8,8 +9,12 @@
 // window installs when the engine has none, gives creation a third of each
 // frame while any animation runs: a spinner that waits for a loader then
 // slows the loading it waits for threefold, and a large room's tiles took
-// half a minute under a software OpenGL. Install it before the first window
-// is created. Lives on the engine's thread.
+// half a minute under a software OpenGL. A slice lasts as long as the other
+// work took since the slice before, within [sliceMs, maxSliceMs]: where a
+// frame is drawn on the main thread (Qt Quick's software renderer) and costs
+// more than a slice, a frame after every short slice would leave creation
+// well under half the thread. Install it before the first window is created.
+// Lives on the engine's thread.
 class SlicedIncubationController : public QObject, public QQmlIncubationController {
     Q_OBJECT
 
@@ -17,10 +22,16 @@ public:
     // A slice this long keeps input and frames flowing between slices: Qt's
     // own slice when nothing animates.
     static constexpr int defaultSliceMs = 10;
+    // The longest slice: input waits no longer than this while creation runs.
+    static constexpr int defaultMaxSliceMs = 50;
 
-    explicit SlicedIncubationController(QObject* parent = nullptr, int sliceMs = defaultSliceMs);
+    explicit SlicedIncubationController(
+        QObject* parent = nullptr, int sliceMs = defaultSliceMs, int maxSliceMs = defaultMaxSliceMs);
 
     int sliceMs() const { return sliceMs_; }
+    int maxSliceMs() const { return maxSliceMs_; }
+    // The time given to the latest slice.
+    int lastSliceMs() const { return lastSliceMs_; }
 
 protected:
     void incubatingObjectCountChanged(int count) override;
@@ -30,5 +41,10 @@ private:
     void schedule();
 
     const int sliceMs_;
+    const int maxSliceMs_;
+    int lastSliceMs_ = 0;
     bool scheduled_ = false;
+    // Since the end of the latest slice, while creation goes on; invalid once
+    // nothing is left, so idle time never counts as other work.
+    QElapsedTimer sinceSlice_;
 };
