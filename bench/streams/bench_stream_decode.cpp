@@ -5,6 +5,8 @@
 // VideoDecoder on the shared decoder slots onto a surface that holds the
 // current picture as a VideoOutput does, letting the previous one go.
 //
+// Pictures go through the application's pacer, as in the client.
+//
 // The relay and the publishers are programs of their own, so the CPU time of
 // this process is the receiving client alone: TLS, parsing, the hand-over to
 // the decoder slot, decoding with its plane copy, the hand-over back and the
@@ -43,6 +45,7 @@
 #include "stream/stream_manager.h"
 #include "types/meta_types.h"
 #include "video/frame_barcode.h"
+#include "video/picture_pacer.h"
 
 #include "../../tests/libtesk/video/stream_files.h"
 
@@ -740,6 +743,9 @@ bool held(const Row& r)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The client's pictures reach their views through the application's
+    // pacer, which gathers the streams' pictures that arrive close together.
+    PicturePacer pacer;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     flog::global().setLevel(flog::level::info);
     const QString outDir = qEnvironmentVariable(
