@@ -5,6 +5,7 @@
 //           [--stall-handshake] [--handshake-delay-ms N]
 //           [--after-login HEX] [--close-after-login] [--crowd N] [--chatter-ms N]
 //           [--chat-flood N] [--chat-flood-rate N] [--chat-flood-after-ms N]
+//           [--chat-flood-text-bytes N]
 // --demo brings the demo room to life (guests, a bot that joins, chats and
 // leaves, a guest who welcomes each joining participant in the chat, printing
 // "testsvc: demo greeted <user>"); --relay-port names the local relay that
@@ -18,7 +19,8 @@
 // --chat-flood-rate lines a second (450 unless given), starting
 // --chat-flood-after-ms (0 unless given) after the first participant has
 // joined, printing "testsvc: chat flood started" and "testsvc: chat flood
-// sent N".
+// sent N"; --chat-flood-text-bytes fills each of those lines with words to N
+// bytes (at most 16,000,000, so a line still fits an event frame).
 // The rest script faults for process tests of a client: fixed ports (a
 // restarted testsvc comes back on the same ones), the event address RoomInfo
 // names, a TLS handshake that never completes or starts late, and raw bytes
@@ -52,6 +54,7 @@ int main(int argc, char** argv)
     int floodLines = 0;
     int floodRate = 450;
     int floodAfterMs = 0;
+    int floodTextBytes = 0;
     testsvc::EventServerOptions eventOptions;
     testsvc::EventFaults eventFaults;
     std::string eventHost;
@@ -77,6 +80,9 @@ int main(int argc, char** argv)
             ok = (floodRate = std::atoi(argv[++i])) > 0;
         } else if (!std::strcmp(argv[i], "--chat-flood-after-ms") && i + 1 < argc) {
             ok = (floodAfterMs = std::atoi(argv[++i])) >= 0;
+        } else if (!std::strcmp(argv[i], "--chat-flood-text-bytes") && i + 1 < argc) {
+            floodTextBytes = std::atoi(argv[++i]);
+            ok = floodTextBytes > 0 && floodTextBytes <= 16000000;
         } else if (!std::strcmp(argv[i], "--print-closes")) {
             printCloses = true;
         } else if (!std::strcmp(argv[i], "--relay-port") && i + 1 < argc) {
@@ -107,7 +113,7 @@ int main(int argc, char** argv)
             "N]\n"
             "       [--event-port N] [--event-host HOST:PORT] [--stall-handshake] [--handshake-delay-ms N]\n"
             "       [--after-login HEX] [--close-after-login] [--crowd N] [--chatter-ms N]\n"
-            "       [--chat-flood N] [--chat-flood-rate N] [--chat-flood-after-ms N]\n",
+            "       [--chat-flood N] [--chat-flood-rate N] [--chat-flood-after-ms N] [--chat-flood-text-bytes N]\n",
             argv[0]);
         return 2;
     }
@@ -144,7 +150,7 @@ int main(int argc, char** argv)
             std::printf("testsvc: chat flood sent %d\n", count);
             std::fflush(stdout);
         });
-        scenario.armChatFlood(floodLines, floodRate, floodAfterMs);
+        scenario.armChatFlood(floodLines, floodRate, floodAfterMs, floodTextBytes);
         if (demo)
             scenario.start();
         if (demo && chatterMs > 0)

@@ -333,6 +333,34 @@ private slots:
                     .hasMatch());
     }
 
+    // A weighty flood: each line is its number and words, filled to the
+    // asked size however many digits the number takes.
+    void chatFloodLinesOfAGivenSize()
+    {
+        Program p({ "--demo", "--chat-flood", "12", "--chat-flood-rate", "450", "--chat-flood-text-bytes", "1000003" });
+        auto socket = eventSocket(p.eventPort());
+        QTRY_VERIFY(socket->isEncrypted());
+        logIn(*socket, "alice-token");
+        QByteArray received;
+        int expected = 1;
+        QElapsedTimer waited;
+        waited.start();
+        while (expected <= 12 && waited.elapsed() < 20000) {
+            socket->waitForReadyRead(100);
+            received += socket->readAll();
+            clientService::TCPServerEvent event;
+            while (utils::extractMsg(received, event)) {
+                if (!event.has_chatmessage() || event.chatmessage().sender() != "demo-dario")
+                    continue;
+                const std::string& text = event.chatmessage().text();
+                QCOMPARE(text.size(), std::size_t(1000003));
+                const std::string head = "Flood line " + std::to_string(expected++) + ", nothing to read here either.";
+                QCOMPARE(text.substr(0, head.size()), head);
+            }
+        }
+        QCOMPARE(expected, 13);
+    }
+
     void refusesBadArguments_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -341,6 +369,9 @@ private slots:
         QTest::newRow("unknown") << QStringList { "--frobnicate" };
         QTest::newRow("empty flood") << QStringList { "--chat-flood", "0" };
         QTest::newRow("flood without a rate") << QStringList { "--chat-flood", "5", "--chat-flood-rate", "x" };
+        QTest::newRow("flood lines of no size") << QStringList { "--chat-flood", "5", "--chat-flood-text-bytes", "0" };
+        QTest::newRow("flood lines beyond a frame")
+            << QStringList { "--chat-flood", "5", "--chat-flood-text-bytes", "16000001" };
     }
     void refusesBadArguments()
     {

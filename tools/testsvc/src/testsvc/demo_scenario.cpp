@@ -160,11 +160,12 @@ void DemoScenario::startChatter(int intervalMs)
     chatter_->start(intervalMs);
 }
 
-void DemoScenario::armChatFlood(int count, int perSecond, int delayMs)
+void DemoScenario::armChatFlood(int count, int perSecond, int delayMs, int textBytes)
 {
     floodCount_ = count;
     floodRate_ = std::max(1, perSecond);
     floodDelayMs_ = std::max(0, delayMs);
+    floodTextBytes_ = std::max(0, textBytes);
 }
 
 void DemoScenario::startFlood()
@@ -184,9 +185,15 @@ void DemoScenario::startFlood()
 void DemoScenario::floodTick()
 {
     const qint64 due = std::min<qint64>(floodCount_, floodClock_.elapsed() * floodRate_ / 1000 + 1);
+    static const std::string kFiller = " nothing to read here either.";
     while (floodSent_ < due) {
         ++floodSent_;
-        postChat("demo-dario", "Flood line " + std::to_string(floodSent_) + ", nothing to read here either.");
+        std::string text = "Flood line " + std::to_string(floodSent_) + "," + kFiller;
+        while (text.size() < static_cast<std::size_t>(floodTextBytes_))
+            text += kFiller;
+        if (floodTextBytes_ > 0)
+            text.resize(static_cast<std::size_t>(floodTextBytes_));
+        postChat("demo-dario", text);
     }
     if (floodSent_ < floodCount_)
         return;

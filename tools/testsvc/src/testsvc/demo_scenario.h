@@ -58,8 +58,10 @@ public:
     // `delayMs` after the first participant with a token has joined (and
     // been greeted), a guest writes `count` numbered lines at `perSecond`,
     // paced by the clock rather than by timer ticks: the flood a hostile
-    // participant or a broken service sends. Call before start().
-    void armChatFlood(int count, int perSecond, int delayMs = 0);
+    // participant or a broken service sends. With `textBytes` each line is
+    // filled with words to that many bytes of text (the event frame's limit
+    // at most), so the flood also weighs. Call before start().
+    void armChatFlood(int count, int perSecond, int delayMs = 0, int textBytes = 0);
 
 signals:
     // The greeter has welcomed this participant in the chat.
@@ -89,6 +91,7 @@ private:
     int floodCount_ = 0;
     int floodRate_ = 0;
     int floodDelayMs_ = 0;
+    int floodTextBytes_ = 0;
     bool floodArmed_ = false;
     int floodSent_ = 0;
     int moves_ = 0;
