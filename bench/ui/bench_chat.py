@@ -17,9 +17,11 @@ ended. A client that takes the flood in step keeps its GUI thread well below
 a core, its RSS flat once the chat is full, and ends within seconds.
 
 With --open the chat is open in the sidebar through the flood, so the client
-also makes the rows that come into view.
+also makes the rows that come into view. With --text-bytes B each flood
+message is filled to B bytes of text (testsvc --chat-flood-text-bytes): the
+flood a chat bounded by its message count alone holds in full.
 
-Usage: bench_chat.py --ostrel PATH --testsvc PATH [--flood N [--rate R] [--open]]
+Usage: bench_chat.py --ostrel PATH --testsvc PATH [--flood N [--rate R] [--open] [--text-bytes B]]
        (BENCH_CHAT_INTERVAL_MS, default 50; BENCH_CHAT_SECONDS, default 120)
 """
 import argparse
@@ -79,9 +81,10 @@ def flood(args):
     xvfb, xenv = ui.start_xvfb(workdir)
     xenv.update(QT_QPA_PLATFORM="xcb", LIBGL_ALWAYS_SOFTWARE="1")
     # The flood waits for the room to be shown and settled; the join starts its clock.
+    weight = ["--chat-flood-text-bytes", str(args.text_bytes)] if args.text_bytes > 0 else []
     svc, proc, env, log = start_client(args, workdir, xenv, [
         "--chat-flood", str(args.flood), "--chat-flood-rate", str(args.rate),
-        "--chat-flood-after-ms", str(int((WARM_S + 10) * 1000))])
+        "--chat-flood-after-ms", str(int((WARM_S + 10) * 1000))] + weight)
     samples = []  # (s since the flood began, RSS MB, GUI thread CPU s)
     ended_after = None
     try:
@@ -126,8 +129,9 @@ def flood(args):
         ui.stop(svc)
         ui.stop(xvfb)
 
-    print("chat flood: %d messages at %d a second, chat %s (logs in %s)" % (
-        args.flood, args.rate, "open" if args.open else "closed", workdir))
+    print("chat flood: %d messages%s at %d a second, chat %s (logs in %s)" % (
+        args.flood, " of %d bytes" % args.text_bytes if args.text_bytes > 0 else "", args.rate,
+        "open" if args.open else "closed", workdir))
     print("sent in %.1f s; GUI thread %.1f s of CPU (%.0f %% of a core), whole client %.1f s (busiest: %s)" % (
         sent_at, gui, 100.0 * gui / (sent_at + 1.0), cpu, busiest))
     quarters = [samples[min(len(samples) - 1, int(len(samples) * q / 4))] for q in (1, 2, 3)]
@@ -147,6 +151,7 @@ def main():
     parser.add_argument("--flood", type=int, default=0)
     parser.add_argument("--rate", type=int, default=450)
     parser.add_argument("--open", action="store_true", help="with --flood: the chat is open in the sidebar")
+    parser.add_argument("--text-bytes", type=int, default=0, help="with --flood: bytes of text in each message")
     args = parser.parse_args()
     if args.flood > 0:
         flood(args)

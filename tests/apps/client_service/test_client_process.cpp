@@ -76,6 +76,19 @@ public:
         return done && process_.exitStatus() == QProcess::NormalExit;
     }
     int exitCode() const { return process_.exitCode(); }
+    // The resident memory now and its peak so far (VmRSS, VmHWM), in MiB; -1
+    // once the process has gone.
+    double memoryMb(const char* field) const
+    {
+        QFile f(QStringLiteral("/proc/%1/status").arg(process_.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.startsWith(field))
+                return line.mid(qstrlen(field)).simplified().split(' ').value(0).toDouble() / 1024.0;
+        }
+        return -1;
+    }
     // What every local user reads as this process's command line.
     QByteArray commandLine() const
     {
@@ -743,6 +756,54 @@ private slots:
         QVERIFY(svc.proc().waitFor("testsvc: close frame user=alice reason=3"));
         // The flood reached the chat, which dropped its oldest messages.
         QCOMPARE(linesWith(*client, "chat keeps its newest messages", "limit=5000"), 1);
+    }
+
+    // A flood of heavy messages, 300 of a million bytes each at 30 a second
+    // (an event frame may hold 16 MiB, and a count of 5,000 alone would let
+    // such messages take gigabytes). The chat keeps what it holds to its
+    // size, so the client's peak memory grows by a fraction of the flood, and
+    // a SIGTERM after the last message still ends it within seconds.
+    void heavyChatFloodKeepsMemoryBounded()
+    {
+        Service svc({ "--demo", "--demo-step-ms", "600000", "--chat-flood", "300", "--chat-flood-rate", "30",
+            "--chat-flood-after-ms", "2000", "--chat-flood-text-bytes", "1000000" });
+        QVERIFY(svc.port() > 0);
+        User user;
+        auto client = user.start(svc.link("room-1"));
+        QVERIFY(waitConnected(*client, 1));
+        QVERIFY(svc.proc().waitFor("testsvc: chat flood started", 1, 30000));
+        const double before = client->memoryMb("VmHWM:");
+        QVERIFY(before > 0);
+        // The flood carries 286 MiB of text, 572 MiB once decoded; whatever
+        // the chat keeps of it must stay far below that.
+        const double allowedGrowthMb = 120;
+        double peak = before;
+        QElapsedTimer flood;
+        flood.start();
+        while (!svc.proc().out().contains("testsvc: chat flood sent 300") && flood.elapsed() < 60000
+            && peak - before <= allowedGrowthMb) {
+            QTest::qWait(100);
+            peak = qMax(peak, client->memoryMb("VmHWM:"));
+        }
+        QVERIFY2(peak - before <= allowedGrowthMb,
+            qPrintable(QStringLiteral("peak RSS grew from %1 to %2 MiB after %3 ms of the flood")
+                           .arg(before)
+                           .arg(peak)
+                           .arg(flood.elapsed())));
+        QVERIFY2(svc.proc().out().contains("testsvc: chat flood sent 300"), svc.proc().out().right(2000).constData());
+        QTest::qWait(1000);
+        peak = qMax(peak, client->memoryMb("VmHWM:"));
+        qInfo("peak RSS %.1f MiB before the flood, %.1f MiB after it", before, peak);
+        QVERIFY2(peak - before <= allowedGrowthMb, qPrintable(QString::number(peak)));
+
+        client->signal(SIGTERM);
+        QElapsedTimer ending;
+        ending.start();
+        QVERIFY2(client->finish(10000), qPrintable(QString::fromUtf8(client->out().right(3000))));
+        QCOMPARE(client->exitCode(), 0);
+        qInfo("ended %lld ms after SIGTERM", ending.elapsed());
+        // The chat reached its size and dropped its oldest messages, once logged.
+        QCOMPARE(linesWith(*client, "chat keeps its newest messages", "maxChars="), 1);
     }
 
     void reconnectsAfterTheServiceWasStopped()

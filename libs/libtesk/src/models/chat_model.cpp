@@ -48,7 +48,7 @@ void ChatModel::noteDropping()
         return;
     dropping_ = true;
     FLOG_INFO << "chat keeps its newest messages, dropping the oldest" << flog::make_field("obj", *this)
-              << flog::make_field("limit", kMaxMsgs);
+              << flog::make_field("limit", kMaxMsgs) << flog::make_field("maxChars", kMaxChars);
 }
 
 void ChatModel::addChatMsg(ChatMsgInfo chatMsgInfo)
@@ -58,13 +58,21 @@ void ChatModel::addChatMsg(ChatMsgInfo chatMsgInfo)
 
 void ChatModel::addChatMsgs(QList<ChatMsgInfo> chatMsgInfos)
 {
-    // Only the newest kMaxMsgs could stay: older ones are never made.
-    if (chatMsgInfos.size() > kMaxMsgs) {
-        chatMsgInfos.erase(chatMsgInfos.begin(), chatMsgInfos.end() - kMaxMsgs);
+    qint64 incomingChars = 0;
+    for (ChatMsgInfo& info : chatMsgInfos) {
+        info.text = cutChatText(std::move(info.text));
+        incomingChars += info.chars();
+    }
+    // Messages that could not stay even without their HTML are never made.
+    const int hopeless
+        = chatMsgsBeyondBound(chatMsgInfos.size(), incomingChars, [&](int i) { return chatMsgInfos.at(i).chars(); });
+    if (hopeless > 0) {
+        chatMsgInfos.erase(chatMsgInfos.begin(), chatMsgInfos.begin() + hopeless);
         noteDropping();
     }
     QList<QPair<QString, ChatMsg*>> fresh;
     QHash<QString, ChatMsg*> freshById;
+    qint64 freshChars = 0;
     for (ChatMsgInfo& info : chatMsgInfos) {
         const QString id = info.id;
         ChatMsg* msg = makeMsg(std::move(info));
@@ -80,16 +88,27 @@ void ChatModel::addChatMsgs(QList<ChatMsgInfo> chatMsgInfos)
         QQmlEngine::setObjectOwnership(msg, QQmlEngine::CppOwnership);
         fresh.append({ id, msg });
         freshById.insert(id, msg);
+        freshChars += msg->chars();
     }
     if (fresh.isEmpty())
         return;
-    // The oldest go first, so the model never holds more than the bound.
-    const int excess = msgs_.size() + fresh.size() - kMaxMsgs;
+    // The oldest go first, so the model never holds more than its bounds:
+    // rows as one block, and new messages that the newer ones push out at
+    // once are never shown.
+    const int held = msgs_.size();
+    const int excess = chatMsgsBeyondBound(held + fresh.size(), chars_ + freshChars,
+        [&](int i) { return i < held ? msgs_.at(i)->chars() : fresh.at(i - held).second->chars(); });
     if (excess > 0) {
         noteDropping();
-        for (ChatMsg* old : msgs_.takeFirst(excess))
+        for (ChatMsg* old : msgs_.takeFirst(excess)) {
+            chars_ -= old->chars();
             old->deleteLater();
+        }
+        for (int i = held; i < excess; ++i)
+            delete fresh.takeFirst().second;
     }
+    for (const auto& item : fresh)
+        chars_ += item.second->chars();
     msgs_.addAll(fresh);
     emit sizeChanged();
 }
@@ -98,6 +117,7 @@ void ChatModel::clearMsgs()
 {
     for (ChatMsg* msg : msgs_.takeAll())
         msg->deleteLater();
+    chars_ = 0;
     dropping_ = false;
     emit sizeChanged();
 }

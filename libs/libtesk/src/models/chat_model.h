@@ -13,15 +13,18 @@
 class UserModel;
 
 // The chat of the current connection, one row per message id in order of
-// arrival, at most kMaxMsgs of them: past that the oldest go. Every change of
-// the connection state empties it. Lives on the main thread; messages arrive
-// queued from the event-stream thread, as many at once as came together.
+// arrival, at most kMaxMsgs of them holding at most kMaxChars in their
+// strings (each text cut to kMaxChatMsgChars): past either bound the oldest
+// go. Every change of the connection state empties it. Lives on the main
+// thread; messages arrive queued from the event-stream thread, as many at
+// once as came together.
 class ChatModel : public ItemModelBase {
     Q_OBJECT
     Q_PROPERTY(int size READ size NOTIFY sizeChanged)
 
 public:
     static constexpr int kMaxMsgs = kMaxChatMsgs;
+    static constexpr qint64 kMaxChars = kMaxChatChars;
 
     ChatModel(UserModel* userModel, QObject* parent = nullptr);
     ~ChatModel() override;
@@ -30,6 +33,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     int size() const { return msgs_.size(); }
+    // What the messages weigh together (ChatMsg::chars).
+    qint64 chars() const { return chars_; }
 
 signals:
     void sizeChanged();
@@ -48,6 +53,7 @@ private:
 
     QPointer<UserModel> userModel_;
     ItemList<ChatMsg> msgs_;
+    qint64 chars_ = 0;
     // Whether this chat has dropped messages since it was last emptied: the
     // first drop is logged.
     bool dropping_ = false;

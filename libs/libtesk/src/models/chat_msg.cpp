@@ -110,15 +110,28 @@ QString linkTarget(const QStringRef& link, const ChatLinkFinder::Match& match)
     return QString();
 }
 
+ChatMsgInfo withCutText(ChatMsgInfo info)
+{
+    info.text = cutChatText(std::move(info.text));
+    return info;
+}
+
 } // namespace
 
 ChatMsg::ChatMsg(QString fromDisplayName, QString initials, ChatMsgInfo info, QObject* parent)
     : QObject(parent)
     , fromDisplayName_(std::move(fromDisplayName))
     , initials_(std::move(initials))
-    , info_(std::move(info))
+    , info_(withCutText(std::move(info)))
     , html_(textToHtml(info_.text))
 {
+    // Built by appending, the HTML has room to grow that it never uses.
+    html_.squeeze();
+}
+
+qint64 ChatMsg::chars() const
+{
+    return info_.chars() + html_.size();
 }
 
 void ChatMsg::setFirst(bool value)

@@ -11,8 +11,9 @@
 
 // One chat message as the messenger shows it: the sender's name and initials
 // as they were when the message arrived, and the text as HTML with clickable
-// links. No QObject parent; the chat model owns it and releases it with
-// deleteLater.
+// links. A text longer than kMaxChatMsgChars is kept cut (see cutChatText),
+// and so shown. No QObject parent; the chat model owns it and releases it
+// with deleteLater.
 class ChatMsg : public QObject {
     Q_OBJECT
     Q_PROPERTY(int messageType READ messageType CONSTANT)
@@ -41,6 +42,9 @@ public:
     QString fromDisplayName() const { return fromDisplayName_; }
     QString initials() const { return initials_; }
     const ChatMsgInfo& info() const { return info_; }
+    // What the message weighs against kMaxChatChars: its info's strings and
+    // the HTML.
+    qint64 chars() const;
 
     // Set by the chat proxy: whether this message opens or closes a run of
     // messages of one sender.

@@ -317,10 +317,15 @@ void ClientService::handleNewChatMsgs(QList<ChatMsgInfo> chatMsgs)
 {
     if (!userService_.isService(sender()) || shuttingDown_)
         return;
+    for (const ChatMsgInfo& msg : chatMsgs)
+        pendingChatChars_ += msg.chars();
     pendingChatMsgs_ += chatMsgs;
-    // Only the newest could stay in the chat.
-    if (pendingChatMsgs_.size() > kMaxChatMsgs)
-        pendingChatMsgs_.erase(pendingChatMsgs_.begin(), pendingChatMsgs_.end() - kMaxChatMsgs);
+    // Only the newest could stay in the chat (which also weighs their HTML).
+    const int beyond = chatMsgsBeyondBound(
+        pendingChatMsgs_.size(), pendingChatChars_, [this](int i) { return pendingChatMsgs_.at(i).chars(); });
+    for (int i = 0; i < beyond; ++i)
+        pendingChatChars_ -= pendingChatMsgs_.at(i).chars();
+    pendingChatMsgs_.erase(pendingChatMsgs_.begin(), pendingChatMsgs_.begin() + beyond);
     if (chatHandOn_->isActive())
         return;
     const qint64 gap
@@ -333,6 +338,7 @@ void ClientService::flushChatMsgs()
 {
     lastChatHandOn_.start();
     lastChatHandOnSize_ = pendingChatMsgs_.size();
+    pendingChatChars_ = 0;
     if (pendingChatMsgs_.isEmpty() || shuttingDown_) {
         pendingChatMsgs_.clear();
         return;
@@ -381,8 +387,10 @@ void ClientService::setState(State newState)
               << flog::make_field("newState", newState) << flog::make_field("prevState", prevState);
     state_ = newState;
     // The chat is emptied now; the messages still gathered came before.
-    if (prevState == Connected || newState == Connected)
+    if (prevState == Connected || newState == Connected) {
         pendingChatMsgs_.clear();
+        pendingChatChars_ = 0;
+    }
     emit stateChanged();
     if (prevState == Connected) {
         emit disconnectedFromService();

@@ -162,9 +162,11 @@ private:
     ShutdownReason shutdownReason_ = ShutdownReason::None;
     bool shutdownAnnounced_ = false;
     bool servicesStarted_ = false;
-    // Chat messages received and not yet handed on, the timer of their
-    // hand-on, and when the last one was and how many messages it took.
+    // Chat messages received and not yet handed on, what they weigh
+    // (ChatMsgInfo::chars), the timer of their hand-on, and when the last one
+    // was and how many messages it took.
     QList<ChatMsgInfo> pendingChatMsgs_;
+    qint64 pendingChatChars_ = 0;
     QTimer* chatHandOn_;
     QElapsedTimer lastChatHandOn_;
     qint64 lastChatHandOnSize_ = 0;

@@ -293,8 +293,11 @@ void UserStreamService::processChatMessage(const clientService::TCPServerEvent& 
     QStringList receivers;
     for (const auto& r : msg.receiver())
         receivers.append(QString::fromStdString(r));
+    // A frame may carry megabytes of text, of which the chat keeps a few
+    // pages: cut here, what waits for the main thread weighs no more.
     chatMsgs_.append(ChatMsgInfo(QString::fromStdString(msg.id()), QString::fromStdString(msg.sender()),
-        QString::fromStdString(msg.text()), QDateTime::fromMSecsSinceEpoch(msg.time(), Qt::LocalTime), receivers));
+        cutChatText(QString::fromStdString(msg.text())), QDateTime::fromMSecsSinceEpoch(msg.time(), Qt::LocalTime),
+        receivers));
 }
 
 void UserStreamService::ping()
