@@ -772,7 +772,9 @@ private slots:
         auto client = user.start(svc.link("room-1"));
         QVERIFY(waitConnected(*client, 1));
         QVERIFY(svc.proc().waitFor("testsvc: chat flood started", 1, 30000));
-        const double before = client->memoryMb("VmHWM:");
+        // The kernel updates the peak lazily: the larger of the two is nearer.
+        const auto peakNow = [&client] { return qMax(client->memoryMb("VmHWM:"), client->memoryMb("VmRSS:")); };
+        const double before = peakNow();
         QVERIFY(before > 0);
         // The flood carries 286 MiB of text, 572 MiB once decoded; whatever
         // the chat keeps of it must stay far below that.
@@ -783,7 +785,7 @@ private slots:
         while (!svc.proc().out().contains("testsvc: chat flood sent 300") && flood.elapsed() < 60000
             && peak - before <= allowedGrowthMb) {
             QTest::qWait(100);
-            peak = qMax(peak, client->memoryMb("VmHWM:"));
+            peak = qMax(peak, peakNow());
         }
         QVERIFY2(peak - before <= allowedGrowthMb,
             qPrintable(QStringLiteral("peak RSS grew from %1 to %2 MiB after %3 ms of the flood")
@@ -792,7 +794,7 @@ private slots:
                            .arg(flood.elapsed())));
         QVERIFY2(svc.proc().out().contains("testsvc: chat flood sent 300"), svc.proc().out().right(2000).constData());
         QTest::qWait(1000);
-        peak = qMax(peak, client->memoryMb("VmHWM:"));
+        peak = qMax(peak, peakNow());
         qInfo("peak RSS %.1f MiB before the flood, %.1f MiB after it", before, peak);
         QVERIFY2(peak - before <= allowedGrowthMb, qPrintable(QString::number(peak)));
 

@@ -393,6 +393,46 @@ private slots:
         QVERIFY2(lists.size() <= 3, qPrintable(QString::number(lists.size())));
     }
 
+    // Heavy messages gathered behind a busy main thread: each text cut on
+    // the event stream's thread, and only the newest that the chat could
+    // keep by their weight wait for it.
+    void heavyChatGathersWithinTheChatsWeight()
+    {
+        Client c;
+        c.service->setServiceUrl(QUrl(link(svc->grpcPort(), "room-1")));
+        c.service->setEnabled(true);
+        QTRY_COMPARE_WITH_TIMEOUT(c.service->state(), ClientService::Connected, 8000);
+        QSignalSpy lists(c.service.get(), &ClientService::newChatMsgs);
+        const int sent = 500;
+        for (int i = 0; i < sent; ++i) {
+            common::ChatMessage msg;
+            msg.set_id("heavy-" + std::to_string(1000 + i));
+            msg.set_sender("guest");
+            msg.set_text(std::string(2 * kMaxChatMsgChars, 'a'));
+            svc->events().chat("room-1", msg.SerializeAsString());
+        }
+        QThread::msleep(3000);
+        QTRY_VERIFY(!lists.isEmpty());
+        QTest::qWait(200);
+        int last = -1;
+        for (const auto& args : lists) {
+            const auto msgs = args.at(0).value<QList<ChatMsgInfo>>();
+            qint64 weight = 0;
+            for (const ChatMsgInfo& msg : msgs) {
+                QCOMPARE(msg.text, QString(kMaxChatMsgChars - 1, QLatin1Char('a')) + QChar(0x2026));
+                const int n = msg.id.mid(6).toInt() - 1000;
+                QVERIFY2(n > last, qPrintable(msg.id));
+                last = n;
+                weight += msg.chars();
+            }
+            QVERIFY2(weight <= kMaxChatChars, qPrintable(QString::number(weight)));
+            // Alone, the list is the newest that fit: one more would not have.
+            if (lists.size() == 1)
+                QVERIFY(weight + msgs.first().chars() > kMaxChatChars);
+        }
+        QCOMPARE(last, sent - 1);
+    }
+
     // A message after a quiet spell goes on at once; after a hand-on of many
     // (a chat that got busy), the next waits, up to a second.
     void busyChatIsHandedOnLessOften()

@@ -18,6 +18,9 @@ ChatMsgInfo message(const QString& id, const QString& sender, const QString& tex
     return ChatMsgInfo(id, sender, text, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)), {});
 }
 
+// Messages sent in batches of {count, text length}.
+using Batches = QList<QPair<int, int>>;
+
 ChatMsg* row(const ChatModel& model, int r)
 {
     return model.data(model.index(r), ItemModelBase::ObjectRole).value<ChatMsg*>();
@@ -365,6 +368,147 @@ private slots:
         model.addChatMsgs(refill);
         QCOMPARE(model.rowCount(), ChatModel::kMaxMsgs);
         QCOMPARE(log.count("chat keeps its newest messages, dropping the oldest"), 2);
+    }
+
+    // A text past the limit is kept cut where a character ends, with an
+    // ellipsis that shows it goes on: never half a surrogate pair, never a
+    // letter without its marks. `kept` is how much of the text stays.
+    void cutText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kept");
+        const int max = kMaxChatMsgChars;
+        const QString a(max, QLatin1Char('a'));
+        QTest::newRow("short") << QStringLiteral("hello") << 5;
+        QTest::newRow("at the limit") << a << max;
+        QTest::newRow("one past the limit") << a + QLatin1Char('b') << max - 1;
+        QTest::newRow("far past the limit") << QString(1000000, QLatin1Char('x')) << max - 1;
+        // U+1F600 as a surrogate pair at the last kept place and the one after.
+        QTest::newRow("pair across the cut")
+            << a.left(max - 2) + QString::fromUtf8("\xF0\x9F\x98\x80") + "zz" << max - 2;
+        QTest::newRow("pair just before the cut")
+            << a.left(max - 3) + QString::fromUtf8("\xF0\x9F\x98\x80") + "zzz" << max - 1;
+        // "e" and a combining acute accent across the cut.
+        QTest::newRow("mark across the cut") << a.left(max - 2) + QString::fromUtf8("e\xCC\x81") + "zz" << max - 2;
+        // One letter carrying marks past the limit: nothing of it fits.
+        QTest::newRow("one letter with endless marks") << QStringLiteral("e") + QString(max + 5, QChar(0x0301)) << 0;
+    }
+    void cutText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, kept);
+        const QString cut = cutChatText(text);
+        if (kept == text.size()) {
+            QCOMPARE(cut, text);
+            return;
+        }
+        QCOMPARE(cut, text.left(kept) + QChar(0x2026));
+        QVERIFY(cut.size() <= kMaxChatMsgChars);
+        QCOMPARE(cut.capacity(), cut.size());
+        // Cut again, a cut text stays as it is.
+        QCOMPARE(cutChatText(cut), cut);
+    }
+
+    // Past the weight of its strings, as past its count, the chat drops its
+    // oldest messages, and every message a row holds is cut to the limit.
+    // Each batch is {count, text length}; messages are numbered in order, so
+    // the rows must be the newest `rows` of them.
+    void boundByWeight_data()
+    {
+        QTest::addColumn<Batches>("batches");
+        QTest::addColumn<int>("rows");
+        // A message "m00000" from "u1" with n letters weighs 8 + 2n: the
+        // text and its HTML. One at the text limit weighs 20,008, and
+        // 4,194,304 / 20,008 leaves room for 209 of them.
+        QTest::newRow("many small, bounded by count") << Batches { { 6000, 2 } } << kMaxChatMsgs;
+        QTest::newRow("few huge") << Batches { { 250, kMaxChatMsgChars } } << 209;
+        Batches oneAtATime;
+        for (int i = 0; i < 250; ++i)
+            oneAtATime.append({ 1, kMaxChatMsgChars });
+        QTest::newRow("huge one at a time") << oneAtATime << 209;
+        QTest::newRow("over the cap weigh as at it") << Batches { { 250, 50000 } } << 209;
+        QTest::newRow("one over the cap") << Batches { { 1, 1000000 } } << 1;
+        // 4,000 small ones weigh 48,000; 207 huge ones fit beside them.
+        QTest::newRow("huge, then small") << Batches { { 300, kMaxChatMsgChars }, { 4000, 2 } } << 4207;
+        // The small ones are older than every huge one that had to go.
+        QTest::newRow("small, then huge") << Batches { { 4000, 2 }, { 300, kMaxChatMsgChars } } << 209;
+        QTest::newRow("small, then huge in one batch") << Batches { { 4000, 2 }, { 300, kMaxChatMsgChars } } << 209;
+    }
+    void boundByWeight()
+    {
+        QFETCH(Batches, batches);
+        QFETCH(int, rows);
+        const bool oneBatch = QByteArray(QTest::currentDataTag()).endsWith("one batch");
+        LogCapture& log = LogCapture::start(flog::level::info);
+        UserModel users;
+        ChatModel model(&users);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        int sent = 0;
+        QList<ChatMsgInfo> all;
+        QPointer<ChatMsg> oldest;
+        QString oldestId;
+        for (const auto& batch : batches) {
+            QList<ChatMsgInfo> infos;
+            for (int i = 0; i < batch.first; ++i) {
+                infos << message(QStringLiteral("m%1").arg(sent++, 5, 10, QLatin1Char('0')), QStringLiteral("u1"),
+                    QString(batch.second, QLatin1Char('a')));
+            }
+            all += infos;
+            if (!oneBatch)
+                model.addChatMsgs(infos);
+            if (!oldest && model.rowCount() > 0) {
+                oldest = row(model, 0);
+                oldestId = oldest->id();
+            }
+        }
+        if (oneBatch)
+            model.addChatMsgs(all);
+        QCOMPARE(model.rowCount(), rows);
+        qint64 weight = 0;
+        for (int r = 0; r < rows; ++r) {
+            ChatMsg* msg = row(model, r);
+            QCOMPARE(msg->id(), all.at(sent - rows + r).id);
+            QVERIFY(msg->text().size() <= kMaxChatMsgChars);
+            QCOMPARE(msg->html().size(), msg->text().size());
+            weight += msg->chars();
+        }
+        QCOMPARE(model.chars(), weight);
+        QVERIFY2(weight <= ChatModel::kMaxChars || rows == 1, qPrintable(QString::number(weight)));
+        // Only as many went as had to: the next older would not have fitted.
+        if (rows < sent && rows < ChatModel::kMaxMsgs) {
+            ChatMsg older(QString(), QString(), all.at(sent - rows - 1));
+            QVERIFY(weight + older.chars() > ChatModel::kMaxChars);
+        }
+        const ChatMsg* newest = row(model, rows - 1);
+        if (all.last().text.size() > kMaxChatMsgChars) {
+            QVERIFY(newest->text().endsWith(QChar(0x2026)));
+            QVERIFY(newest->html().endsWith(QChar(0x2026)));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A row that had to go is released.
+        if (!oldestId.isEmpty() && oldestId < all.at(sent - rows).id)
+            QVERIFY(!oldest);
+        QCOMPARE(log.count("chat keeps its newest messages, dropping the oldest"), rows < sent ? 1 : 0);
+    }
+
+    // However heavy, the newest message stays: the chat never shows nothing
+    // for having got one message.
+    void newestStaysHoweverHeavy()
+    {
+        UserModel users;
+        ChatModel model(&users);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.addChatMsg(message(QStringLiteral("small"), QStringLiteral("u1")));
+        const QString heavyId(ChatModel::kMaxChars, QLatin1Char('i'));
+        model.addChatMsg(message(heavyId, QStringLiteral("u1")));
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(row(model, 0)->id(), heavyId);
+        model.addChatMsg(message(QStringLiteral("next"), QStringLiteral("u1")));
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(row(model, 0)->id(), QStringLiteral("next"));
+        QCOMPARE(model.chars(), row(model, 0)->chars());
+        model.clearMsgs();
+        QCOMPARE(model.chars(), 0);
     }
 
     void clearing()
