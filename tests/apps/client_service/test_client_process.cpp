@@ -1,6 +1,8 @@
 // The real client against the testsvc program, both as processes of their
 // own: what the client logs and what the service saw of it. Every run's log
 // output and log files are scanned for the access token in all its forms.
+#include "child_process.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -23,86 +25,7 @@ namespace {
 
 const QByteArray kToken = "alice-token";
 
-// A process whose merged output is collected as it comes.
-class Proc {
-public:
-    Proc(const QString& program, const QStringList& args, const QProcessEnvironment& env, const QString& name)
-        : name_(name)
-    {
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(program, args);
-        process_.waitForStarted();
-    }
-    ~Proc()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        // A stopped process ignores the kill until continued.
-        ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-
-    // Waits until the output holds text `times` times.
-    bool waitFor(const QByteArray& text, int times = 1, int timeoutMs = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (count(text) < times && t.elapsed() < timeoutMs) {
-            process_.waitForReadyRead(100);
-            read();
-            if (process_.state() == QProcess::NotRunning)
-                break;
-        }
-        read();
-        const bool ok = count(text) >= times;
-        if (!ok)
-            qWarning().noquote() << name_ << "did not show" << text << times << "times; output:\n" << out_;
-        return ok;
-    }
-    // Output so far, after reading what is waiting.
-    QByteArray out()
-    {
-        read();
-        return out_;
-    }
-    int count(const QByteArray& text) const { return out_.count(text); }
-    void signal(int signalNumber) { ::kill(static_cast<pid_t>(process_.processId()), signalNumber); }
-    bool finish(int timeoutMs = 20000)
-    {
-        const bool done = process_.waitForFinished(timeoutMs);
-        read();
-        return done && process_.exitStatus() == QProcess::NormalExit;
-    }
-    int exitCode() const { return process_.exitCode(); }
-    // The resident memory now and its peak so far (VmRSS, VmHWM), in MiB; -1
-    // once the process has gone.
-    double memoryMb(const char* field) const
-    {
-        QFile f(QStringLiteral("/proc/%1/status").arg(process_.processId()));
-        if (!f.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            if (line.startsWith(field))
-                return line.mid(qstrlen(field)).simplified().split(' ').value(0).toDouble() / 1024.0;
-        }
-        return -1;
-    }
-    // What every local user reads as this process's command line.
-    QByteArray commandLine() const
-    {
-        QFile f(QStringLiteral("/proc/%1/cmdline").arg(process_.processId()));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-private:
-    void read() { out_ += process_.readAll(); }
-
-    QString name_;
-    QProcess process_;
-    QByteArray out_;
-};
+using Proc = ChildProcess;
 
 QString linkTo(int port, const QString& room, const QByteArray& token = kToken)
 {

@@ -7,6 +7,7 @@
 // and moving camera pictures. The grabs are saved next to the test binary
 // for a person to look at.
 
+#include "child_process.h"
 #include "utils/paths.h"
 #include "xvfb_test_main.h"
 
@@ -24,52 +25,7 @@
 
 namespace {
 
-// A process whose merged output is collected as it comes; killed with the test.
-class Proc {
-public:
-    Proc(const QString& program, const QStringList& args, const QProcessEnvironment& env)
-    {
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(program, args);
-        process_.waitForStarted();
-    }
-    ~Proc()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-
-    // The rest of the first output line that starts with prefix, waiting for it.
-    QString printed(const QString& prefix, int timeoutMs = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < timeoutMs) {
-            out_ += process_.readAll();
-            for (const QByteArray& line : out_.split('\n'))
-                if (line.startsWith(prefix.toUtf8()))
-                    return QString::fromUtf8(line.mid(prefix.size())).trimmed();
-            if (process_.state() == QProcess::NotRunning)
-                break;
-            process_.waitForReadyRead(100);
-        }
-        qWarning().noquote() << process_.program() << "did not print" << prefix << "; output:\n" << out_;
-        return {};
-    }
-    bool running() const { return process_.state() == QProcess::Running; }
-    QByteArray output()
-    {
-        out_ += process_.readAll();
-        return out_;
-    }
-
-private:
-    QProcess process_;
-    QByteArray out_;
-};
+using Proc = ChildProcess;
 
 // The client's main window: its id from the X server's window tree.
 WId findMainWindow()
@@ -254,8 +210,8 @@ private slots:
 
         WId window = 0;
         QTRY_VERIFY_WITH_TIMEOUT((window = findMainWindow()) != 0 || !client.running(), 30000);
-        QVERIFY2(window != 0, client.output().constData());
-        const QByteArray log = client.output();
+        QVERIFY2(window != 0, client.out().constData());
+        const QByteArray log = client.out();
         QCOMPARE(log.contains("no OpenGL context can be made"), XvfbServer::softwareSceneGraph());
         bool told = false;
         for (const QByteArray& line : log.split('\n'))
