@@ -1,5 +1,8 @@
 #include "../support/output_lines.h"
 #include "../support/user_folders.h"
+#include "child_process.h"
+#include "local_user.h"
+#include "utils/build_info.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,12 +25,12 @@ public:
         QProcessEnvironment env = user.environment();
         for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
             env.insert(it.key(), it.value());
-        process_.setProcessEnvironment(env);
-        process_.setWorkingDirectory(user.path());
-        // Warnings and errors go to stderr: read both as one stream, in order.
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(binary, args);
-        process_.waitForStarted();
+        start(binary, args, env, user.path());
+    }
+    // Any program, such as setpriv running the client as another user.
+    ClientRun(const QString& program, const QStringList& args, const QProcessEnvironment& env, const QString& folder)
+    {
+        start(program, args, env, folder);
     }
     ~ClientRun()
     {
@@ -61,6 +64,16 @@ public:
     int exitCode() const { return process_.exitCode(); }
 
 private:
+    void start(const QString& program, const QStringList& args, const QProcessEnvironment& env, const QString& folder)
+    {
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(folder);
+        // Warnings and errors go to stderr: read both as one stream, in order.
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(program, args);
+        process_.waitForStarted();
+    }
+
     QProcess process_;
 };
 
@@ -300,6 +313,73 @@ private slots:
         QVERIFY(first.finish());
         QCOMPARE(first.exitCode(), 0);
         QVERIFY(!first.out().contains(QByteArray(100, 'r')));
+    }
+
+    // Another local user who made the single-instance files first, in this user's runtime folder
+    // while it was open to all, gets no link from the client: with the folder still open the
+    // client passes it over and starts with its link; with the folder closed again it refuses the
+    // planted files and says what to do.
+    void anotherUserGetsNoLinkFromTheClient_data()
+    {
+        QTest::addColumn<bool>("closedAgain");
+        QTest::newRow("runtime folder open to others") << false;
+        QTest::newRow("files planted, then the folder closed") << true;
+    }
+
+    void anotherUserGetsNoLinkFromTheClient()
+    {
+        QFETCH(bool, closedAgain);
+        if (!LocalUser::possible())
+            QSKIP("needs root and setpriv to start a process as another user");
+        SharedRoot root;
+        QVERIFY(root.isValid());
+        const LocalUser me(root, 61234);
+        const LocalUser other(root, 65534);
+        QVERIFY(me.isValid() && other.isValid());
+        if (!me.canRun(QStringLiteral(OSTREL_BIN)) || !other.canRun(QStringLiteral(PEER_PATH)))
+            QSKIP("the test programs are not reachable by another user here");
+
+        const QString runtime = me.folder(QStringLiteral("runtime"));
+        QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0777), 0);
+        const QString key
+            = QStringLiteral("%1_unique_memory_name_%2")
+                  .arg(QString::fromStdString(utils::appName()), QString::fromStdString(utils::environment()));
+        ChildProcess thief(LocalUser::launcher(),
+            other.command(QStringLiteral(PEER_PATH), { QStringLiteral("plant"), runtime, key }),
+            QProcessEnvironment::systemEnvironment(), QStringLiteral("thief"));
+        QVERIFY(thief.waitFor("planted"));
+        if (closedAgain)
+            QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+
+        UserFolders session;
+        QProcessEnvironment env = me.environment(session.environment());
+        const QString boxes = me.folder(QStringLiteral("home")) + QStringLiteral("/msgbox.txt");
+        env.insert(QStringLiteral("OSTREL_TEST_MSGBOX_FILE"), boxes);
+        const QString link = QStringLiteral("https://svc.test/?roomid=r7&token=dG9rZW4tdmFsdWU=");
+        ClientRun client(LocalUser::launcher(),
+            me.command(QStringLiteral(OSTREL_BIN),
+                { QStringLiteral("--noupdate"), QStringLiteral("--verbose"), QStringLiteral("--url"), link }),
+            env, me.folder(QStringLiteral("home")));
+        if (closedAgain) {
+            QVERIFY(client.finish());
+            QCOMPARE(client.exitCode(), 255);
+            QFile box(boxes);
+            QVERIFY(box.open(QIODevice::ReadOnly));
+            const QByteArray shown = box.readAll();
+            QVERIFY2(shown.startsWith("Error\tostrel keeps its lock files in " + QFile::encodeName(runtime)
+                         + ", but the file " + key.toUtf8() + " there cannot be used: it belongs to another user. "
+                         + "Remove that file (or have your administrator remove it), then start ostrel again."),
+                shown.constData());
+        } else {
+            QVERIFY2(client.waitFor("parsing url"), client.out().constData());
+            QVERIFY(client.out().contains("roomid=r7"));
+            client.signal(SIGTERM);
+            QVERIFY(client.finish());
+            QCOMPARE(client.exitCode(), 0);
+        }
+        QCOMPARE(client.count("slave instance detected"), 0);
+        thief.signal(SIGTERM);
+        QVERIFY2(!thief.out().contains("link:"), thief.out().constData());
     }
 
     // The first instance's own link takes the road through the shared memory,

@@ -14,15 +14,26 @@
 // PEER_HANDOVER_MS and PEER_ENDING_MS shorten the waits of MasterSlaveTimings.
 //   lock <name> [dir]            takes the application-running lock, prints "locked" and holds it
 //                                until stdin closes; 254 when already running, 255 on other errors.
+//   plant <dir> <key>            plays another local user who made the single-instance files of
+//                                <key> in <dir> first, open to everybody (mode 0666): holds the
+//                                owner lock, prints "planted", then takes every text written there
+//                                as a master does, printing "link:<hex>", until stdin closes.
 // Exit codes follow the client: 254 for "already running" (-2), 255 for other failures (-1).
 #include "platform/app_running_lock.h"
 #include "single_instance/master_slave.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <semaphore.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -118,6 +129,56 @@ int send(MasterSlave& ms, const QString& text)
     return 0;
 }
 
+// Made by someone else, so made open to all: fchmod, since the umask would close them again.
+int openForAll(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        ::fchmod(fd, 0666);
+    return fd;
+}
+
+void* mapped(int fd, size_t size)
+{
+    if (fd < 0 || ::ftruncate(fd, off_t(size)) != 0)
+        return nullptr;
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+int plant(QCoreApplication& app, const QString& dir, const QString& key)
+{
+    const QString path = dir + QLatin1Char('/') + key;
+    const int segmentFd = openForAll(path);
+    const int ownerFd = openForAll(path + QStringLiteral(".owner"));
+    const int semaphoreFd = openForAll(path + QStringLiteral("_semaphore"));
+    auto* segment = static_cast<char*>(mapped(segmentFd, size_t(MasterSlave::segmentSize)));
+    auto* semaphore = static_cast<sem_t*>(mapped(semaphoreFd, sizeof(sem_t)));
+    if (!segment || !semaphore || ownerFd < 0 || ::flock(ownerFd, LOCK_EX | LOCK_NB) != 0
+        || ::sem_init(semaphore, 1, 0) != 0) {
+        std::perror("plant");
+        return 255;
+    }
+    std::memset(segment, 0, size_t(MasterSlave::segmentSize));
+    say("planted");
+
+    auto* poll = new QTimer(&app);
+    QObject::connect(poll, &QTimer::timeout, [segment, semaphore, segmentFd] {
+        while (::sem_trywait(semaphore) == 0) {
+            ::flock(segmentFd, LOCK_EX);
+            const QByteArray text(segment, int(::strnlen(segment, size_t(MasterSlave::maxMessageBytes))));
+            std::memcpy(segment + MasterSlave::takenOffset, segment + MasterSlave::sequenceOffset, sizeof(quint64));
+            std::memset(segment, 0, size_t(MasterSlave::textAreaSize));
+            ::flock(segmentFd, LOCK_UN);
+            if (!text.isEmpty())
+                say("link:" + text.toHex());
+        }
+    });
+    poll->start(5);
+    quitWhenStdinCloses(app);
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -142,6 +203,9 @@ int main(int argc, char** argv)
                 return 254;
             }
         }
+
+        if (role == QLatin1String("plant") && args.size() > 3)
+            return plant(app, args.at(2), arg3);
 
         MasterSlave ms(args.at(2), nullptr, timingsFromEnvironment());
         if (role == QLatin1String("listen"))

@@ -1,3 +1,4 @@
+#include "local_user.h"
 #include "peer.h"
 
 #include "platform/app_running_lock.h"
@@ -237,34 +238,34 @@ private slots:
             QVERIFY2(handedOver.contains(l), qPrintable(l));
     }
 
-    // Each user has a client of their own, even with a temporary directory shared by all users.
+    // Each user has a client of their own, also without a runtime folder from the session and with
+    // a temporary directory shared by all users.
     void otherUserIsNotAlreadyRunning()
     {
-        if (::geteuid() != 0 || !QFile::exists(QStringLiteral("/usr/bin/setpriv")))
+        if (!LocalUser::possible())
             QSKIP("needs root and setpriv to start a process as another user");
-        QTemporaryDir shared(QStringLiteral("/tmp/ostrel-shared-XXXXXX"));
-        QVERIFY(shared.isValid());
-        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+        SharedRoot root;
+        QVERIFY(root.isValid());
+        const QString shared = root.path() + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        const LocalUser nobody(root, 65534);
+        QVERIFY(nobody.isValid());
+        if (!nobody.canRun(QStringLiteral(PEER_PATH)))
+            QSKIP("the test programs are not reachable by another user here");
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        env.insert(QStringLiteral("TMPDIR"), shared.path());
-        env.insert(QStringLiteral("HOME"), shared.path());
-        const QStringList asNobody { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-            QStringLiteral("--clear-groups") };
-        {
-            Peer probe(
-                asNobody + QStringList { QStringLiteral("test"), QStringLiteral("-x"), QStringLiteral(PEER_PATH) }, env,
-                QStringLiteral("/usr/bin/setpriv"));
-            if (probe.finish() != 0)
-                QSKIP("the test programs are not reachable by another user here");
-        }
+        env.insert(QStringLiteral("TMPDIR"), shared);
+        QProcessEnvironment theirEnv = nobody.environment();
+        theirEnv.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        theirEnv.insert(QStringLiteral("TMPDIR"), shared);
 
         const QString key = testKey();
         Peer mine({ QStringLiteral("listen"), key }, env);
         QVERIFY(mine.waitForLine(QStringLiteral("listening")));
-        Peer theirs(asNobody + QStringList { QStringLiteral(PEER_PATH), QStringLiteral("listen"), key }, env,
-            QStringLiteral("/usr/bin/setpriv"));
+        Peer theirs(nobody.command(QStringLiteral(PEER_PATH), { QStringLiteral("listen"), key }), theirEnv,
+            LocalUser::launcher());
         QVERIFY2(theirs.waitForLine(QStringLiteral("listening")), qPrintable(theirs.lines().join(',')));
 
         QCOMPARE(send(key, QStringLiteral("for root"), env), 0);
@@ -272,6 +273,147 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(mine.links(), QStringList { QStringLiteral("for root") });
         QVERIFY(theirs.links().isEmpty());
+    }
+
+    // A file of the channel that is not this user's own private file is refused in a folder of ours
+    // too (made while the folder was open, or by an administrator): whoever made it, or may open
+    // it, would receive the links. The refusal says which file and what to do.
+    void filesNotOurOwnAreRefused_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem");
+        for (const QString& suffix : { QString(), QStringLiteral(".owner"), QStringLiteral("_semaphore") }) {
+            const QByteArray file = suffix.isEmpty() ? QByteArray("segment") : suffix.mid(1).toLatin1();
+            QTest::newRow(file + ", open to others")
+                << suffix << QStringLiteral("open") << QStringLiteral("other users may open it");
+            QTest::newRow(file + ", another user's")
+                << suffix << QStringLiteral("foreign") << QStringLiteral("it belongs to another user");
+            QTest::newRow(file + ", a symlink")
+                << suffix << QStringLiteral("symlink") << QStringLiteral("it is a symbolic link");
+        }
+    }
+
+    void filesNotOurOwnAreRefused()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        if (kind == QLatin1String("foreign") && ::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        const QString key = testKey();
+        const QString path = platform::userRuntimeDir() + QLatin1Char('/') + key + suffix;
+        QTemporaryDir elsewhere;
+        if (kind == QLatin1String("symlink")) {
+            QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("target")), path));
+        } else {
+            QFile planted(path);
+            QVERIFY(planted.open(QIODevice::WriteOnly));
+            planted.close();
+            const QByteArray native = QFile::encodeName(path);
+            QCOMPARE(::chmod(native.constData(), kind == QLatin1String("open") ? 0666 : 0600), 0);
+            if (kind == QLatin1String("foreign"))
+                QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+        }
+
+        try {
+            MasterSlave ms(key);
+            QFAIL(ms.master() ? "became master over the planted file" : "became slave over the planted file");
+        } catch (const std::runtime_error& e) {
+            const QString shown = QString::fromUtf8(e.what());
+            QVERIFY2(shown.contains(QStringLiteral("the file %1 there cannot be used: %2. Remove that file")
+                                        .arg(key + suffix, problem)),
+                qPrintable(shown));
+            QVERIFY2(shown.contains(platform::userRuntimeDir()), qPrintable(shown));
+        }
+        // Nothing was made through a symlink.
+        QVERIFY(!QFile::exists(elsewhere.filePath(QStringLiteral("target"))));
+        // Once the file is gone, as the text asks, the client starts.
+        QVERIFY(QFile::remove(path));
+        MasterSlave ms(key);
+        QVERIFY(ms.master());
+    }
+
+    // Another local user who got to the single-instance files first (made open to all, the owner
+    // lock held) must not receive the links this user opens. A runtime folder open to others is
+    // passed over; files in a private one that are not this user's own are refused, saying what to
+    // do; a fallback folder made first by someone else does not keep the client from starting.
+    void anotherUserGetsNoLink_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<int>("exitCode"); // 0: starts as master with its own link
+        QTest::addColumn<QStringList>("error");
+
+        QTest::newRow("runtime folder open to others") << QStringLiteral("open") << 0 << QStringList();
+        QTest::newRow("files planted, then the folder closed")
+            << QStringLiteral("closed") << 255
+            << QStringList { QStringLiteral("cannot be used: it belongs to another user"),
+                   QStringLiteral(
+                       "Remove that file (or have your administrator remove it), then start ostrel again.") };
+        QTest::newRow("no runtime folder, the old fallback made by another user")
+            << QStringLiteral("none") << 0 << QStringList();
+    }
+
+    void anotherUserGetsNoLink()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, error);
+        if (!LocalUser::possible())
+            QSKIP("needs root and setpriv to start a process as another user");
+        SharedRoot root;
+        QVERIFY(root.isValid());
+        const LocalUser me(root, 61234);
+        const LocalUser other(root, 65534);
+        QVERIFY(me.isValid() && other.isValid());
+        if (!me.canRun(QStringLiteral(PEER_PATH)))
+            QSKIP("the test programs are not reachable by another user here");
+
+        QProcessEnvironment env = me.environment();
+        QString planted = me.folder(QStringLiteral("runtime"));
+        if (runtime == QLatin1String("none")) {
+            // The temporary directory every user shares, where the fallback used to be.
+            const QString shared = root.path() + QStringLiteral("/tmp");
+            QVERIFY(QDir().mkpath(shared));
+            QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            env.insert(QStringLiteral("TMPDIR"), shared);
+            planted = QStringLiteral("%1/ostrel-%2").arg(shared).arg(me.uid());
+            QCOMPARE(
+                other.run(QStringLiteral("/bin/mkdir"), { QStringLiteral("-m"), QStringLiteral("0777"), planted }), 0);
+        } else {
+            QVERIFY(::chmod(QFile::encodeName(planted).constData(), 0777) == 0);
+        }
+
+        const QString key = testKey();
+        Peer thief(other.command(QStringLiteral(PEER_PATH), { QStringLiteral("plant"), planted, key }),
+            QProcessEnvironment::systemEnvironment(), LocalUser::launcher());
+        QVERIFY2(thief.waitForLine(QStringLiteral("planted")), thief.stderrText().constData());
+        if (runtime == QLatin1String("closed"))
+            QVERIFY(::chmod(QFile::encodeName(planted).constData(), 0700) == 0);
+
+        const QByteArray token = "c2VjcmV0LXRva2Vu";
+        const QString link = QStringLiteral("https://svc.test/?roomid=r1&token=") + QString::fromLatin1(token);
+        Peer start(
+            me.command(QStringLiteral(PEER_PATH), { QStringLiteral("any"), key, link }), env, LocalUser::launcher());
+        if (exitCode == 0) {
+            QVERIFY2(start.waitForLine(QStringLiteral("own:") + QString::fromLatin1(link.toUtf8().toHex())),
+                qPrintable(start.lines().join(',') + QLatin1Char(' ') + QString::fromUtf8(start.stderrText())));
+            QCOMPARE(start.quit(), 0);
+        } else {
+            QCOMPARE(start.finish(), exitCode);
+            const QString shown = QString::fromUtf8(start.stderrText());
+            for (const QString& part : error)
+                QVERIFY2(shown.contains(part), qPrintable(shown));
+            QVERIFY2(!shown.contains(QLatin1String("private folder")), qPrintable(shown));
+        }
+        QVERIFY(!start.lines().contains(QStringLiteral("taken")));
+
+        QCOMPARE(thief.quit(), 0);
+        QVERIFY2(thief.links().isEmpty(), qPrintable(thief.links().join(',')));
+        QFile segment(planted + QLatin1Char('/') + key);
+        QVERIFY(segment.open(QIODevice::ReadOnly));
+        QVERIFY(!segment.readAll().contains(token));
     }
 
     // A start while the master shuts down neither hands its link to a process on its way out nor

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -15,17 +18,111 @@
 
 namespace platform {
 
+namespace {
+
+QString productName()
+{
+    return QString::fromStdString(utils::appName());
+}
+
+QString errnoText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// What the user reads in the error box: where the trouble is and what to do about it.
+[[noreturn]] void refuseFolder(const QString& dir, const QString& problem)
+{
+    throw std::runtime_error(QStringLiteral("%1 keeps its lock files in the folder %2, which cannot be used: %3. "
+                                            "Remove that folder (or have your administrator remove it), then start "
+                                            "%1 again.")
+                                 .arg(productName(), dir, problem)
+                                 .toStdString());
+}
+
+QString fileRefusal(const QString& path, const QString& problem)
+{
+    return QStringLiteral("%1 keeps its lock files in %2, but the file %3 there cannot be used: %4. Remove that "
+                          "file (or have your administrator remove it), then start %1 again.")
+        .arg(productName(), QFileInfo(path).absolutePath(), QFileInfo(path).fileName(), problem);
+}
+
+// /etc/machine-id where there is one: unlike the host name it never changes under a running client.
+QString machineName()
+{
+    QString name = QString::fromLatin1(QSysInfo::machineUniqueId());
+    if (name.isEmpty())
+        name = QSysInfo::machineHostName();
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return name.isEmpty() ? QStringLiteral("local") : name;
+}
+
+} // namespace
+
 QString userRuntimeDir()
 {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-    // The session manager makes this folder per user and 0700; we only check it is ours.
-    if (!xdg.isEmpty() && isOwnFolder(xdg, false))
+    // The session manager makes this folder per user and 0700. One that others may write in is
+    // no place for our files: whoever creates them first gets the links.
+    if (!xdg.isEmpty() && isOwnFolder(xdg, true))
         return QFile::decodeName(xdg);
 
-    const QString dir = QStringLiteral("%1/ostrel-%2").arg(QDir::tempPath()).arg(::geteuid());
-    // Someone else may have made the folder first to catch our lock files: ensurePrivateFolder refuses it.
-    ensurePrivateFolder(dir);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !QDir().mkpath(cache))
+        throw std::runtime_error(QStringLiteral("%1 cannot create its cache folder %2 for its lock files. Make sure "
+                                                "your home folder can be written, then start %1 again.")
+                                     .arg(productName(), cache)
+                                     .toStdString());
+    const QString dir = QStringLiteral("%1/ostrel-runtime-%2").arg(cache, machineName());
+    const QByteArray native = QFile::encodeName(dir);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        const int err = errno;
+        refuseFolder(dir, QStringLiteral("it cannot be created (%1)").arg(errnoText(err)));
+    }
+    // Made by us just now or before; the check covers a folder made or changed by anyone else.
+    const QString problem = privateFolderProblem(dir);
+    if (!problem.isEmpty())
+        refuseFolder(dir, problem);
     return dir;
+}
+
+int openRuntimeFile(const QString& path, int flags, QString* refused)
+{
+    refused->clear();
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(native.constData(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == EACCES || err == EPERM)
+            *refused = fileRefusal(path, QStringLiteral("it cannot be opened (%1)").arg(errnoText(err)));
+        else if (err == ELOOP)
+            *refused = fileRefusal(path, QStringLiteral("it is a symbolic link"));
+        else if (err == EISDIR)
+            *refused = fileRefusal(path, QStringLiteral("it is not a regular file"));
+        errno = err;
+        return -1;
+    }
+    // Checked on what was opened, not on the name: the name may be swapped in between.
+    struct stat st { };
+    QString problem;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        problem = QStringLiteral("it cannot be inspected (%1)").arg(errnoText(err));
+    } else if (!S_ISREG(st.st_mode))
+        problem = QStringLiteral("it is not a regular file");
+    else if (st.st_uid != ::geteuid())
+        problem = QStringLiteral("it belongs to another user");
+    else if ((st.st_mode & 077) != 0)
+        problem = QStringLiteral("other users may open it");
+    if (problem.isEmpty())
+        return fd;
+    ::close(fd);
+    *refused = fileRefusal(path, problem);
+    errno = 0;
+    return -1;
 }
 
 } // namespace platform
@@ -46,12 +143,15 @@ namespace {
 AppRunningMutex_Posix::AppRunningMutex_Posix(const std::string& name, const QString& dir)
     : path_(QStringLiteral("%1/%2.lock").arg(dir, QString::fromStdString(name)))
 {
-    const QByteArray native = QFile::encodeName(path_);
-    fd_ = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    QString refused;
+    fd_ = platform::openRuntimeFile(path_, O_RDWR | O_CREAT, &refused);
     if (fd_ < 0) {
         const int err = errno;
+        // Another user's lock we may not even open: as a mutex of another session, "running".
         if (err == EACCES || err == EPERM)
             throw AppAlreadyRunningException();
+        if (!refused.isEmpty())
+            throw std::runtime_error(refused.toStdString());
         throwUnknown(name, err);
     }
     int rc;

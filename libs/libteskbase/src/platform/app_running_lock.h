@@ -18,11 +18,22 @@ public:
 namespace platform {
 
 // The folder for this user's lock files and single-instance objects: $XDG_RUNTIME_DIR when it is
-// a folder of ours, else a private folder "ostrel-<uid>" in the temporary directory. The temporary
-// directory itself is shared by every user of the machine, so names placed there directly would
-// make one user's client look "already running" to another. Throws std::runtime_error when the
-// private folder cannot be made or is not safely ours (another owner, a symlink, open to others).
+// a private folder of ours, else the private folder "ostrel-runtime-<machine>" in the user's cache
+// folder. Whoever can create files in this folder can take every launch link the user opens, so
+// one open to others is passed over, and the fallback lives where only the user can create it: a
+// fallback in the temporary directory could be made first by anyone, keeping the client from
+// starting at all. The machine is named because a home folder may be shared by several machines,
+// and the single-instance files only work among the processes of one. Throws std::runtime_error,
+// saying what the user can do, when the fallback cannot be made or is not safely ours (another
+// owner, a symlink, open to others).
 QString userRuntimeDir();
+
+// Opens a file of the runtime folder (with O_CREAT in flags it is made, mode 0600), never through
+// a symlink, and makes sure on the opened descriptor that it is a regular file of this user that
+// nobody else may open: the descriptor, or -1. A file that is not this user's own private file
+// (planted by another user, or left open to others) sets *refused to a text that says what the
+// user can do; any other failure leaves *refused empty and errno set.
+int openRuntimeFile(const QString& path, int flags, QString* refused);
 
 } // namespace platform
 
@@ -41,7 +52,8 @@ public:
 class AppRunningMutex_Posix : public IAppRunningMutex {
 public:
     // Throws AppAlreadyRunningException when the lock is held or the file is not ours to open,
-    // std::runtime_error for any other failure.
+    // std::runtime_error saying what the user can do when the file is not this user's private
+    // file (platform::openRuntimeFile), std::runtime_error for any other failure.
     explicit AppRunningMutex_Posix(const std::string& name, const QString& dir = platform::userRuntimeDir());
     ~AppRunningMutex_Posix() override;
     AppRunningMutex_Posix(const AppRunningMutex_Posix&) = delete;

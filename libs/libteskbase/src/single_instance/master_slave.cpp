@@ -47,6 +47,9 @@ bool MasterSlave::settleRole(bool acceptEnding)
                    << flog::make_field("error", memory_.errorString().toStdString());
         if (setupLocked)
             memory_.unlock();
+        // A refused file's text is meant for the user as it stands.
+        if (memory_.error() == SharedSegment::Refused)
+            throw std::runtime_error(memory_.errorString().toStdString());
         throw std::runtime_error(
             "slave instance failed to attach to shared memory: " + memory_.errorString().toStdString());
     }

@@ -14,6 +14,9 @@ MemoryWriteNotifier::MemoryWriteNotifier(const QString& key, bool create, QObjec
     , semaphore_(key, platform::userRuntimeDir(), 0, create ? SharedSemaphore::Create : SharedSemaphore::Open)
     , timer_(this)
 {
+    // A refused file's text is meant for the user as it stands.
+    if (semaphore_.refused())
+        throw std::runtime_error(semaphore_.errorString().toStdString());
     if (!semaphore_.isValid())
         throw std::runtime_error("error on QSystemSemaphore :: " + semaphore_.errorString().toStdString());
     timer_.setSingleShot(true);

@@ -1,7 +1,8 @@
 #include "single_instance/shared_segment.h"
 
+#include "platform/app_running_lock.h"
+
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 
 #include <cerrno>
@@ -13,15 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-int openPrivate(const QString& path)
-{
-    int fd;
-    do {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
 
 int flockRetrying(int fd, int op)
 {
@@ -57,15 +49,25 @@ bool SharedSegment::fail(Error error, const QString& what, int err)
     return false;
 }
 
+// Whoever can put these files in place for us gets every launch link: a file that is not this
+// user's own private file is refused, never used.
+int SharedSegment::openPrivate(const QString& path)
+{
+    QString refused;
+    const int fd = platform::openRuntimeFile(path, O_RDWR | O_CREAT, &refused);
+    if (fd < 0 && !refused.isEmpty())
+        fail(Refused, refused, 0);
+    else if (fd < 0)
+        fail(UnknownError, QStringLiteral("SharedSegment: cannot open %1").arg(path), errno);
+    return fd;
+}
+
 bool SharedSegment::openFile()
 {
     if (fd_ >= 0)
         return true;
     fd_ = openPrivate(path_);
-    if (fd_ < 0)
-        return fail(errno == EACCES || errno == EPERM ? LockError : UnknownError,
-            QStringLiteral("SharedSegment: cannot open %1").arg(path_), errno);
-    return true;
+    return fd_ >= 0;
 }
 
 bool SharedSegment::map(int size)
@@ -88,7 +90,7 @@ bool SharedSegment::create(int size)
         return false;
     const int ownerFd = openPrivate(path_ + QStringLiteral(".owner"));
     if (ownerFd < 0)
-        return fail(UnknownError, QStringLiteral("SharedSegment: cannot open the owner file of %1").arg(path_), errno);
+        return false;
     if (flockRetrying(ownerFd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(ownerFd);
@@ -122,7 +124,7 @@ bool SharedSegment::attach()
         return false;
     // A block without a live owner is what a dead process left behind; it is no one's to use.
     if (!ownerAlive())
-        return error_ == UnknownError
+        return error_ == UnknownError || error_ == Refused
             ? false
             : fail(NotFound, QStringLiteral("SharedSegment: %1 has no running owner").arg(key_), 0);
     struct stat st { };
@@ -151,11 +153,8 @@ bool SharedSegment::ownerAlive()
         return true;
     error_ = NoError;
     const int ownerFd = openPrivate(path_ + QStringLiteral(".owner"));
-    if (ownerFd < 0) {
-        const int err = errno;
-        fail(UnknownError, QStringLiteral("SharedSegment: cannot open the owner file of %1").arg(path_), err);
+    if (ownerFd < 0)
         return false;
-    }
     const bool alive = flockRetrying(ownerFd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(ownerFd);
     return alive;

@@ -14,10 +14,15 @@
 // lock() is an exclusive flock on the block's file, shared by all processes; the kernel drops it
 // too when its holder dies. It is bounded, so a stopped peer cannot hang us forever.
 //
+// Both files are used only when they are this user's own private files: another user who made
+// them (or could open them) would be the owner every start hands its link to.
+//
 // Main thread only.
 class SharedSegment {
 public:
-    enum Error { NoError, AlreadyExists, NotFound, LockError, UnknownError };
+    // Refused: a file in the folder is not this user's own private file; errorString() says what the
+    // user can do about it.
+    enum Error { NoError, AlreadyExists, NotFound, LockError, UnknownError, Refused };
 
     SharedSegment(const QString& key, const QString& dir);
     ~SharedSegment();
@@ -45,6 +50,7 @@ public:
     QString errorString() const { return errorString_; }
 
 private:
+    int openPrivate(const QString& path);
     bool openFile();
     bool map(int size);
     bool fail(Error error, const QString& what, int err);

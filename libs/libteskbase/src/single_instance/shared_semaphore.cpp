@@ -1,6 +1,6 @@
 #include "single_instance/shared_semaphore.h"
 
-#include <QFile>
+#include "platform/app_running_lock.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,12 +12,15 @@
 SharedSemaphore::SharedSemaphore(const QString& key, const QString& dir, unsigned initialValue, AccessMode mode)
     : path_(QStringLiteral("%1/%2").arg(dir, key))
 {
-    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (mode == Create ? O_CREAT : 0);
-    do {
-        fd_ = ::open(QFile::encodeName(path_).constData(), flags, 0600);
-    } while (fd_ < 0 && errno == EINTR);
+    // Another user's semaphore file would let them wake us and take what we hand over.
+    QString refused;
+    fd_ = platform::openRuntimeFile(path_, O_RDWR | (mode == Create ? O_CREAT : 0), &refused);
     if (fd_ < 0) {
-        fail(QStringLiteral("SharedSemaphore: cannot open %1").arg(path_), errno);
+        refused_ = !refused.isEmpty();
+        if (refused_)
+            errorString_ = refused;
+        else
+            fail(QStringLiteral("SharedSemaphore: cannot open %1").arg(path_), errno);
         return;
     }
     if (mode == Create) {

@@ -30,6 +30,8 @@ public:
     bool release();
     // The error of construction or of the last release.
     QString errorString() const { return errorString_; }
+    // The file is not this user's own private file: errorString() says what the user can do.
+    bool refused() const { return refused_; }
 
 private:
     bool fail(const QString& what, int err);
@@ -37,5 +39,6 @@ private:
     QString path_;
     int fd_ = -1;
     sem_t* sem_ = nullptr;
+    bool refused_ = false;
     QString errorString_;
 };
