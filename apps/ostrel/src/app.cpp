@@ -86,7 +86,7 @@ App::App(int& argc, char** argv, const MaskedArguments& arguments, AppBuild buil
     , roomModel_(this)
     , clientService_(&roomModel_, &userModel_, this)
     , updates_(build_, this)
-    , masterSlave_(masterSlaveKey(), this)
+    , masterSlave_(masterSlaveKey(), this, build_.singleInstanceTimings)
     , engine_(this)
 {
     QThread::currentThread()->setObjectName(QStringLiteral("MainThread"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "single_instance/master_slave.h"
 #include "update_timings.h"
 
 #include <QUrl>
@@ -23,6 +24,8 @@ struct AppBuild {
     std::string environment;
     int buildNumber = 0;
     UpdateTimings updateTimings;
+    // How long a start waits for a client that is ending.
+    MasterSlaveTimings singleInstanceTimings;
     // Makes the engine of one check for a manifest address; the engine starts
     // checking on its own. Null: the real engine.
     std::function<Updater*(const QUrl& manifestUrl)> createUpdater;
