@@ -16,6 +16,10 @@
         <translation>Die Anwendungsdateien sind beschädigt. Bitte installieren Sie ostrel neu. Kontaktieren Sie den Kundendienst, falls dies nicht helfen sollte</translation>
     </message>
     <message>
+        <source>tr_app_not_responding</source>
+        <translation>ostrel läuft noch, reagiert aber nicht. Bitte beenden Sie ostrel und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
         <source>tr_error</source>
         <translation>Fehler</translation>
     </message>

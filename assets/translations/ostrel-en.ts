@@ -16,6 +16,10 @@
         <translation>The application seems to be corrupted. Please reinstall or contact support if that does not help</translation>
     </message>
     <message>
+        <source>tr_app_not_responding</source>
+        <translation>ostrel is still running but does not respond. Please end it, then try again.</translation>
+    </message>
+    <message>
         <source>tr_error</source>
         <translation>Error</translation>
     </message>

@@ -16,6 +16,10 @@
         <translation>Des Brogramm isch hee, kasch nei inschdalliere. Wenns ed klabbd kasch au d kundendienschd rufe.</translation>
     </message>
     <message>
+        <source>tr_app_not_responding</source>
+        <translation>ostrel läufd no, abr s riahrd se nemme. Mach s zua ond probier s nomol.</translation>
+    </message>
+    <message>
         <source>tr_error</source>
         <translation>Schniddzr</translation>
     </message>

@@ -2,6 +2,7 @@
 
 #include "error/app_already_running_error.h"
 #include "error/app_corrupted_error.h"
+#include "error/app_not_responding_error.h"
 #include "error/app_quietly_quit_exception.h"
 #include "error/launch_link_refused_error.h"
 #include "flog/flog.h"
@@ -206,13 +207,20 @@ void App::settleSingleInstance(const QUrl& launchUrl)
 {
     try {
         while (!masterSlave_.master()) {
+            // The running client is on its way out and takes no link, and it did not end within
+            // the wait: it hangs. Told "already running", the user would wait for a room that
+            // never opens.
+            if (masterSlave_.endingMasterHung()) {
+                FLOG_WARNING << "the running client is ending but does not end: giving up"
+                             << flog::make_field("obj", *this) << flog::make_field("link", isLink(launchUrl));
+                throw error::AppNotRespondingError("the running client is ending but does not end");
+            }
             if (!isLink(launchUrl))
                 throw AppAlreadyRunningException();
             handOverLaunchLink(launchUrl);
             // The running client is ending without the link: this start takes its place, or
             // hands the link to whichever start took it first.
-            if (!masterSlave_.takeOver() && !masterSlave_.master())
-                throw AppAlreadyRunningException();
+            masterSlave_.takeOver();
         }
         appRunningMutex_ = utils::createAppRunningMutex(utils::appMutexName());
     } catch (const AppAlreadyRunningException& e) {

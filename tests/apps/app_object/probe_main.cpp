@@ -113,6 +113,11 @@ void play(App& app, const QByteArray& scenario)
             report(QStringLiteral("releasing encoder"));
             QMetaObject::invokeMethod(encoder, &QObject::deleteLater);
         });
+    } else if (scenario == "shutdown-hangs") {
+        // An encoder thread that is never released: the client resigns its single-instance role,
+        // as every shutdown does first, and then never ends.
+        VideoThreadManager::instance()->assignEncoderToThread(new QObject);
+        app.shutdown();
     } else if (scenario == "file-open") {
         QObject::connect(&app, &App::serviceUrlChanged,
             [](QUrl url) { report(QStringLiteral("serviceUrlChanged %1").arg(url.toString())); });
@@ -158,7 +163,12 @@ int main(int argc, char** argv)
 
     try {
         const MaskedArguments arguments(argc, argv);
-        App app(argc, argv, arguments);
+        AppBuild build = AppBuild::shipped();
+        bool shortened = false;
+        const int endingMs = qEnvironmentVariableIntValue("PROBE_ENDING_MS", &shortened);
+        if (shortened)
+            build.singleInstanceTimings.endingMasterMs = endingMs;
+        App app(argc, argv, arguments, build);
         const QByteArray scenario = qgetenv("PROBE_SCENARIO");
         QTimer::singleShot(0, &app, [&app, scenario] { play(app, scenario); });
         const int retVal = app.mainLoop();

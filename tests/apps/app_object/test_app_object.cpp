@@ -5,6 +5,7 @@
 #include "utils/build_info.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -313,6 +314,48 @@ private slots:
         QVERIFY(first.finish());
         QCOMPARE(first.exitCode(), 0);
         QVERIFY(!first.out().contains(QByteArray(100, 'r')));
+    }
+
+    // A start behind a client that is ending but hangs (stopped once it has resigned) waits for it
+    // once, within one limit, and then says that the running client does not respond: neither a
+    // second wait nor "already running" for a link that was never handed over.
+    void startBehindAHungEndingClientSaysItDoesNotRespond_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("with a link") << QStringList { "--url", "https://svc.test/?roomid=r9&token=dG9rZW4tdmFsdWU=" };
+        QTest::newRow("without a link") << QStringList {};
+    }
+
+    void startBehindAHungEndingClientSaysItDoesNotRespond()
+    {
+        QFETCH(QStringList, args);
+        UserFolders user;
+        ClientRun ending(
+            APP_PROBE_BIN, user, { "--noupdate", "--verbose" }, { { "PROBE_SCENARIO", "shutdown-hangs" } });
+        QVERIFY(ending.waitFor("single-instance role resigned"));
+        ending.signal(SIGSTOP);
+
+        ClientRun start(APP_PROBE_BIN, user,
+            args << "--noupdate"
+                 << "--verbose",
+            { { "PROBE_ENDING_MS", "1500" } });
+        QVERIFY(start.finish(30000));
+        QCOMPARE(start.exitCode(), 254);
+        QVERIFY2(start.indexOf("PROBE error Error | ostrel is still running but does not respond. Please end it, then "
+                               "try again.")
+                >= 0,
+            start.out().constData());
+        QCOMPARE(start.count("the running client is ending: waiting for it to end before starting"), 1);
+        QCOMPARE(start.count("the running client did not end in time"), 1);
+        QCOMPARE(start.count("PROBE context"), 0);
+        // Its link is nowhere: not in the segment, which the ending client no longer reads.
+        QDirIterator files(user.path() + "/runtime", QDir::Files);
+        while (files.hasNext()) {
+            QFile f(files.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(!f.readAll().contains("dG9rZW4tdmFsdWU"), qPrintable(f.fileName()));
+        }
+        ending.signal(SIGCONT);
     }
 
     // Another local user who made the single-instance files first, in this user's runtime folder

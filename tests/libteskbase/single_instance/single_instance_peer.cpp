@@ -8,9 +8,9 @@
 //                                hand-over fails.
 //   any <key> <text>             as the client does: a slave hands the text over (printing "taken"
 //                                or "unanswered" and ending with 0); when the master is ending
-//                                without it, it takes the master's place (254 when that master does
-//                                not end in time). A master listens and prints "own:<hex>" for
-//                                its own text.
+//                                without it, it takes the master's place (254 and
+//                                "tr_app_not_responding" when that master does not end in time). A
+//                                master listens and prints "own:<hex>" for its own text.
 // PEER_HANDOVER_MS and PEER_ENDING_MS shorten the waits of MasterSlaveTimings.
 //   lock <name> [dir]            takes the application-running lock, prints "locked" and holds it
 //                                until stdin closes; 254 when already running, 255 on other errors.
@@ -19,6 +19,9 @@
 //                                owner lock, prints "planted", then takes every text written there
 //                                as a master does, printing "link:<hex>", until stdin closes.
 // Exit codes follow the client: 254 for "already running" (-2), 255 for other failures (-1).
+// The log records go to stdout (errors to stderr) among these lines, as the client writes them.
+#include "flog/flog.h"
+#include "flog/stdout_hook.h"
 #include "platform/app_running_lock.h"
 #include "single_instance/master_slave.h"
 
@@ -89,6 +92,10 @@ int listen(QCoreApplication& app, MasterSlave& ms, int delayMs)
 int any(QCoreApplication& app, MasterSlave& ms, const QString& text)
 {
     while (!ms.master()) {
+        if (ms.endingMasterHung()) {
+            std::fputs("tr_app_not_responding\n", stderr);
+            return 254;
+        }
         try {
             switch (ms.handOver(text)) {
             case MasterSlave::HandOver::Taken:
@@ -105,10 +112,7 @@ int any(QCoreApplication& app, MasterSlave& ms, const QString& text)
             std::fprintf(stderr, "%s\n", e.what());
             return 255;
         }
-        if (!ms.takeOver() && !ms.master()) {
-            std::fputs("tr_app_already_running\n", stderr);
-            return 254;
-        }
+        ms.takeOver();
     }
     say("own:" + text.toUtf8().toHex());
     return listen(app, ms, 0);
@@ -184,6 +188,7 @@ int plant(QCoreApplication& app, const QString& dir, const QString& key)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    flog::global_logger.addHook(std::make_unique<flog::stdout_hook>("stdout"));
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;

@@ -486,24 +486,44 @@ private slots:
         QCOMPARE(next.quit(), 0);
     }
 
-    // A master that resigned but never ends is waited for only so long: then the start reports the
-    // client as already running rather than hanging.
+    // A master that resigned but never ends (hung: stopped) is waited for only so long, and once
+    // for the whole start, whether it resigned before the start came or while the start's link
+    // waited for it: then the start says that the running client does not respond, rather than
+    // hanging, waiting again, or calling it merely "already running".
+    void masterThatDoesNotEndIsNotWaitedForEver_data()
+    {
+        QTest::addColumn<bool>("resignFirst");
+        QTest::newRow("resigned before the start") << true;
+        QTest::newRow("resigned during the hand-over") << false;
+    }
+
     void masterThatDoesNotEndIsNotWaitedForEver()
     {
+        QFETCH(bool, resignFirst);
         const QString key = testKey();
-        Peer master({ QStringLiteral("listen"), key });
-        QVERIFY(master.waitForLine(QStringLiteral("listening")));
+        const QStringList start { QStringLiteral("any"), key, QStringLiteral("https://h.test/?r=3") };
+        // A listener that never runs: nothing is taken.
+        Peer master({ QStringLiteral("listen"), key, QStringLiteral("60000") });
+        QVERIFY(master.waitForLine(QStringLiteral("master")));
+        std::unique_ptr<Peer> next;
+        if (!resignFirst) {
+            next = std::make_unique<Peer>(start, withTimings(30000, 800));
+            QTRY_VERIFY_WITH_TIMEOUT(segmentHolds(key, QStringLiteral("r=3")), 10000);
+        }
         master.tell("resign");
         QVERIFY(master.waitForLine(QStringLiteral("resigned")));
+        master.signal(SIGSTOP);
+        if (resignFirst)
+            next = std::make_unique<Peer>(start, withTimings(30000, 800));
 
-        QElapsedTimer t;
-        t.start();
-        Peer next({ QStringLiteral("any"), key, QStringLiteral("https://h.test/?r=3") }, withTimings(1000, 800));
-        QCOMPARE(next.finish(), 254);
-        QVERIFY(next.stderrText().contains("tr_app_already_running"));
-        QVERIFY2(t.elapsed() < 8000, qPrintable(QString::number(t.elapsed())));
-        QVERIFY(master.running());
+        QCOMPARE(next->finish(), 254);
+        QVERIFY(next->stderrText().contains("tr_app_not_responding"));
+        int waits = 0;
+        for (const QString& line : next->lines())
+            waits += line.contains(QLatin1String("the running client is ending: waiting for it to end")) ? 1 : 0;
+        QCOMPARE(waits, 1);
         QVERIFY(!segmentHolds(key, QStringLiteral("r=3")));
+        master.signal(SIGCONT);
         QCOMPARE(master.quit(), 0);
         QVERIFY(master.links().isEmpty());
     }

@@ -77,28 +77,32 @@ bool MasterSlave::settleRole(bool acceptEnding)
 
 bool MasterSlave::settleRoleAfterEndingMaster()
 {
-    QElapsedTimer waited;
-    waited.start();
     bool logged = false;
     while (!settleRole(false)) {
+        // One limit for the whole start: a wait here after one in the constructor would double what
+        // the user waits for, only to be told the same.
+        if (!endingWait_.isValid())
+            endingWait_.start();
         if (!logged) {
             FLOG_INFO << "the running client is ending: waiting for it to end before starting"
-                      << flog::make_field("obj", *this) << flog::make_field("limitMs", timings_.endingMasterMs);
+                      << flog::make_field("obj", *this) << flog::make_field("limitMs", timings_.endingMasterMs)
+                      << flog::make_field("waitedMs", endingWait_.elapsed());
             logged = true;
         }
-        if (waited.elapsed() >= timings_.endingMasterMs) {
+        if (endingWait_.elapsed() >= timings_.endingMasterMs) {
             FLOG_WARNING << "the running client did not end in time" << flog::make_field("obj", *this)
-                         << flog::make_field("waitedMs", waited.elapsed());
+                         << flog::make_field("waitedMs", endingWait_.elapsed());
             // A slave of the ending master after all, whose hand-over it refuses; a master if it
             // ended just now.
             settleRole(true);
+            endingMasterHung_ = !master_;
             return false;
         }
         QThread::msleep(20);
     }
     if (logged) {
         FLOG_INFO << "the client that was ending is gone" << flog::make_field("obj", *this)
-                  << flog::make_field("master", master_) << flog::make_field("waitedMs", waited.elapsed());
+                  << flog::make_field("master", master_) << flog::make_field("waitedMs", endingWait_.elapsed());
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "single_instance/shared_segment.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
 
@@ -16,7 +17,8 @@ struct MasterSlaveTimings {
     // How long a hand-over waits for the master to take the text. A master whose main thread is
     // busy for longer still takes it later; the wait only covers a master that resigns in between.
     int handOverMs = 1000;
-    // How long a start waits for an ending master to be gone. Longer than an orderly shutdown can
+    // How long a start waits for an ending master to be gone, in all: the wait before its hand-over
+    // and the one after a hand-over the master refused share it. Longer than an orderly shutdown can
     // take: the event stream's close deadline and the bounded wait for a service thread behind a
     // remote call's deadline.
     int endingMasterMs = 15000;
@@ -42,7 +44,8 @@ struct MasterSlaveTimings {
 //
 // A master that shuts down resigns first: it marks the segment as ending and takes no more links,
 // since a client on its way out would drop them. A later start that finds an ending master waits
-// for that process to end and then starts as master itself. A slave's hand-over waits briefly for
+// for that process to end and then starts as master itself; one that does not end in time is
+// reported as hung (endingMasterHung), never waited for twice. A slave's hand-over waits briefly for
 // the master to take the text (the master records the count it took), so a link written in the
 // instant before the master resigned is not lost either: the slave takes over with it.
 //
@@ -86,6 +89,9 @@ public:
     // Slave only, after HandOver::MasterEnding: waits for the ending master to be gone and settles
     // the role again. False when it did not end in time; master() tells the new role.
     bool takeOver();
+    // A slave whose master was ending and did not end within MasterSlaveTimings::endingMasterMs:
+    // that master takes no link, and this start is to give up rather than wait again.
+    bool endingMasterHung() const { return endingMasterHung_; }
     // The text in the segment now, without taking it.
     QString read();
 
@@ -114,6 +120,9 @@ private:
     SharedSegment memory_;
     bool master_ = false;
     bool resigned_ = false;
+    // Runs from the first time this start found an ending master: the limit is one for the start.
+    QElapsedTimer endingWait_;
+    bool endingMasterHung_ = false;
     bool segmentHolds(int bytes) const;
     quint64 word(int offset) const;
     void setWord(int offset, quint64 value);
