@@ -560,9 +560,11 @@ private slots:
         svc->proc().finish(5000);
         svc.reset();
         // The first RoomInfo of the outage has waited out its deadline; the
-        // next one starts 2 s later and waits 4 s: 2.5 s on, it is in flight.
+        // next one starts after the reconnect pause and is in flight until
+        // its own deadline, 4 s later.
         QVERIFY(client->waitFor("user stream service GRPCException", 1, 20000));
-        QTest::qWait(2500);
+        const QByteArray attempt = "requesting RoomInfo for the event stream";
+        QVERIFY(client->waitFor(attempt, client->count(attempt) + 1, 20000));
 
         QElapsedTimer quitting;
         quitting.start();
@@ -571,7 +573,8 @@ private slots:
         const qint64 took = quitting.elapsed();
         qInfo("the quit took %lld ms", took);
         QCOMPARE(client->exitCode(), 0);
-        QVERIFY2(took < 2000, qPrintable(QStringLiteral("the client took %1 ms to quit").arg(took)));
+        // Waiting for the call instead, the quit would end only at its deadline.
+        QVERIFY2(took < 4000, qPrintable(QStringLiteral("the client took %1 ms to quit").arg(took)));
         // It was cut short, not spared: at least the RoomInfo was in flight.
         QVERIFY(waitLines(*client, "cancelling the remote calls in flight", "calls="));
         QCOMPARE(linesWith(*client, "cancelling the remote calls in flight", "calls=0"), 0);

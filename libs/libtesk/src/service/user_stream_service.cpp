@@ -111,6 +111,9 @@ void UserStreamService::reconnect()
         return;
     }
     const int version = clientVersion();
+    // Every attempt shows in a verbose log: during an outage one follows each failure, and each
+    // waits up to a call's deadline.
+    FLOG_DEBUG << "requesting RoomInfo for the event stream" << flog::make_field("obj", *this);
     try {
         const auto result = callRoomInfo(
             channel_, accessToken_.toStdString(), roomId_.toStdString(), version, timings_.callTimeout, calls_.get());
