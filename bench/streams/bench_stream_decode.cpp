@@ -5,7 +5,11 @@
 // VideoDecoder on the shared decoder slots onto a surface that holds the
 // current picture as a VideoOutput does, letting the previous one go.
 //
-// Pictures go through the application's pacer, as in the client.
+// Pictures go through the application's pacer, as in the client: with
+// --renderer software (the default) it gathers the streams' pictures that
+// arrive close together, as the client does where Qt Quick draws with its
+// software renderer; with --renderer opengl it presents each picture as it
+// comes, as the client does where Qt Quick draws with OpenGL.
 //
 // The relay and the publishers are programs of their own, so the CPU time of
 // this process is the receiving client alone: TLS, parsing, the hand-over to
@@ -50,6 +54,7 @@
 #include "../../tests/libtesk/video/stream_files.h"
 
 #include <QAbstractVideoSurface>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -743,9 +748,21 @@ bool held(const Row& r)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption rendererOption(QStringLiteral("renderer"),
+        QStringLiteral("the renderer whose picture timing the client follows: software (default) or opengl"),
+        QStringLiteral("name"), QStringLiteral("software"));
+    parser.addOption(rendererOption);
+    parser.addHelpOption();
+    parser.process(app);
+    const QString renderer = parser.value(rendererOption);
+    if (renderer != QLatin1String("software") && renderer != QLatin1String("opengl"))
+        fail(QStringLiteral("--renderer takes software or opengl, not %1").arg(renderer));
     // The client's pictures reach their views through the application's
-    // pacer, which gathers the streams' pictures that arrive close together.
+    // pacer, which gathers the streams' pictures that arrive close together
+    // where the software renderer draws.
     PicturePacer pacer;
+    pacer.setGathering(renderer == QLatin1String("software"));
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     flog::global().setLevel(flog::level::info);
     const QString outDir = qEnvironmentVariable(
@@ -781,8 +798,9 @@ int main(int argc, char** argv)
     StreamManager manager;
     Bench bench(port, outDir);
     std::printf("%d x %d VP8 at %d fps a stream through testrelay into one client; medians of %d rounds of %d s, "
-                "alternating with vpxdec\n",
-        kFrameSize.width(), kFrameSize.height(), kFps, kRounds, kWindowMs / 1000);
+                "alternating with vpxdec; pictures timed for the %s renderer (%s)\n",
+        kFrameSize.width(), kFrameSize.height(), kFps, kRounds, kWindowMs / 1000, qPrintable(renderer),
+        pacer.gathering() ? "gathered by the pacer" : "presented as they come");
     std::printf("client: CPU of this process a presented frame (relay streams, decoder slots, hand-over, "
                 "presentation), split into the main thread and the slots; net: less the streams' upkeep with no "
                 "frame flowing (idle); vpxdec: its own codec time a frame on the same frames (cpu: its CPU a frame "

@@ -17,8 +17,13 @@ Goal: a call in progress, the share shown, at most 80 % of a core, with every
 picture drawn (the pictures arriving match what the publishers send); the
 window draws no more frames than pictures arrive.
 
+With --share-without-pictures the guest's share is announced but its screen is
+never published: the media area waits for a picture that does not come, as it
+does for a sender that stalls, and the share stretch measures what waiting
+costs.
+
 Usage: bench_call.py --ostrel PATH --testsvc PATH --testrelay PATH --demopublisher PATH
-                     [--baseline OTHER_OSTREL] [--renderer software|opengl]
+                     [--baseline OTHER_OSTREL] [--renderer software|opengl] [--share-without-pictures]
        (BENCH_CALL_ROUNDS, default 3; BENCH_CALL_WINDOW_S, default 12)
 With --baseline each round runs the other client too, right after this one,
 so that a before/after comparison shares the machine's load.
@@ -175,8 +180,9 @@ def run_call(args, ostrel, workdir, xvfb, xenv, label, renderer, window_s):
         _, voice = svc.wait_for("testsvc: demo voice server ", 10)
         procs.append(Process([args.demopublisher, "--relay-port", relay_port] + cameras.split(), peer_env,
                              os.path.join(out, "demopublisher.log")))
-        procs.append(Process([args.demopublisher, "--relay-port", relay_port, "--size", "1280x720", "--tint", "4"]
-                             + screens.split(), peer_env, os.path.join(out, "demopublisher-screen.log")))
+        if not args.share_without_pictures:
+            procs.append(Process([args.demopublisher, "--relay-port", relay_port, "--size", "1280x720", "--tint", "4"]
+                                 + screens.split(), peer_env, os.path.join(out, "demopublisher-screen.log")))
 
         home = ui.fresh_home(out, "home")
         settings = os.path.join(home["XDG_DATA_HOME"], settings_name, "settings")
@@ -244,6 +250,8 @@ def main():
     parser.add_argument("--baseline", help="another client to measure beside this one, round by round")
     parser.add_argument("--renderer", choices=["auto", "software", "opengl"], default="auto",
                         help="force Qt Quick's renderer (auto: the client's own choice)")
+    parser.add_argument("--share-without-pictures", action="store_true",
+                        help="announce the guest's share but publish no screen")
     args = parser.parse_args()
     rounds = int(os.environ.get("BENCH_CALL_ROUNDS", "3"))
     window_s = float(os.environ.get("BENCH_CALL_WINDOW_S", "12"))
@@ -292,16 +300,22 @@ def main():
             res = {"cpu": med(name, stretch, "cpu"), "xserver": med(name, stretch, "xserver"), "frames": med(name, stretch, "frames"),
                    "pictures": med(name, stretch, "pictures"), "split": med_split(name, stretch)}
             print(stretch_line("%s, %s" % (name, stretch), res))
-    print("no share: the own pattern camera and two guests' cameras; share: also a guest's 1280x720 screen, "
-          "shown in the media area; publishers send %d pictures a second per stream" % PUBLISHER_FPS)
+    if args.share_without_pictures:
+        print("no share: the own pattern camera and two guests' cameras; share: also a guest's share announced "
+              "without pictures, the media area waiting; publishers send %d pictures a second per stream"
+              % PUBLISHER_FPS)
+    else:
+        print("no share: the own pattern camera and two guests' cameras; share: also a guest's 1280x720 screen, "
+              "shown in the media area; publishers send %d pictures a second per stream" % PUBLISHER_FPS)
     print()
     cpu = med("ostrel", "share", "cpu")
     frames, pictures = med("ostrel", "share", "frames"), med("ostrel", "share", "pictures")
     print("goal a call in progress, the share shown, <= %.0f %% of a core: %s (%.1f %%)" % (
         GOAL_CALL_PERCENT, "met" if cpu <= GOAL_CALL_PERCENT else "NOT met", cpu))
     if frames is not None:
-        # Four streams at the publishers' pace: fewer pictures than that means some were never presented.
-        expected = 4 * PUBLISHER_FPS
+        # Every published stream at the publishers' pace: fewer pictures than that means some were never
+        # presented.
+        expected = (3 if args.share_without_pictures else 4) * PUBLISHER_FPS
         print("goal every picture that arrives presented (about %d a second): %s (%.1f a second)" % (
             expected, "met" if pictures >= 0.9 * expected else "NOT met", pictures))
         print("goal the window draws no more frames than pictures arrive: %s (%.1f frames against %.1f pictures "

@@ -80,7 +80,8 @@ private slots:
     // A slice lasts as long as the event loop's other work took since the
     // slice before (a frame drawn on the main thread, say), within the
     // controller's bounds: creation keeps about half the thread whatever a
-    // frame costs, and input never waits longer than the longest slice.
+    // frame costs, and input never waits longer than the longest slice. The
+    // other work is timed on the controller's clock, which the test moves.
     void slicesFollowTheOtherWork_data()
     {
         QTest::addColumn<int>("otherWorkMs");
@@ -97,6 +98,10 @@ private slots:
         QFETCH(int, mostMedianMs);
         QQmlEngine engine;
         SlicedIncubationController controller(nullptr, 10, 50);
+        // The controller's clock moves only with the other work: a machine
+        // that holds this process between two events lengthens no slice.
+        qint64 nowMs = 0;
+        controller.setClock([&nowMs] { return nowMs; });
         engine.setIncubationController(&controller);
         QQmlComponent component(&engine);
         component.setData(slowObjects(100, 4), QUrl::fromLocalFile(QStringLiteral("/busy.qml")));
@@ -110,9 +115,7 @@ private slots:
         connect(&neighbour, &QTimer::timeout, this, [&] {
             if (controller.lastSliceMs() > 0)
                 slices << controller.lastSliceMs();
-            QElapsedTimer busy;
-            busy.start();
-            while (busy.elapsed() < otherWorkMs) { }
+            nowMs += otherWorkMs;
         });
         QQmlIncubator incubator(QQmlIncubator::Asynchronous);
         component.create(incubator);

@@ -351,54 +351,67 @@ void App::startSingleInstanceListener(const QUrl& launchUrl)
 }
 
 // Qt Quick aborts the whole process when it cannot make an OpenGL context,
-// as on a remote or virtual display without GL or on the offscreen platform.
-// Its software renderer draws everything but the shader effects, which then
-// show plainly: that beats a crash. Where the only OpenGL is Mesa's software
-// rasteriser (virtual and remote desktops), the software renderer is also
-// the cheaper one: a call there cost 1.1 cores with OpenGL against a quarter
-// of one (bench_call), drawing the same.
-void App::chooseSceneGraphBackend()
+// as on a remote or virtual display without GL or on the offscreen platform:
+// its software renderer draws instead. Where the only OpenGL is Mesa's
+// software rasteriser (virtual and remote desktops), the software renderer is
+// also the cheaper one: a call there cost 1.1 cores with OpenGL against a
+// quarter of one (bench_call), drawing the same. Returns whether the windows
+// draw with the software renderer.
+bool App::chooseSceneGraphBackend()
 {
-    // A renderer the user or a test chose through Qt stays.
-    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE"))
-        return;
     const QString forced = qEnvironmentVariable("OSTREL_RENDERER");
-    if (!forced.isEmpty() && !scene_renderer::isKnownName(forced))
-        FLOG_WARNING << "unknown renderer asked for: choosing as without" << flog::make_field("obj", *this)
-                     << flog::make_field("OSTREL_RENDERER", forced);
-    QOpenGLContext probe;
-    const bool contextMade = probe.create();
     QString glRenderer;
-    // Forced to software, the GL renderer's name is not needed: no context is
-    // made current then.
-    if (contextMade && forced.trimmed().toLower() != QLatin1String("software")) {
-        QOffscreenSurface surface;
-        surface.setFormat(probe.format());
-        surface.create();
-        if (probe.makeCurrent(&surface)) {
-            glRenderer
-                = QString::fromLatin1(reinterpret_cast<const char*>(probe.functions()->glGetString(GL_RENDERER)));
-            probe.doneCurrent();
+    // A renderer the user or a test chose through Qt stays.
+    std::optional<scene_renderer::Decision> decision = scene_renderer::fromQtVariables(
+        qEnvironmentVariable("QMLSCENE_DEVICE"), qEnvironmentVariable("QT_QUICK_BACKEND"));
+    if (!decision) {
+        if (!forced.isEmpty() && !scene_renderer::isKnownName(forced))
+            FLOG_WARNING << "unknown renderer asked for: choosing as without" << flog::make_field("obj", *this)
+                         << flog::make_field("OSTREL_RENDERER", forced);
+        QOpenGLContext probe;
+        const bool contextMade = probe.create();
+        // Forced to software, the GL renderer's name is not needed: no context
+        // is made current then.
+        if (contextMade && forced.trimmed().toLower() != QLatin1String("software")) {
+            QOffscreenSurface surface;
+            surface.setFormat(probe.format());
+            surface.create();
+            if (probe.makeCurrent(&surface)) {
+                glRenderer
+                    = QString::fromLatin1(reinterpret_cast<const char*>(probe.functions()->glGetString(GL_RENDERER)));
+                probe.doneCurrent();
+            }
         }
+        decision = scene_renderer::decide(forced, contextMade, glRenderer);
+        if (decision->choice == scene_renderer::Choice::Software)
+            QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
     }
-    const scene_renderer::Decision decision = scene_renderer::decide(forced, contextMade, glRenderer);
-    const bool software = decision.choice == scene_renderer::Choice::Software;
-    if (!contextMade)
-        FLOG_WARNING << "no OpenGL context can be made: drawing with the software renderer, effects plainly"
-                     << flog::make_field("obj", *this) << flog::make_field("platform", platformName());
-    else
-        FLOG_INFO << "scene renderer chosen" << flog::make_field("obj", *this)
-                  << flog::make_field("renderer", software ? "software" : "opengl")
-                  << flog::make_field("reason", decision.reason) << flog::make_field("gl_renderer", glRenderer);
-    if (software)
-        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    const bool software = decision->choice == scene_renderer::Choice::Software;
+    FLOG_INFO << "scene renderer chosen" << flog::make_field("obj", *this)
+              << flog::make_field("renderer", software ? "software" : "opengl")
+              << flog::make_field("reason", decision->reason) << flog::make_field("gl_renderer", glRenderer)
+              << flog::make_field("platform", platformName());
+    return software;
 }
 
 void App::loadQml()
 {
-    chooseSceneGraphBackend();
-    // Before the first window, which would otherwise install Qt's own.
-    engine_.setIncubationController(&incubationController_);
+    // Decided once, before the first window and the first picture: the
+    // renderer cannot change afterwards, and what follows depends on it.
+    const bool software = chooseSceneGraphBackend();
+    // The software renderer draws a frame on this thread for each picture
+    // presented apart: the pacer gathers the pictures that arrive close
+    // together. With OpenGL Qt Quick draws at the display's pace (on a render
+    // thread of its own where the driver allows), taking whatever arrived
+    // since its last frame into the next: a held picture would only be late.
+    picturePacer_.setGathering(software);
+    // Creation in slices between frames pays where frames are drawn on this
+    // thread; with OpenGL a slice would hold the frames the render thread
+    // waits to synchronise, and Qt's own controller (which a window installs
+    // when the engine has none) fits creation around them. Before the first
+    // window.
+    if (software)
+        engine_.setIncubationController(&incubationController_);
     orbelle_.initializeEngine(&engine_);
     engine_.setOutputWarningsToStandardError(true);
     connect(&engine_, &QQmlApplicationEngine::objectCreated, this, &App::qmlObjectCreated);

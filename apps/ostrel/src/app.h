@@ -137,7 +137,7 @@ private:
     void createVoice();
     void wireSubsystems();
     void startSingleInstanceListener(const QUrl& launchUrl);
-    void chooseSceneGraphBackend();
+    bool chooseSceneGraphBackend();
     void loadQml();
     static bool isLink(const QUrl& launchUrl);
 

@@ -14,6 +14,15 @@ bool isKnownName(const QString& forced)
     return name == QLatin1String("opengl") || name == QLatin1String("software");
 }
 
+std::optional<Decision> fromQtVariables(const QString& qmlsceneDevice, const QString& quickBackend)
+{
+    const QString name = !qmlsceneDevice.isEmpty() ? qmlsceneDevice : quickBackend;
+    if (name.isEmpty())
+        return std::nullopt;
+    const bool software = name == QLatin1String("software") || name == QLatin1String("softwarecontext");
+    return Decision { software ? Choice::Software : Choice::OpenGl, "Qt's variable" };
+}
+
 Decision decide(const QString& forced, bool contextMade, const QString& glRenderer)
 {
     const QString name = forced.trimmed().toLower();

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Which of Qt Quick's renderers draws the windows. OpenGL draws every frame
 // whole; where the only OpenGL is a software rasteriser, that is the CPU
 // filling every pixel of the window for each picture that changes, while
@@ -13,7 +15,8 @@ enum class Choice { OpenGl, Software };
 
 struct Decision {
     Choice choice = Choice::OpenGl;
-    // Why, for the log: "forced", "no OpenGL", "software OpenGL" or "OpenGL".
+    // Why, for the log: "forced", "no OpenGL", "software OpenGL", "OpenGL" or
+    // "Qt's variable".
     const char* reason = "OpenGL";
 };
 
@@ -21,6 +24,12 @@ struct Decision {
 // neither renderer counts as unset. contextMade: an OpenGL context could be
 // made; glRenderer: its GL_RENDERER text, empty when unknown.
 Decision decide(const QString& forced, bool contextMade, const QString& glRenderer);
+
+// What Qt's own variables choose, past the client (QMLSCENE_DEVICE before
+// QT_QUICK_BACKEND, as Qt reads them); nothing when neither is set. Qt
+// draws with its software renderer under either of that adaptation's names,
+// and with OpenGL under any other (an adaptation it cannot load included).
+std::optional<Decision> fromQtVariables(const QString& qmlsceneDevice, const QString& quickBackend);
 
 // Mesa's software rasterisers, as their GL_RENDERER texts name them
 // ("llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe").

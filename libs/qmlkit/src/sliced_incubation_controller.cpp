@@ -10,6 +10,17 @@ SlicedIncubationController::SlicedIncubationController(QObject* parent, int slic
     , sliceMs_(sliceMs)
     , maxSliceMs_(std::max(sliceMs, maxSliceMs))
 {
+    clock_.start();
+}
+
+void SlicedIncubationController::setClock(std::function<qint64()> nowMs)
+{
+    nowMs_ = std::move(nowMs);
+}
+
+qint64 SlicedIncubationController::nowMs() const
+{
+    return nowMs_ ? nowMs_() : clock_.elapsed();
 }
 
 void SlicedIncubationController::incubatingObjectCountChanged(int count)
@@ -17,7 +28,7 @@ void SlicedIncubationController::incubatingObjectCountChanged(int count)
     if (count > 0)
         schedule();
     else
-        sinceSlice_.invalidate();
+        sliceEndMs_ = -1;
 }
 
 bool SlicedIncubationController::event(QEvent* event)
@@ -27,14 +38,14 @@ bool SlicedIncubationController::event(QEvent* event)
     scheduled_ = false;
     // As long as the other work took since the last slice: creation keeps
     // about half the thread however much a frame costs.
-    const qint64 otherWork = sinceSlice_.isValid() ? sinceSlice_.elapsed() : 0;
+    const qint64 otherWork = sliceEndMs_ >= 0 ? nowMs() - sliceEndMs_ : 0;
     lastSliceMs_ = static_cast<int>(std::clamp<qint64>(otherWork, sliceMs_, maxSliceMs_));
     incubateFor(lastSliceMs_);
     if (incubatingObjectCount() > 0) {
-        sinceSlice_.start();
+        sliceEndMs_ = nowMs();
         schedule();
     } else {
-        sinceSlice_.invalidate();
+        sliceEndMs_ = -1;
     }
     return true;
 }

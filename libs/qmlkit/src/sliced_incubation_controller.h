@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QQmlIncubationController>
 
+#include <functional>
+
 // Runs the asynchronous creation of QML objects (asynchronous loaders) in
 // slices between the event loop's other work. Qt's own controller, which a
 // window installs when the engine has none, gives creation a third of each
@@ -13,8 +15,11 @@
 // work took since the slice before, within [sliceMs, maxSliceMs]: where a
 // frame is drawn on the main thread (Qt Quick's software renderer) and costs
 // more than a slice, a frame after every short slice would leave creation
-// well under half the thread. Install it before the first window is created.
-// Lives on the engine's thread.
+// well under half the thread. That is where it pays: with OpenGL the frames
+// are drawn on a render thread that waits for this one to hand each frame
+// over, and Qt's controller fits creation around those hand-overs, so the
+// application installs this one with the software renderer only. Install it
+// before the first window is created. Lives on the engine's thread.
 class SlicedIncubationController : public QObject, public QQmlIncubationController {
     Q_OBJECT
 
@@ -32,6 +37,9 @@ public:
     int maxSliceMs() const { return maxSliceMs_; }
     // The time given to the latest slice.
     int lastSliceMs() const { return lastSliceMs_; }
+    // Tests replace the monotonic clock, in milliseconds, that the other work
+    // is measured on.
+    void setClock(std::function<qint64()> nowMs);
 
 protected:
     void incubatingObjectCountChanged(int count) override;
@@ -39,12 +47,15 @@ protected:
 
 private:
     void schedule();
+    qint64 nowMs() const;
 
     const int sliceMs_;
     const int maxSliceMs_;
     int lastSliceMs_ = 0;
     bool scheduled_ = false;
-    // Since the end of the latest slice, while creation goes on; invalid once
-    // nothing is left, so idle time never counts as other work.
-    QElapsedTimer sinceSlice_;
+    QElapsedTimer clock_;
+    std::function<qint64()> nowMs_;
+    // The end of the latest slice, while creation goes on; -1 once nothing
+    // is left, so idle time never counts as other work.
+    qint64 sliceEndMs_ = -1;
 };

@@ -11,7 +11,9 @@
 #include "flog/stdout_hook.h"
 #include "orbelle.h"
 #include "settings/dyn_settings.h"
+#include "sliced_incubation_controller.h"
 #include "utils/build_info.h"
+#include "video/picture_pacer.h"
 #include "voice/audio_device_manager.h"
 #include "voice/ts3_client.h"
 #include "voice/ts3_device_handler.h"
@@ -19,10 +21,13 @@
 #include <QFileOpenEvent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -95,6 +100,37 @@ void playEula(App& app)
     }
 }
 
+// What the renderer the client settled on decides: which incubation
+// controller the engine runs, and whether the application's pacer holds a
+// picture of a stream whose pace it knows (its second, 40 ms after the first).
+void playRenderer(App& app)
+{
+    QQuickWindow* window = nullptr;
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        window = window ? window : qobject_cast<QQuickWindow*>(w);
+    const bool software = window && window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    report(QStringLiteral("renderer %1").arg(software ? "software" : "opengl"));
+    QQmlEngine* engine = window ? qmlEngine(window) : nullptr;
+    const bool sliced = engine && dynamic_cast<SlicedIncubationController*>(engine->incubationController()) != nullptr;
+    report(QStringLiteral("incubation %1").arg(sliced ? "sliced" : "qt"));
+
+    PicturePacer* pacer = PicturePacer::instance();
+    if (!pacer) {
+        report(QStringLiteral("pacer missing"));
+        app.shutdown();
+        return;
+    }
+    static const int stream = 0;
+    auto shown = std::make_shared<int>(0);
+    pacer->submit(&stream, [shown] { ++*shown; });
+    QTimer::singleShot(40, &app, [&app, pacer, shown] {
+        pacer->submit(&stream, [shown] { ++*shown; });
+        report(QStringLiteral("pacer second picture %1").arg(*shown == 2 ? "at once" : "held"));
+        pacer->withdraw(&stream);
+        app.shutdown();
+    });
+}
+
 void play(App& app, const QByteArray& scenario)
 {
     reportContextProperties();
@@ -139,6 +175,8 @@ void play(App& app, const QByteArray& scenario)
     } else if (scenario == "eula") {
         playEula(app);
         app.shutdown();
+    } else if (scenario == "renderer") {
+        playRenderer(app);
     } else if (scenario == "vad") {
         // The level reaches the capture side as its threshold in dB.
         auto vad = [] {

@@ -3,6 +3,7 @@
 #include "child_process.h"
 #include "local_user.h"
 #include "utils/build_info.h"
+#include "xvfb_server.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,6 +17,9 @@
 #include <memory>
 
 namespace {
+
+// Variables a run adds to the user's environment (an empty value unsets one for Qt).
+using Environment = QMap<QString, QString>;
 
 // One run of a client build as a real process.
 class ClientRun : public OutputLines {
@@ -107,6 +111,9 @@ void verifyInOrder(const ClientRun& run, const QList<QByteArray>& texts)
 
 class TestAppObject : public QObject {
     Q_OBJECT
+
+    // The X server of the rows that draw on a display, started with the first.
+    std::unique_ptr<XvfbServer> xvfb_;
 
 private slots:
     void contextPropertiesAndOrderlyQuit()
@@ -475,6 +482,67 @@ private slots:
         run.signal(SIGTERM);
         QVERIFY(run.finish());
         QCOMPARE(user.coreSetting("GraylogOutput").toBool(), stored);
+    }
+
+    // The renderer the client settles on at start decides the timing of what
+    // it draws. The software renderer draws each frame on the main thread:
+    // there the pacer gathers the streams' pictures that arrive close
+    // together, and asynchronous creation runs in slices between frames.
+    // With OpenGL frames are drawn on a thread of their own at the display's
+    // pace, which gathers pictures by itself: a picture is presented at once,
+    // and Qt's own controller fits creation around the frames. The choice is
+    // told in the log record "scene renderer chosen", whatever made it.
+    void rendererDecidesPacingAndIncubation_data()
+    {
+        QTest::addColumn<Environment>("env");
+        QTest::addColumn<bool>("software");
+        QTest::addColumn<QString>("record");
+        const Environment xcb { { "QT_QPA_PLATFORM", "xcb" }, { "QT_QUICK_BACKEND", "" },
+            { "LIBGL_ALWAYS_SOFTWARE", "1" } };
+        auto with = [xcb](Environment more) {
+            for (auto it = xcb.begin(); it != xcb.end(); ++it)
+                if (!more.contains(it.key()))
+                    more.insert(it.key(), it.value());
+            return more;
+        };
+        QTest::newRow("OpenGL forced on llvmpipe")
+            << with({ { "OSTREL_RENDERER", "opengl" } }) << false
+            << QStringLiteral("renderer=opengl reason=forced gl_renderer=llvmpipe");
+        QTest::newRow("llvmpipe: the client's choice")
+            << with({}) << true << QStringLiteral("renderer=software reason=software OpenGL gl_renderer=llvmpipe");
+        QTest::newRow("no OpenGL on the display") << with({ { "QT_XCB_GL_INTEGRATION", "none" } }) << true
+                                                  << QStringLiteral("renderer=software reason=no OpenGL");
+        QTest::newRow("OpenGL forced where there is none")
+            << with({ { "QT_XCB_GL_INTEGRATION", "none" }, { "OSTREL_RENDERER", "opengl" } }) << true
+            << QStringLiteral("renderer=software reason=no OpenGL");
+        QTest::newRow("Qt's own variable") << Environment { { "QT_QUICK_BACKEND", "software" } } << true
+                                           << QStringLiteral("renderer=software reason=Qt's variable");
+    }
+    void rendererDecidesPacingAndIncubation()
+    {
+        QFETCH(Environment, env);
+        QFETCH(bool, software);
+        QFETCH(QString, record);
+        if (env.value("QT_QPA_PLATFORM") == "xcb") {
+            if (!xvfb_)
+                QVERIFY((xvfb_ = std::make_unique<XvfbServer>())->start());
+            env.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
+        }
+        UserFolders user;
+        auto run = probe(user, "renderer", {}, env);
+        QCOMPARE(run->exitCode(), 0);
+        QVERIFY2(run->indexOf(QByteArray("PROBE renderer ") + (software ? "software" : "opengl")) >= 0,
+            run->out().constData());
+        QVERIFY2(
+            run->indexOf(QByteArray("PROBE incubation ") + (software ? "sliced" : "qt")) >= 0, run->out().constData());
+        QVERIFY2(run->indexOf(QByteArray("PROBE pacer second picture ") + (software ? "held" : "at once")) >= 0,
+            run->out().constData());
+        const int chosen = run->indexOf("scene renderer chosen");
+        QVERIFY2(chosen >= 0, run->out().constData());
+        QVERIFY2(run->lines().at(chosen).contains(record.toUtf8()), run->lines().at(chosen).constData());
+        QCOMPARE(run->count("scene renderer chosen"), 1);
+        // Effects draw with either renderer.
+        QCOMPARE(run->count("effects plainly"), 0);
     }
 
     // A voice library that fails to start is logged; the client runs without voice.

@@ -154,16 +154,15 @@ private slots:
     void demoRoomDrawsIconsAndMovingPictures_data()
     {
         QTest::addColumn<QString>("forced");
-        // The log line that tells the choice: its text, or the fields of the
-        // record "scene renderer chosen".
+        // The fields of the record "scene renderer chosen" that tell the choice.
         QTest::addColumn<QString>("expectedLog");
         const bool noGl = XvfbServer::softwareSceneGraph();
         QTest::newRow("client's choice") << QString()
-                                         << (noGl ? QStringLiteral("no OpenGL context can be made")
+                                         << (noGl ? QStringLiteral("renderer=software reason=no OpenGL")
                                                   : QStringLiteral(
                                                       "renderer=software reason=software OpenGL gl_renderer=llvmpipe"));
         QTest::newRow("OpenGL forced") << QStringLiteral("opengl")
-                                       << (noGl ? QStringLiteral("no OpenGL context can be made")
+                                       << (noGl ? QStringLiteral("renderer=software reason=no OpenGL")
                                                 : QStringLiteral("renderer=opengl reason=forced gl_renderer=llvmpipe"));
     }
     void demoRoomDrawsIconsAndMovingPictures()
@@ -212,13 +211,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((window = findMainWindow()) != 0 || !client.running(), 30000);
         QVERIFY2(window != 0, client.out().constData());
         const QByteArray log = client.out();
-        QCOMPARE(log.contains("no OpenGL context can be made"), XvfbServer::softwareSceneGraph());
         bool told = false;
         for (const QByteArray& line : log.split('\n'))
-            told = told
-                || (XvfbServer::softwareSceneGraph()
-                        ? line.contains(expectedLog.toUtf8())
-                        : line.contains("scene renderer chosen") && line.contains(expectedLog.toUtf8()));
+            told = told || (line.contains("scene renderer chosen") && line.contains(expectedLog.toUtf8()));
         QVERIFY2(told, log.constData());
 
         // The room fills, the own camera arrives through the relay (from its

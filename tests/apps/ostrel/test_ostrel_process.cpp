@@ -245,7 +245,8 @@ private slots:
 
     // Without any way to make an OpenGL context (the offscreen platform, no
     // display, no renderer chosen) the window still comes up and quits in
-    // order, drawn by the software renderer, and the log says so.
+    // order, drawn by the software renderer, and the log's record of the
+    // choice says so and why.
     void withoutOpenGlTheSoftwareRendererDraws()
     {
         OstrelProcess p(OSTREL_AUTOQUIT_BIN);
@@ -257,9 +258,10 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QVERIFY2(p.exitCode() == 0, p.err().constData());
         const QList<QByteArray> lines = p.logLines();
-        const int fallback = OstrelProcess::indexOf(lines, "no OpenGL context can be made");
+        const int fallback = OstrelProcess::indexOf(lines, "scene renderer chosen");
         QVERIFY(fallback > 0);
-        QVERIFY(lines[fallback].startsWith("WARN"));
+        QVERIFY2(lines[fallback].contains("renderer=software reason=no OpenGL"), lines[fallback].constData());
+        QVERIFY2(lines[fallback].contains("platform=offscreen"), lines[fallback].constData());
         QVERIFY(OstrelProcess::indexOf(lines, "application gracefully shutdown") > fallback);
     }
 

@@ -49,6 +49,7 @@ private slots:
     void firstPictureOfAStreamGoesOutAtOnce()
     {
         PicturePacer pacer;
+        pacer.setGathering(true);
         Feeder feeder(pacer);
         feeder.submit("a", 0);
         QCOMPARE(feeder.shown.pictures, QStringList { "a0" });
@@ -60,6 +61,7 @@ private slots:
     void picturesArrivingTogetherGoOutTogether()
     {
         PicturePacer pacer;
+        pacer.setGathering(true);
         Feeder feeder(pacer);
         learnPace(feeder, { "a", "b" }, 40);
         QTRY_COMPARE(feeder.shown.pictures.size(), 4);
@@ -80,6 +82,7 @@ private slots:
         PicturePacer::Timings timings;
         timings.maxHoldMs = 1000;
         PicturePacer pacer(timings);
+        pacer.setGathering(true);
         Feeder feeder(pacer);
         learnPace(feeder, { "a", "b" }, 200);
         QTRY_COMPARE(feeder.shown.pictures.size(), 4);
@@ -99,6 +102,7 @@ private slots:
         PicturePacer::Timings timings;
         timings.maxHoldMs = 1000;
         PicturePacer pacer(timings);
+        pacer.setGathering(true);
         Feeder feeder(pacer);
         learnPace(feeder, { "a" }, 200);
         QTRY_COMPARE(feeder.shown.pictures.size(), 2);
@@ -127,6 +131,7 @@ private slots:
         timings.maxHoldMs = 60;
         timings.pauseMs = 1000;
         PicturePacer pacer(timings);
+        pacer.setGathering(true);
         Feeder feeder(pacer);
         learnPace(feeder, { "a" }, gapMs);
         const bool paced = gapMs < timings.pauseMs;
@@ -144,6 +149,7 @@ private slots:
         PicturePacer::Timings timings;
         timings.maxHoldMs = 1000;
         PicturePacer pacer(timings);
+        pacer.setGathering(true);
         Feeder feeder(pacer);
         learnPace(feeder, { "a", "b" }, 100);
         QTRY_COMPARE(feeder.shown.pictures.size(), 4);
@@ -159,6 +165,87 @@ private slots:
         // Its pace went with it: its next picture is a first one again.
         feeder.submit("a", 3);
         QCOMPARE(feeder.shown.pictures, (QStringList { "b2", "a3" }));
+    }
+
+    // Where frames are drawn on a render thread of their own (OpenGL), the
+    // pacer does not gather: a picture of a stream whose pace is known goes
+    // out as it comes, alone, and waits for no other stream's. The clock
+    // stands still, so a held picture would never go out.
+    void withoutGatheringEveryPictureGoesOutAtOnce()
+    {
+        PicturePacer pacer;
+        QVERIFY(!pacer.gathering());
+        qint64 nowMs = 0;
+        pacer.setClock([&nowMs] { return nowMs; });
+        Feeder feeder(pacer);
+        for (int round = 0; round < 3; ++round) {
+            nowMs = round * 50;
+            feeder.submit("a", round);
+            QCOMPARE(pacer.waiting(), 0);
+            feeder.submit("b", round);
+            QCOMPARE(pacer.waiting(), 0);
+        }
+        QCOMPARE(feeder.shown.pictures, (QStringList { "a0", "b0", "a1", "b1", "a2", "b2" }));
+        QCOMPARE(feeder.shown.batches, (QList<int> { 1, 1, 1, 1, 1, 1 }));
+    }
+
+    // The renderer is known once the application has started: whichever
+    // comes first, the pacer's pictures or the word, no picture is lost or
+    // kept. Told to stop gathering, it presents what waits at once; told to
+    // gather, it holds from the next picture whose stream's pace it knows.
+    void gatheringFollowsTheRendererInEitherOrder_data()
+    {
+        QTest::addColumn<bool>("gatherFirst");
+        QTest::newRow("gathering, then OpenGL") << true;
+        QTest::newRow("at once, then software") << false;
+    }
+    void gatheringFollowsTheRendererInEitherOrder()
+    {
+        QFETCH(bool, gatherFirst);
+        PicturePacer pacer;
+        pacer.setGathering(gatherFirst);
+        qint64 nowMs = 0;
+        pacer.setClock([&nowMs] { return nowMs; });
+        Feeder feeder(pacer);
+        feeder.submit("a", 0);
+        nowMs = 50;
+        feeder.submit("a", 1);
+        QCOMPARE(pacer.waiting(), gatherFirst ? 1 : 0);
+        QCOMPARE(feeder.shown.pictures.size(), gatherFirst ? 1 : 2);
+
+        pacer.setGathering(!gatherFirst);
+        QCOMPARE(pacer.waiting(), 0);
+        QCOMPARE(feeder.shown.pictures, (QStringList { "a0", "a1" }));
+        nowMs = 100;
+        feeder.submit("a", 2);
+        nowMs = 150;
+        feeder.submit("a", 3);
+        // Gathering now: the first picture after the word has no pace yet,
+        // the next one waits; at once now: neither does.
+        QCOMPARE(pacer.waiting(), gatherFirst ? 0 : 1);
+        nowMs = 150 + PicturePacer::Timings().maxHoldMs;
+        QTRY_COMPARE(feeder.shown.pictures, (QStringList { "a0", "a1", "a2", "a3" }));
+    }
+
+    // A timer that fires before the clock reaches a picture's time keeps the
+    // picture: what holds it is the clock, not the timer.
+    void heldPictureWaitsForItsClock()
+    {
+        PicturePacer pacer;
+        pacer.setGathering(true);
+        qint64 nowMs = 0;
+        pacer.setClock([&nowMs] { return nowMs; });
+        Feeder feeder(pacer);
+        feeder.submit("a", 0);
+        nowMs = 40;
+        feeder.submit("a", 1);
+        QCOMPARE(pacer.waiting(), 1);
+        // Three holds' worth of real time, the clock standing.
+        QTest::qWait(3 * 20 + 20);
+        QCOMPARE(pacer.waiting(), 1);
+        nowMs = 60;
+        QTRY_COMPARE(feeder.shown.pictures, (QStringList { "a0", "a1" }));
+        QCOMPARE(feeder.shown.batches, (QList<int> { 1, 1 }));
     }
 
     void applicationPacerIsTheFirstOne()

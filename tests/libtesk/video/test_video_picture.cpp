@@ -17,6 +17,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -187,14 +188,13 @@ private slots:
     void arrivingTogetherCostsOneFrame()
     {
         VideoThreadManager manager(nullptr, 4);
-        PicturePacer::Timings timings;
-        // A loaded machine may stretch the few milliseconds between the
-        // streams' pictures many times over; the rounds lie far apart.
-        timings.maxHoldMs = 150;
-        PicturePacer pacer(timings);
-        int batches = 0;
-        connect(&pacer, &PicturePacer::presented, this, [&] { ++batches; });
-
+        PicturePacer pacer;
+        pacer.setGathering(true);
+        // The pacer's clock is the test's: a round's pictures, a few
+        // milliseconds apart on it, wait until the test moves it past their
+        // hold, however long a loaded machine takes to decode them.
+        qint64 nowMs = 0;
+        pacer.setClock([&nowMs] { return nowMs; });
         QQuickWindow window;
         window.resize(480, 160);
         constexpr int streams = 3;
@@ -213,17 +213,28 @@ private slots:
         }
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        int frameCount = 0;
+        std::atomic<int> frameCount { 0 };
         connect(
             &window, &QQuickWindow::frameSwapped, this, [&] { ++frameCount; }, Qt::DirectConnection);
+        // The frames drawn when the latest batch went out: any later frame shows it.
+        int batches = 0, framesAtBatch = 0;
+        connect(&pacer, &PicturePacer::presented, this, [&] {
+            ++batches;
+            framesAtBatch = frameCount;
+        });
 
         // Each round's pictures handed to their items before the next round.
         const quint64 presentedBefore = VideoDecoder::picturesPresented();
         const auto presentedAll = [&](int round) {
             return VideoDecoder::picturesPresented() >= presentedBefore + quint64(streams * (round + 1));
         };
-        // The first two rounds teach the pacer the streams' pace (the first
-        // pictures of a stream go out at once); the frames are counted after.
+        // Twenty pictures a second, a round's 5 ms apart: each waits half
+        // the interval, at most the pacer's 25 ms.
+        constexpr int intervalMs = 50;
+        constexpr int apartMs = 5;
+        // The first round teaches the pacer the streams' pace (the first
+        // pictures of a stream go out at once), the second is the first to
+        // wait; the frames are counted after.
         int framesBefore = 0, batchesBefore = 0;
         const int learning = 2;
         for (int round = 0; round < frames[0].size(); ++round) {
@@ -231,13 +242,18 @@ private slots:
                 framesBefore = frameCount;
                 batchesBefore = batches;
             }
+            nowMs = qint64(round) * intervalMs;
             for (int i = 0; i < streams; ++i) {
                 emit stream[i].videoDataOut(frames[i][round]);
-                QTest::qWait(5);
+                if (round > 0) {
+                    QTRY_COMPARE(pacer.waiting(), i + 1);
+                    nowMs += apartMs;
+                }
             }
+            nowMs = qint64(round) * intervalMs + PicturePacer::Timings().maxHoldMs;
             QTRY_VERIFY(presentedAll(round));
             // Whatever the round woke is drawn before the next round begins.
-            QTest::qWait(300);
+            QTRY_VERIFY(frameCount > framesAtBatch);
         }
         const int rounds = frames[0].size() - learning;
         const int drawn = frameCount - framesBefore;
@@ -247,9 +263,10 @@ private slots:
                                  .arg(presented)
                                  .arg(rounds)
                                  .arg(streams);
-        QVERIFY2(drawn <= presented, qPrintable(seen));
+        QVERIFY2(presented == rounds, qPrintable(seen));
+        // One frame a round; the last round of learning may trail one.
         QVERIFY2(drawn <= rounds + 1, qPrintable(seen));
-        QVERIFY2(drawn >= rounds / 2, qPrintable(seen));
+        QVERIFY2(drawn >= rounds, qPrintable(seen));
         QCOMPARE(VideoDecoder::picturesPresented() - presentedBefore, quint64(streams * frames[0].size()));
     }
 

@@ -348,36 +348,59 @@ private slots:
 
     // A camera that starts at one picture a second (each a little late here)
     // keeps its tile live through a gap of 1.7 s, and still lets go of its
-    // last picture a few seconds after it stops.
+    // last picture a few seconds after it stops. The arrivals are timed on
+    // the test's clock, so the pace is what the test says however late a
+    // loaded machine runs it; the hold runs on the real one, and a timer may
+    // fire late there but never much early: it is judged from the last
+    // picture shown to the moment the views let go.
     void slowStreamKeepsItsPictureThroughJitter()
     {
         VideoThreadManager manager(nullptr, 4);
         FakeStream stream;
         VideoDecoder decoder;
-        RecordingSurface surface;
+        qint64 arrivalMs = 0;
+        decoder.setArrivalClock([&arrivalMs] { return arrivalMs; });
+        // When the last picture was shown, taken as the surface is shown it.
+        struct TimedSurface : RecordingSurface {
+            QElapsedTimer clock;
+            qint64 lastShownMs = -1;
+            bool present(const QVideoFrame& frame) override
+            {
+                lastShownMs = clock.elapsed();
+                return RecordingSurface::present(frame);
+            }
+        } surface;
+        QElapsedTimer& clock = surface.clock;
+        clock.start();
+        qint64 letGoMs = -1;
+        connect(&decoder, &VideoDecoder::frameSizeChanged, this, [&] {
+            if (!decoder.frameSize().isValid())
+                letGoMs = clock.elapsed();
+        });
         decoder.setVideoSurface(&surface);
         decoder.setSource(&stream);
         const QList<VideoFrameData> frames = vp8Frames(QSize(320, 240), 6);
-        for (int i = 0; i < 4; ++i) {
-            if (i > 0)
-                QTest::qWait(1200);
+        const QList<qint64> arrivals { 0, 1200, 2400, 3600, 3600 + 1700 };
+        for (int i = 0; i < arrivals.size(); ++i) {
+            arrivalMs = arrivals[i];
             emit stream.videoDataOut(frames[i]);
             QTRY_COMPARE(surface.presented, i + 1);
+            // Before the gap: a picture is held twice the longest interval,
+            // longer than the gap to come.
+            if (i == 3)
+                QCOMPARE(decoder.pictureHoldMs(), 2400);
         }
-        QSignalSpy sizeChanged(&decoder, &VideoDecoder::frameSizeChanged);
-        QTest::qWait(1700);
-        QCOMPARE(sizeChanged.count(), 0);
-        emit stream.videoDataOut(frames[4]);
-        QTRY_COMPARE(surface.presented, 5);
-        QCOMPARE(sizeChanged.count(), 0);
         QVERIFY(surface.isActive());
-        QVERIFY2(decoder.pictureHoldMs() >= 2400, qPrintable(QString::number(decoder.pictureHoldMs())));
+        // The gap came within the hold of 2.4 s (twice the longest interval
+        // before it), so it is the pace now, not a pause: twice it.
+        QCOMPARE(decoder.pictureHoldMs(), 3400);
 
-        QElapsedTimer stopped;
-        stopped.start();
-        QTRY_COMPARE_WITH_TIMEOUT(decoder.frameSize(), QSize(-1, -1), 6000);
-        QVERIFY2(stopped.elapsed() >= 1700, qPrintable(QString::number(stopped.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(decoder.frameSize(), QSize(-1, -1), 20000);
         QVERIFY(!surface.isActive());
+        // A coarse timer fires up to 5 % early: the last picture stayed at
+        // least 3.2 s, far past another such gap.
+        const qint64 heldMs = letGoMs - surface.lastShownMs;
+        QVERIFY2(heldMs >= 3400 * 95 / 100, qPrintable(QString::number(heldMs)));
     }
 
     // With the application's pacer, two streams' pictures that arrive together
@@ -386,6 +409,7 @@ private slots:
     {
         VideoThreadManager manager(nullptr, 4);
         PicturePacer pacer;
+        pacer.setGathering(true);
         QList<int> batches;
         connect(&pacer, &PicturePacer::presented, this, [&](int n) { batches << n; });
         FakeStream streamA, streamB;
@@ -423,6 +447,7 @@ private slots:
         PicturePacer::Timings timings;
         timings.maxHoldMs = 5000;
         PicturePacer pacer(timings);
+        pacer.setGathering(true);
         FakeStream stream;
         auto* decoder = new VideoDecoder;
         RecordingSurface surface;

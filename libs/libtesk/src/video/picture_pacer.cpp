@@ -16,7 +16,7 @@ PicturePacer::PicturePacer(Timings timings, QObject* parent)
     clock_.start();
     dueTimer_.setSingleShot(true);
     dueTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&dueTimer_, &QTimer::timeout, this, &PicturePacer::presentWaiting);
+    connect(&dueTimer_, &QTimer::timeout, this, &PicturePacer::dueTimeout);
     if (!instance_)
         instance_ = this;
 }
@@ -27,9 +27,35 @@ PicturePacer::~PicturePacer()
         instance_ = nullptr;
 }
 
+void PicturePacer::setGathering(bool gathering)
+{
+    if (gathering == gathering_)
+        return;
+    gathering_ = gathering;
+    if (!gathering_) {
+        presentWaiting();
+        paces_.clear();
+    }
+}
+
+void PicturePacer::setClock(std::function<qint64()> nowMs)
+{
+    nowMs_ = std::move(nowMs);
+}
+
+qint64 PicturePacer::nowMs() const
+{
+    return nowMs_ ? nowMs_() : clock_.elapsed();
+}
+
 void PicturePacer::submit(const void* stream, std::function<void()> present)
 {
-    const qint64 now = clock_.elapsed();
+    if (!gathering_) {
+        present();
+        emit presented(1);
+        return;
+    }
+    const qint64 now = nowMs();
     Pace& pace = paces_[stream];
     if (pace.lastArrivalMs >= 0) {
         const qint64 gap = now - pace.lastArrivalMs;
@@ -65,6 +91,18 @@ void PicturePacer::withdraw(const void* stream)
     scheduleDue();
 }
 
+void PicturePacer::dueTimeout()
+{
+    // The real clock never lags its timer; a clock a test holds may.
+    const auto earliest = std::min_element(
+        waiting_.begin(), waiting_.end(), [](const Waiting& a, const Waiting& b) { return a.dueMs < b.dueMs; });
+    if (earliest != waiting_.end() && earliest->dueMs > nowMs()) {
+        scheduleDue();
+        return;
+    }
+    presentWaiting();
+}
+
 void PicturePacer::presentWaiting()
 {
     dueTimer_.stop();
@@ -86,5 +124,5 @@ void PicturePacer::scheduleDue()
     }
     const auto earliest = std::min_element(
         waiting_.begin(), waiting_.end(), [](const Waiting& a, const Waiting& b) { return a.dueMs < b.dueMs; });
-    dueTimer_.start(static_cast<int>(std::max<qint64>(0, earliest->dueMs - clock_.elapsed())));
+    dueTimer_.start(static_cast<int>(std::max<qint64>(0, earliest->dueMs - nowMs())));
 }

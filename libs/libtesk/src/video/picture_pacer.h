@@ -17,8 +17,15 @@
 // never past its stream's next picture: one that arrives while an older one
 // of its stream waits presents everything waiting first, so no picture is
 // replaced unseen. The first pictures of a stream, whose pace is not known
-// yet, go out at once. Created by the application object; lives on the main
-// thread.
+// yet, go out at once.
+//
+// That pays only where each picture presented apart costs a frame of its
+// own, drawn on the main thread (Qt Quick's software renderer); with OpenGL
+// Qt Quick draws at the display's pace and takes whatever arrived since its
+// last frame into the next one, and a held picture is only late. So the
+// pacer gathers only once told to (setGathering); until then, and after,
+// every picture goes out as it comes. Created by the application object,
+// which tells it the renderer; lives on the main thread.
 class PicturePacer : public QObject {
     Q_OBJECT
 
@@ -40,6 +47,15 @@ public:
 
     // The application's pacer, or null without one (pictures then go out at once).
     static PicturePacer* instance() { return instance_; }
+
+    // Whether pictures wait for each other. Turned off, whatever waits goes
+    // out at once, and so does every picture after it.
+    void setGathering(bool gathering);
+    bool gathering() const { return gathering_; }
+
+    // Tests replace the monotonic clock, in milliseconds, that paces and holds
+    // are measured on.
+    void setClock(std::function<qint64()> nowMs);
 
     // Hands in a stream's newest picture; `present` shows it when its time
     // comes. `stream` names the stream only, it is never dereferenced.
@@ -65,11 +81,15 @@ private:
         qint64 dueMs;
     };
 
+    qint64 nowMs() const;
+    void dueTimeout();
     void presentWaiting();
     void scheduleDue();
 
     Timings timings_;
+    bool gathering_ = false;
     QElapsedTimer clock_;
+    std::function<qint64()> nowMs_;
     QTimer dueTimer_;
     QHash<const void*, Pace> paces_;
     std::vector<Waiting> waiting_;

@@ -55,6 +55,11 @@ void VideoDecoder::setClock(std::function<QDateTime()> clock)
     fpsTimer_.start();
 }
 
+void VideoDecoder::setArrivalClock(std::function<qint64()> nowMs)
+{
+    arrivalClock_ = std::move(nowMs);
+}
+
 void VideoDecoder::setVideoSurface(QAbstractVideoSurface* surface)
 {
     if (!surface || surfaces_.contains(surface))
@@ -93,7 +98,7 @@ void VideoDecoder::videoDataIn(const VideoFrameData& videoData)
 {
     if (sender() != source_)
         return;
-    holdTime_.frameArrived(arrivals_.elapsed());
+    holdTime_.frameArrived(arrivalClock_ ? arrivalClock_() : arrivals_.elapsed());
     if (videoData.bitrate != bitrate_) {
         bitrate_ = videoData.bitrate;
         emit bitrateChanged();

@@ -58,6 +58,9 @@ public:
 
     // Tests replace the clock of the rate measurement.
     void setClock(std::function<QDateTime()> clock);
+    // Tests replace the monotonic clock, in milliseconds, that the frames'
+    // arrivals are timed on: the pace that a picture is held for.
+    void setArrivalClock(std::function<qint64()> nowMs);
 
     // Pictures presented by every decoder of the process so far: what the
     // window has to keep up with. Main thread.
@@ -100,6 +103,7 @@ private:
     QTimer stallTimer_;
     PictureHoldTime holdTime_;
     QElapsedTimer arrivals_;
+    std::function<qint64()> arrivalClock_;
     // A codec change makes a new decoder on a decoder thread, which a peer
     // could ask for with every frame: one change at once, then one a second;
     // frames of another codec meanwhile are dropped.
