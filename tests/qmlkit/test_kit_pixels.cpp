@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -18,6 +19,9 @@
 #include <QSGRendererInterface>
 #include <QSet>
 #include <QTest>
+
+#include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -278,6 +282,63 @@ private slots:
         for (const QPoint p : { QPoint(11, 11), QPoint(68, 11), QPoint(11, 68), QPoint(68, 68), QPoint(4, 40) })
             QVERIFY2(shot.pixelColor(p) == QColor(Qt::white),
                 qPrintable(QStringLiteral("(%1, %2) %3").arg(p.x()).arg(p.y()).arg(shot.pixelColor(p).name())));
+    }
+
+    // A spinner turning alone keeps the window drawing a frame a step of its
+    // arc, a few dozen a second, and not every frame the window could draw
+    // (with the software renderer a canvas repainted each animation tick
+    // drew about 120 a second, and OpenGL on Xvfb draws without a display
+    // to wait for). And it still shows: its arc stands on the stage in a
+    // ring round its middle, and moves from step to step.
+    void spinnerTurnsAtABoundedFrameRate()
+    {
+        Scene scene;
+        QVERIFY(scene.show(QFINDTESTDATA("pixels/SpinnerScene.qml")));
+        QObject* root = scene.root();
+        QTRY_VERIFY_WITH_TIMEOUT(root->property("ready").toBool(), 10000);
+
+        // The spinner's box: (16, 16) to (80, 80), its ring 4 px wide at a
+        // radius of 28 px (the arc's line runs at 32 - 4, centred).
+        const QPoint centre(48, 48);
+        const auto arcPixels = [&](const QImage& shot) {
+            int onRing = 0, offRing = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    if (shot.pixelColor(x, y).lightness() < 128)
+                        continue;
+                    const double r = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+                    (r >= 24 && r <= 32 ? onRing : offRing)++;
+                }
+            return std::make_pair(onRing, offRing);
+        };
+        // The shortest arc, a tenth of the ring, lights about 35 px.
+        QImage first;
+        QTRY_VERIFY_WITH_TIMEOUT((first = scene.view.grabWindow(), arcPixels(first).first >= 25), 10000);
+        saveForPeople(first, "kit_spinner.png");
+        QCOMPARE(arcPixels(first).second, 0);
+        QImage later;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (later = scene.view.grabWindow(), later != first && arcPixels(later).first >= 25), 10000);
+        QCOMPARE(arcPixels(later).second, 0);
+
+        // Frames against steps, over 25 steps or two seconds, whichever ends
+        // first. A loaded machine draws fewer frames, never more.
+        std::atomic<int> frames { 0 };
+        connect(
+            &scene.view, &QQuickWindow::frameSwapped, this, [&] { ++frames; }, Qt::DirectConnection);
+        const int stepsBefore = root->property("steps").toInt();
+        QElapsedTimer stretch;
+        stretch.start();
+        const auto steps = [&] { return root->property("steps").toInt() - stepsBefore; };
+        QTRY_VERIFY_WITH_TIMEOUT(steps() >= 25 || stretch.elapsed() >= 2000, 30000);
+        const int drawn = frames;
+        const int stepped = steps();
+        const qint64 ms = stretch.elapsed();
+        const QString seen = QStringLiteral("%1 frames, %2 steps in %3 ms").arg(drawn).arg(stepped).arg(ms);
+        qInfo("%s", qPrintable(seen));
+        QVERIFY2(drawn * 1000 <= 30 * ms, qPrintable(seen));
+        QVERIFY2(drawn <= stepped + 2, qPrintable(seen));
+        QVERIFY2(stepped >= 5, qPrintable(seen));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "flog/flog.h"
 #include "resource_image_provider.h"
 #include "screen_density.h"
+#include "spinner_arc.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -21,6 +22,7 @@ void Orbelle::initializeEngine(QQmlEngine* engine)
         "Orbelle.Utils", 1, 0, "Orbelle", QStringLiteral("Provided by the C++ side"));
     qmlRegisterUncreatableType<ScreenDensity>(
         "Orbelle.Base", 1, 0, "ScreenDensity", QStringLiteral("Only attached to items, for the kit's units"));
+    qmlRegisterType<SpinnerArc>("Orbelle.Base", 1, 0, "SpinnerArc");
     engine->addImportPath(QStringLiteral("qrc:/"));
     engine->rootContext()->setContextProperty(QStringLiteral("orbelleUtils"), &utils_);
     engine->addImageProvider(QString::fromLatin1(ResourceImageProvider::name), new ResourceImageProvider);

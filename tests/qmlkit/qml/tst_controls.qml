@@ -330,9 +330,9 @@ TestCase {
         ProgressCircle {}
     }
     SignalSpy {
-        id: painted
+        id: stepped
 
-        signalName: "paint"
+        signalName: "phaseMsChanged"
     }
 
     function test_disabledSpinnerPaintsNothing() {
@@ -340,17 +340,17 @@ TestCase {
                 "enabled": false
             });
         verify(p.canvas);
-        // Once faded out (the last frame of the fade may still clear it)...
+        // Once faded out...
         tryCompare(p, "opacity", 0, 3000);
-        painted.target = p.canvas;
+        stepped.target = p.canvas;
         wait(200);
-        painted.clear();
-        // ...it paints no more, though a spinner animates every frame.
+        stepped.clear();
+        // ...it steps no more, though an enabled spinner steps all the time.
         wait(500);
-        compare(painted.count, 0);
+        compare(stepped.count, 0);
         p.enabled = true;
         tryVerify(function () {
-            return painted.count > 3;
+            return stepped.count > 3;
         }, 3000, "an enabled spinner animates");
         compare(p.width, 48);
     }
