@@ -12,6 +12,7 @@
 #include "types/meta_types.h"
 #include "utils/constants.h"
 #include "utils/identifiers.h"
+#include "wire/protobuf_log.h"
 
 #include "clientService/clientService.pb.h"
 
@@ -91,6 +92,42 @@ clientService::TCPServerEvent status(int code)
     return ev;
 }
 
+// A chat message whose id and text are `text`.
+QByteArray chatFrame(const std::string& text)
+{
+    clientService::TCPServerEvent ev;
+    ev.mutable_replyinfo()->set_statuscode(common::OK);
+    ev.mutable_chatmessage()->set_id(text);
+    ev.mutable_chatmessage()->set_sender("demo-carla");
+    ev.mutable_chatmessage()->set_text(text);
+    return frame(ev);
+}
+
+// A chat message whose text (field 4, the one byte "Q") is the byte 0xff,
+// which is not UTF-8: the whole event fails to parse, and its frame's length
+// is still right.
+QByteArray chatFrameNotUtf8()
+{
+    clientService::TCPServerEvent ev;
+    ev.mutable_replyinfo()->set_statuscode(common::OK);
+    ev.mutable_chatmessage()->set_id("bad");
+    ev.mutable_chatmessage()->set_sender("demo-carla");
+    ev.mutable_chatmessage()->set_text("Q");
+    QByteArray bytes = frame(ev);
+    const QByteArray text("\x22\x01Q", 3);
+    Q_ASSERT(bytes.count(text) == 1);
+    return bytes.replace(text, QByteArray("\x22\x01\xff", 3));
+}
+
+// Protobuf's own reports, routed into the log.
+int protobufRecords()
+{
+    int n = 0;
+    for (const auto& r : LogCapture::instance().records())
+        n += r.field("source") == QLatin1String("protobuf") ? 1 : 0;
+    return n;
+}
+
 } // namespace
 
 class TestUserStreamService : public QObject {
@@ -140,6 +177,9 @@ private slots:
     void initTestCase()
     {
         LogCapture::instance();
+        // Protobuf's own reports reach the log capture, where a test can
+        // count them.
+        utils::installProtobufLogHandler();
         registerSharedMetaTypes();
         qRegisterMetaType<ServiceError::Code>("ServiceError::Code");
     }
@@ -371,20 +411,13 @@ private slots:
         QTest::addColumn<bool>("close");
         QTest::addColumn<QString>("logged");
 
-        // A participant whose display name (field 3) is the single byte "x",
-        // then turned into a byte that is not UTF-8.
-        clientService::TCPServerEvent bad = testsvc::userUpdateEvent(someone("u"), false);
-        bad.mutable_userstreamreply()->set_displayname("x");
-        QByteArray invalidName = frame(bad);
-        invalidName.replace(QByteArray("\x1a\x01x", 3), QByteArray("\x1a\x01\xff", 3));
-
         QByteArray half = frame(testsvc::userUpdateEvent(someone("ghost"), false));
         half.truncate(half.size() / 2);
 
-        QTest::newRow("invalid UTF-8") << invalidName << false << "exception from extractMsg";
         QTest::newRow("4 GiB header") << QByteArray::fromHex("ffffffff") << false << "exception from extractMsg";
-        QTest::newRow("garbage body") << QByteArray::fromHex("00000004ffffffff") << false
-                                      << "exception from extractMsg";
+        QTest::newRow("header past the frame limit, then a good frame") << QByteArray::fromHex("01000001")
+                + QByteArray(64, 'x') + frame(testsvc::userUpdateEvent(someone("ghost"), false))
+                                                                        << false << "exception from extractMsg";
         QTest::newRow("half a frame, then closed") << half << true << "user stream socket state";
     }
 
@@ -407,6 +440,88 @@ private slots:
         QVERIFY(!observer->events.contains("update:ghost"));
     }
 
+    // A frame whose length is known but whose body does not parse (a text
+    // that is not UTF-8, a body of garbage) costs that frame only: the frames
+    // around it are read, in their order, and the connection stays, however
+    // often the service sends it. Each is counted, in records that a flood of
+    // them cannot multiply, and protobuf's own report of each stays out.
+    void unparsableFramesAreSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::addColumn<bool>("badFirst");
+        QTest::addColumn<bool>("oneRead");
+
+        // A participant whose display name (field 3) is the single byte "x",
+        // then turned into a byte that is not UTF-8.
+        clientService::TCPServerEvent named = testsvc::userUpdateEvent(someone("u"), false);
+        named.mutable_userstreamreply()->set_displayname("x");
+        QByteArray invalidName = frame(named);
+        QCOMPARE(invalidName.count(QByteArray("\x1a\x01x", 3)), 1);
+        invalidName.replace(QByteArray("\x1a\x01x", 3), QByteArray("\x1a\x01\xff", 3));
+        const QByteArray garbage = QByteArray::fromHex("00000004ffffffff");
+
+        for (const bool oneRead : { true, false }) {
+            for (const bool badFirst : { true, false }) {
+                const QString how = QStringLiteral("%1, %2").arg(
+                    badFirst ? "bad first" : "good first", oneRead ? "in one write" : "written apart");
+                QTest::newRow(qPrintable("chat text not UTF-8, " + how)) << chatFrameNotUtf8() << badFirst << oneRead;
+                QTest::newRow(qPrintable("name not UTF-8, " + how)) << invalidName << badFirst << oneRead;
+                QTest::newRow(qPrintable("garbage body, " + how)) << garbage << badFirst << oneRead;
+            }
+        }
+    }
+
+    void unparsableFramesAreSkipped()
+    {
+        QFETCH(QByteArray, bad);
+        QFETCH(bool, badFirst);
+        QFETCH(bool, oneRead);
+        serve();
+        start();
+        QTRY_VERIFY(observer->count("status:1") == 1);
+        const int protobufBefore = protobufRecords();
+
+        // The service sends it again and again: 50 rounds of the bad frame
+        // and a chat message, as one write each or apart.
+        constexpr int kRounds = 50;
+        for (int i = 0; i < kRounds; ++i) {
+            const QByteArray good = chatFrame("c" + std::to_string(i));
+            if (oneRead) {
+                service->events().sendRawToAll(badFirst ? bad + good : good + bad);
+            } else {
+                service->events().sendRawToAll(badFirst ? bad : good);
+                service->events().sendRawToAll(badFirst ? good : bad);
+            }
+        }
+        // A dropped connection fails at once, rather than after the wait.
+        QTRY_VERIFY_WITH_TIMEOUT(observer->chats.size() == kRounds || observer->count("status:0") > 0, 10000);
+        QCOMPARE(observer->count("status:0"), 0);
+        QCOMPARE(observer->chats.size(), kRounds);
+        for (int i = 0; i < kRounds; ++i)
+            QCOMPARE(observer->chats[i].text, QStringLiteral("c%1").arg(i));
+        // A participant after all of them still arrives on the same connection.
+        service->events().sendRawToAll(frame(testsvc::userUpdateEvent(someone("late"), false)));
+        QTRY_VERIFY(observer->events.contains("update:late"));
+
+        QCOMPARE(observer->count("status:0"), 0);
+        QCOMPARE(observer->count("status:1"), 1);
+        QCOMPARE(conns().size(), size_t(1));
+        QVERIFY(!LogCapture::instance().find("exception from extractMsg"));
+        // Counted: the first record at once, then few, each with the count so far.
+        const auto all = LogCapture::instance().records();
+        std::vector<CapturedRecord> skips;
+        for (const auto& r : all)
+            if (r.message == "skipped an event frame that does not parse")
+                skips.push_back(r);
+        QVERIFY(!skips.empty());
+        // The throttle lets a burst of about ten through, then one in ten seconds.
+        QVERIFY2(skips.size() < kRounds / 3, qPrintable(QString::number(skips.size())));
+        QCOMPARE(skips.front().field("skipped"), QStringLiteral("1"));
+        for (std::size_t i = 1; i < skips.size(); ++i)
+            QVERIFY(skips[i].field("skipped").toInt() > skips[i - 1].field("skipped").toInt());
+        QCOMPARE(protobufRecords(), protobufBefore);
+    }
+
     // Once the service has decided to drop a connection, what the socket
     // still delivers before it is closed is neither parsed nor logged. The
     // socket's entry into ClosingState is that moment: a read handled right
@@ -415,7 +530,7 @@ private slots:
     {
         serve();
         testsvc::EventFaults f;
-        f.afterLogin = QByteArray::fromHex("00000004ffffffff");
+        f.afterLogin = QByteArray::fromHex("ffffffff");
         service->events().setFaults(f);
         auto channel = clientChannel(service->grpcTarget());
         UserStreamService s(channel, "*.svc.test", "alice-token", "room-1", fast()); // on this thread
@@ -481,14 +596,7 @@ private slots:
     void chatOfOneReadGoesTogetherInOrder()
     {
         serve();
-        const auto chat = [](const char* text) {
-            clientService::TCPServerEvent ev;
-            ev.mutable_replyinfo()->set_statuscode(common::OK);
-            ev.mutable_chatmessage()->set_id(text);
-            ev.mutable_chatmessage()->set_sender("demo-carla");
-            ev.mutable_chatmessage()->set_text(text);
-            return frame(ev);
-        };
+        const auto chat = [](const char* text) { return chatFrame(text); };
         clientService::TCPServerEvent leave;
         leave.mutable_replyinfo()->set_statuscode(common::USER_LEAVE);
         leave.mutable_userstreamreply()->set_userid("guest");

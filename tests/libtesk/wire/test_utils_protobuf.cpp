@@ -504,6 +504,50 @@ private slots:
         QCOMPARE(taken, 2);
         QCOMPARE(buffer, corrupt);
     }
+
+    // A reader that goes on past a frame whose body does not parse steps
+    // over exactly that frame, and the next one reads whole; a frame it
+    // cannot step over (incomplete, or past the limit) is left where it is.
+    void cursorSkipsOneCompleteFrame_data()
+    {
+        QTest::addColumn<QByteArray>("front");
+        QTest::addColumn<bool>("skips");
+        QTest::newRow("body not UTF-8") << QByteArray::fromHex("00000005 52 03 1a 01 ff") << true;
+        QTest::newRow("garbage body") << QByteArray::fromHex("00000004 ffffffff") << true;
+        QTest::newRow("empty body") << QByteArray::fromHex("00000000") << true;
+        QTest::newRow("body at the limit")
+            << QByteArray::fromHex("01000000") + QByteArray(int(utils::kMaxEventFrameBytes), '\xff') << true;
+        QTest::newRow("incomplete body") << QByteArray::fromHex("00000005 52 03") << false;
+        QTest::newRow("incomplete header") << QByteArray::fromHex("0000") << false;
+        QTest::newRow("past the limit") << QByteArray::fromHex("01000001") + QByteArray(64, 'x') << false;
+    }
+
+    void cursorSkipsOneCompleteFrame()
+    {
+        QFETCH(QByteArray, front);
+        QFETCH(bool, skips);
+        clientService::TCPServerEvent good;
+        good.mutable_replyinfo()->set_statuscode(common::PONG);
+        good.mutable_replyinfo()->set_requestid("after");
+        QByteArray frame;
+        QVERIFY(utils::serializeMsg(frame, good));
+        // An incomplete front frame swallows what follows as its own bytes.
+        QByteArray buffer = skips ? front + frame : front;
+        {
+            utils::FrameCursor cursor(buffer);
+            QCOMPARE(cursor.skipMsg(), skips);
+            if (!skips) {
+                QCOMPARE(cursor.consumed(), 0);
+            } else {
+                QCOMPARE(cursor.consumed(), front.size());
+                clientService::TCPServerEvent ev;
+                QVERIFY(cursor.extractMsg(ev));
+                QVERIFY(MessageDifferencer::Equals(ev, good));
+                QVERIFY(!cursor.skipMsg());
+            }
+        }
+        QCOMPARE(buffer, skips ? QByteArray() : front);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUtilsProtobuf)

@@ -12,6 +12,7 @@
 
 #include "clientService/clientService.pb.h"
 
+#include <google/protobuf/stubs/logging.h>
 #include <grpcpp/channel.h>
 
 #include <QDateTime>
@@ -211,11 +212,27 @@ void UserStreamService::socketHasData()
     if (!reading())
         return;
     receiveBuffer_.append(bytes);
+    // Protobuf reports each string that is not UTF-8 on stderr, unthrottled:
+    // a service that sends such frames by the thousand would have them
+    // written by the thousand. skipUnparsedFrame keeps the count instead.
+    const google::protobuf::LogSilencer quiet;
     try {
         utils::FrameCursor cursor(receiveBuffer_);
         while (reading()) {
             clientService::TCPServerEvent event;
-            if (!cursor.extractMsg(event))
+            bool taken = false;
+            try {
+                taken = cursor.extractMsg(event);
+            } catch (const std::exception& e) {
+                // A frame whose length is known but whose body does not parse
+                // (a text that is not UTF-8) costs that frame only: the next
+                // one starts right after it.
+                if (!cursor.skipMsg())
+                    throw;
+                skippedUnparsedFrame(e);
+                continue;
+            }
+            if (!taken)
                 break;
             processIncomingMsg(event);
         }
@@ -225,6 +242,17 @@ void UserStreamService::socketHasData()
         dropConnection();
     }
     emitChatMsgs();
+}
+
+void UserStreamService::skippedUnparsedFrame(const std::exception& e)
+{
+    ++unparsedFrames_;
+    int recordsDropped = 0;
+    if (unparsedLog_.admit(recordsDropped)) {
+        FLOG_WARNING << "skipped an event frame that does not parse" << flog::make_field("obj", *this)
+                     << flog::make_field("error", e) << flog::make_field("skipped", unparsedFrames_)
+                     << flog::make_field("recordsDropped", recordsDropped);
+    }
 }
 
 void UserStreamService::emitChatMsgs()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flog/flood_guard.h"
 #include "service/service_error.h"
 #include "service/service_timings.h"
 #include "types/chat_msg_info.h"
@@ -14,6 +15,7 @@
 #include <QSslError>
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <ostream>
 
@@ -98,6 +100,8 @@ private:
     void processUserStreamMsg(const clientService::TCPServerEvent& event);
     void processChatMessage(const clientService::TCPServerEvent& event);
     void emitChatMsgs();
+    // Counts a frame skipped because it does not parse, in a throttled record.
+    void skippedUnparsedFrame(const std::exception& e);
     void emitServiceError(ServiceError::Code code);
     // Ends the current connection; nothing read after this is processed.
     void dropConnection();
@@ -120,6 +124,10 @@ private:
     std::shared_ptr<grpc::Channel> channel_;
     ServiceTimings timings_;
     std::shared_ptr<CallCanceller> calls_;
+    // Frames skipped because they do not parse, for the life of the object,
+    // and the throttle of their records: a service may send them at will.
+    qint64 unparsedFrames_ = 0;
+    flog::source_throttle unparsedLog_;
 };
 
 // UserStreamService[0x...]

@@ -25,6 +25,15 @@ bool FrameCursor::extractMsg(google::protobuf::Message& msg)
     return true;
 }
 
+bool FrameCursor::skipMsg()
+{
+    const std::uint64_t n = detail::completeFrameSize(buffer_.constData() + offset_, buffer_.size() - offset_);
+    if (n == 0)
+        return false;
+    offset_ += static_cast<int>(n);
+    return true;
+}
+
 bool FrameCursor::extractProtobufMsg(google::protobuf::Message& msg)
 {
     const char* data = buffer_.constData() + offset_;

@@ -32,6 +32,12 @@ public:
     // Same contracts as utils::extractMsg / utils::extractProtobufMsg.
     bool extractMsg(google::protobuf::Message& msg);
     bool extractProtobufMsg(google::protobuf::Message& msg);
+    // Takes the complete 4-byte frame at the front out without reading its
+    // body: for a reader that goes on past a frame whose body does not parse.
+    // Its length is known, so the frames after it read as they would have.
+    // False, and nothing taken, when no complete frame of at most
+    // kMaxEventFrameBytes is there.
+    bool skipMsg();
 
     // Bytes taken so far and not yet removed from the buffer.
     int consumed() const { return offset_; }

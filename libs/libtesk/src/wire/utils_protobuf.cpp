@@ -57,6 +57,16 @@ std::uint64_t unserializeMsg(const char* data, std::int64_t size, google::protob
     return length + 4;
 }
 
+std::uint64_t completeFrameSize(const char* data, std::int64_t size)
+{
+    if (size < 4)
+        return 0;
+    const std::uint64_t length = readBigEndian32(data);
+    if (length > kMaxEventFrameBytes || static_cast<std::uint64_t>(size) - 4 < length)
+        return 0;
+    return length + 4;
+}
+
 std::int32_t unserializeVarintMsgSize(const char* data, std::int64_t size, std::uint32_t& length)
 {
     if (size <= 0)

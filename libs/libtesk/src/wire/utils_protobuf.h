@@ -7,8 +7,10 @@
 //   3 bytes, then the body.
 // Readers work on a receive buffer that the caller keeps per connection; a
 // reader never skips or resynchronises, so a corrupt frame stays at the front
-// and the caller drops the connection. All functions are stateless and safe on
-// any thread as long as each buffer and message is used by one thread at a time.
+// for the caller to decide on: drop the connection, or (FrameCursor::skipMsg)
+// go on past a complete frame whose body does not parse. All functions are
+// stateless and safe on any thread as long as each buffer and message is used
+// by one thread at a time.
 
 #include <QByteArray>
 
@@ -82,6 +84,10 @@ inline std::int32_t readShortVarint(const char* data, std::int64_t size, std::ui
 }
 
 std::uint64_t unserializeMsg(const char* data, std::int64_t size, google::protobuf::Message& msg);
+// Bytes of the complete 4-byte frame at the front (header + body), whether
+// its body parses or not; 0 while it is incomplete or when its length is
+// above kMaxEventFrameBytes.
+std::uint64_t completeFrameSize(const char* data, std::int64_t size);
 std::int32_t unserializeVarintMsgSize(const char* data, std::int64_t size, std::uint32_t& length);
 std::int64_t unserializeProtobufMsg(const char* data, std::int64_t size, google::protobuf::Message& msg);
 } // namespace detail

@@ -321,7 +321,8 @@ void EventWorker::login(Conn& c, const clientService::TCPClientEvent& event)
     QByteArray burst = frameEvent(welcome);
     burst += frameEvent(userUpdateEvent(inRoom(*who, state_.room(roomId)), true));
     std::set<std::string> listed { who->userId };
-    for (Conn* other : connectionsIn(roomId)) {
+    for (QTcpSocket* s : socketsIn(roomId)) {
+        const Conn* other = connection(s);
         if (listed.insert(other->userId).second) {
             if (const auto p = state_.participant(other->userId))
                 burst += frameEvent(userUpdateEvent(*p, false));
@@ -332,8 +333,9 @@ void EventWorker::login(Conn& c, const clientService::TCPClientEvent& event)
             burst += frameEvent(userUpdateEvent(p, false));
     }
     sendRaw(c, burst);
-    for (Conn* other : connectionsIn(roomId)) {
-        if (other != &c && other->userId != c.userId)
+    for (QTcpSocket* s : socketsIn(roomId)) {
+        Conn* other = connection(s);
+        if (other && other != &c && other->userId != c.userId)
             send(*other, userUpdateEvent(*who, false));
     }
     state_.joined(roomId, who->userId);
@@ -366,14 +368,20 @@ void EventWorker::sendRaw(Conn& c, const QByteArray& bytes)
     }
 }
 
-std::vector<EventWorker::Conn*> EventWorker::connectionsIn(const std::string& roomId)
+std::vector<QTcpSocket*> EventWorker::socketsIn(const std::string& roomId) const
 {
-    std::vector<Conn*> out;
-    for (auto& [socket, c] : conns_) {
+    std::vector<QTcpSocket*> out;
+    for (const auto& [socket, c] : conns_) {
         if (c.loggedIn && !c.leaving && c.roomId == roomId)
-            out.push_back(&c);
+            out.push_back(socket);
     }
     return out;
+}
+
+EventWorker::Conn* EventWorker::connection(QTcpSocket* socket)
+{
+    const auto it = conns_.find(socket);
+    return it == conns_.end() ? nullptr : &it->second;
 }
 
 void EventWorker::announceLeave(const Conn& c, int stateNow)
@@ -385,8 +393,9 @@ void EventWorker::announceLeave(const Conn& c, int stateNow)
     clientService::TCPServerEvent leave;
     leave.mutable_replyinfo()->set_statuscode(common::USER_LEAVE);
     leave.mutable_userstreamreply()->set_userid(c.userId);
-    for (Conn* other : connectionsIn(c.roomId)) {
-        if (other == &c || other->userId == c.userId)
+    for (QTcpSocket* s : socketsIn(c.roomId)) {
+        Conn* other = connection(s);
+        if (!other || other == &c || other->userId == c.userId)
             continue;
         send(*other, userUpdateEvent(*p, false));
         send(*other, leave);
@@ -408,9 +417,14 @@ void EventWorker::onClosed(QTcpSocket* socket)
 
 void EventWorker::sendRawToAll(QByteArray bytes)
 {
-    for (auto& [socket, c] : conns_) {
+    std::vector<QTcpSocket*> sockets;
+    for (const auto& [socket, c] : conns_) {
         if (c.loggedIn)
-            sendRaw(c, bytes);
+            sockets.push_back(socket);
+    }
+    for (QTcpSocket* s : sockets) {
+        if (Conn* c = connection(s))
+            sendRaw(*c, bytes);
     }
 }
 
@@ -425,7 +439,10 @@ void EventWorker::dropAll()
 
 void EventWorker::broadcastUserUpdate(std::string roomId, Participant p)
 {
-    for (Conn* c : connectionsIn(roomId)) {
+    for (QTcpSocket* s : socketsIn(roomId)) {
+        Conn* c = connection(s);
+        if (!c)
+            continue;
         const bool self = c->userId == p.userId;
         send(*c, userUpdateEvent(self ? inRoom(p, state_.room(roomId)) : p, self));
     }
@@ -436,8 +453,10 @@ void EventWorker::broadcastUserLeft(std::string roomId, std::string userId)
     clientService::TCPServerEvent leave;
     leave.mutable_replyinfo()->set_statuscode(common::USER_LEAVE);
     leave.mutable_userstreamreply()->set_userid(userId);
-    for (Conn* c : connectionsIn(roomId))
-        send(*c, leave);
+    for (QTcpSocket* s : socketsIn(roomId)) {
+        if (Conn* c = connection(s))
+            send(*c, leave);
+    }
 }
 
 void EventWorker::broadcastChat(std::string roomId, std::string serializedChat)
@@ -445,8 +464,10 @@ void EventWorker::broadcastChat(std::string roomId, std::string serializedChat)
     clientService::TCPServerEvent ev;
     ev.mutable_replyinfo()->set_statuscode(common::OK);
     ev.mutable_chatmessage()->ParseFromString(serializedChat);
-    for (Conn* c : connectionsIn(roomId))
-        send(*c, ev);
+    for (QTcpSocket* s : socketsIn(roomId)) {
+        if (Conn* c = connection(s))
+            send(*c, ev);
+    }
 }
 
 } // namespace testsvc

@@ -67,7 +67,10 @@ private:
     void sendRaw(Conn& c, const QByteArray& bytes);
     void refuse(Conn& c, int statusCode, const std::string& message, const std::string& requestId);
     void announceLeave(const Conn& c, int state);
-    std::vector<Conn*> connectionsIn(const std::string& roomId);
+    // A write may end a connection, which erases it at once (onClosed): a
+    // loop that writes takes the sockets first and looks each one up again.
+    std::vector<QTcpSocket*> socketsIn(const std::string& roomId) const;
+    Conn* connection(QTcpSocket* socket);
     void withRecord(const Conn& c, const std::function<void(ConnectionRecord&)>& change);
     EventFaults faults() const;
 
