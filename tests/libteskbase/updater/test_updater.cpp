@@ -116,6 +116,8 @@ class TestUpdater : public QObject {
         return run;
     }
 
+    static int shippedLimitMs() { return Updater::WaitTimings().downloadLimitMs; }
+
     static Updater::WaitTimings quickTimings()
     {
         Updater::WaitTimings timings;
@@ -598,38 +600,54 @@ private slots:
 
     // The silence limit alone lets a server hold the check, and with it
     // every later one, by sending a byte now and then: each request has a
-    // deadline, the download's growing with what arrived at a floor rate.
+    // deadline, the download's growing with what arrived at a floor rate,
+    // up to an overall limit that no pace extends.
     void requestDeadlines_data()
     {
         QTest::addColumn<QString>("manifestPath");
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("limitMs");
         QTest::addColumn<int>("status");
         QTest::addColumn<double>("progress");
+        const int shipped = shippedLimitMs();
         QTest::newRow("manifest a byte every 100 ms") << "paced/1/100/deadline-manifest.json"
                                                       << "setup.bin"
-                                                      << "" << int(Updater::Failed) << 0.0;
+                                                      << "" << shipped << int(Updater::Failed) << 0.0;
         QTest::newRow("setup of 1000 bytes, a byte every 100 ms") << "deadline-sized.json"
                                                                   << "/paced/1/100/small.bin"
-                                                                  << "1000" << int(Updater::Failed) << 100.0;
+                                                                  << "1000" << shipped << int(Updater::Failed) << 100.0;
         QTest::newRow("setup without a size, a byte every 100 ms") << "deadline-unsized.json"
                                                                    << "/paced/1/100/small.bin"
-                                                                   << "" << int(Updater::Failed) << 100.0;
+                                                                   << "" << shipped << int(Updater::Failed) << 100.0;
         // 300 KiB in about two seconds, at more than twice the floor rate.
         QTest::newRow("setup above the floor rate outlasts the first deadline")
             << "deadline-floor.json"
             << "/paced/16384/100/setup.bin"
-            << "" << int(Updater::UpdateReady) << 100.0;
+            << "" << shipped << int(Updater::UpdateReady) << 100.0;
+        // 1 MiB at the same pace takes at least 6.4 s; the floor rule alone
+        // would wait for it, the overall limit of 2.5 s does not.
+        QTest::newRow("setup above the floor rate, past the overall limit")
+            << "deadline-limit.json"
+            << "/paced/16384/100/large.bin"
+            << "" << 2500 << int(Updater::Failed) << 100.0;
     }
     void requestDeadlines()
     {
         QFETCH(QString, manifestPath);
         QFETCH(QString, url);
         QFETCH(QString, size);
+        QFETCH(int, limitMs);
         QFETCH(int, status);
         QFETCH(double, progress);
         QVERIFY(!publish("small.bin", setupBytes(1000)).isEmpty());
-        const QString extra = digestMember() + (size.isEmpty() ? QString() : QStringLiteral(",\"size\":%1").arg(size));
+        const QByteArray large = setupBytes(1024 * 1024);
+        QVERIFY(!publish("large.bin", large).isEmpty());
+        // The large setup's own digest: it would be ready, were it not cut.
+        const QString digest = url.endsWith("large.bin")
+            ? QStringLiteral(R"("sha256":"%1")").arg(QString::fromLatin1(sha256Hex(large)))
+            : digestMember();
+        const QString extra = digest + (size.isEmpty() ? QString() : QStringLiteral(",\"size\":%1").arg(size));
         const QString served = manifestPath.startsWith("paced/") ? manifestPath.section('/', 3) : manifestPath;
         QVERIFY(!publish(served, manifest({ item(newerVersion(), url, extra) })).isEmpty());
 
@@ -637,6 +655,7 @@ private slots:
         timings.manifestDeadlineMs = 1500;
         timings.downloadDeadlineMs = 1500;
         timings.downloadFloorBytesPerSecond = 64 * 1024;
+        timings.downloadLimitMs = limitMs;
         QElapsedTimer took;
         took.start();
         auto run = check(manifestPath, timings);
@@ -646,6 +665,12 @@ private slots:
         if (status == Updater::Failed) {
             QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
             QVERIFY(!QFileInfo::exists(setupPath()));
+            if (limitMs < shippedLimitMs()) {
+                // Given up at the limit, with the setup still coming at its pace.
+                QVERIFY2(took.elapsed() >= limitMs, qPrintable(QString::number(took.elapsed())));
+                QTRY_VERIFY_WITH_TIMEOUT(server_.sent(url) >= 0, 10000);
+                QVERIFY2(server_.sent(url) < 1024 * 1024, qPrintable(QString::number(server_.sent(url))));
+            }
         } else {
             QCOMPARE(readFile(setupPath()), setup_);
             // Longer than a fixed deadline would have allowed.

@@ -226,8 +226,8 @@ void Updater::requestOverdue()
     const bool download = status_ == Downloading;
     const qint64 elapsed = requestClock_.elapsed();
     if (download) {
-        const qint64 allowed
-            = timings_.downloadDeadlineMs + written_ * 1000 / std::max(1, timings_.downloadFloorBytesPerSecond);
+        const qint64 allowed = std::min<qint64>(timings_.downloadLimitMs,
+            timings_.downloadDeadlineMs + written_ * 1000 / std::max(1, timings_.downloadFloorBytesPerSecond));
         if (elapsed < allowed) {
             deadline_->start(int(std::min<qint64>(allowed - elapsed, std::numeric_limits<int>::max())));
             return;
@@ -439,7 +439,7 @@ void Updater::startDownload()
     stopped_.clear();
     written_ = 0;
     setStatus(version(), Downloading, 0);
-    startDeadline(timings_.downloadDeadlineMs);
+    startDeadline(std::min(timings_.downloadDeadlineMs, timings_.downloadLimitMs));
     requestDownload(get(downloadUrl_));
 }
 

@@ -72,6 +72,11 @@ public:
         // far below any connection a client can hold a meeting over.
         int downloadDeadlineMs = 60000;
         int downloadFloorBytesPerSecond = 16 * 1024;
+        // Whatever keeps up with the floor, one download ends after this
+        // long: at the floor rate the largest setup a manifest may state
+        // would take a day and a half, and every later check waits for it.
+        // An hour brings 256 MiB over a line of 75 kB/s.
+        int downloadLimitMs = 3600000;
         int attempts = 120;
         int retryMs = 1000;
         // The client's last files may still be closing after its lock is gone.
