@@ -319,21 +319,30 @@ private slots:
 
     // Calls start and end on several threads while the cancel comes: some are
     // in flight, some register just after it. Each thread's next call fails
-    // with CANCELLED, and none waits for a deadline.
+    // with CANCELLED, and none waits for a deadline. A thread ends at its
+    // first call that began after the cancel, whatever that call's outcome,
+    // so a call that the cancel misses fails the test instead of keeping
+    // its thread calling for ever.
     void cancelRacesWithCallsOnManyThreads()
     {
         CallCanceller calls;
         std::atomic<int> done { 0 };
+        std::atomic<int> missed { 0 };
         std::vector<std::thread> threads;
         const JoinAll joinAll { calls, threads };
         for (int i = 0; i < 4; ++i) {
             threads.emplace_back([&] {
                 for (;;) {
+                    const bool afterCancel = calls.cancelled();
                     try {
                         callPing(channel, 20s, &calls);
                     } catch (const GRPCException& e) {
                         if (e.code() == grpc::StatusCode::CANCELLED)
                             break;
+                    }
+                    if (afterCancel) {
+                        ++missed;
+                        break;
                     }
                 }
                 ++done;
@@ -344,6 +353,7 @@ private slots:
         t.start();
         calls.cancelAll();
         QTRY_COMPARE_WITH_TIMEOUT(done.load(), 4, 10000);
+        QCOMPARE(missed.load(), 0);
         QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(calls.calls(), 0);
     }
