@@ -13,6 +13,7 @@
 #include "qml/qml_registration.h"
 #include "service/client_service.h"
 #include "stream/stream_manager.h"
+#include "testsvc/event_worker.h"
 #include "testsvc/test_service.h"
 
 #include <grpc/support/log.h>
@@ -75,6 +76,39 @@ struct Client {
 std::size_t recordCount()
 {
     return LogCapture::instance().records().size();
+}
+
+// Keeps the main thread busy, taking in nothing, until the event stream has
+// read a welcome frame sent now with `marker` as its engine version: the
+// stream hands on what came before a welcome first, so by then everything
+// the service sent earlier waits for the main thread. False when that takes
+// longer than a minute.
+bool busyUntilTheStreamReadAll(testsvc::TestService& svc, const std::string& marker)
+{
+    clientService::TCPServerEvent welcome;
+    welcome.mutable_replyinfo()->set_statuscode(common::WELCOME);
+    welcome.mutable_replyinfo()->set_statusmessage(marker);
+    svc.events().sendRawToAll(testsvc::frameEvent(welcome));
+    const auto read = [&marker] {
+        for (const auto& r : LogCapture::instance().withMessage("received welcome msg from engine"))
+            if (r.field("engine_version") == QString::fromStdString(marker))
+                return true;
+        return false;
+    };
+    QElapsedTimer busy;
+    busy.start();
+    while (!read() && busy.elapsed() < 60000)
+        QThread::msleep(5);
+    return read();
+}
+
+// The messages of every list, in order.
+QList<ChatMsgInfo> handedOn(const QSignalSpy& lists)
+{
+    QList<ChatMsgInfo> all;
+    for (const auto& args : lists)
+        all += args.at(0).value<QList<ChatMsgInfo>>();
+    return all;
 }
 
 bool loggedSince(std::size_t from, const std::string& message)
@@ -375,22 +409,17 @@ private slots:
             msg.set_sender("guest");
             msg.set_text(std::to_string(i));
             svc->events().chat("room-1", msg.SerializeAsString());
-            // Spread over many reads of the event stream.
+            // Written in batches, so they come in many reads.
             if (i % 30 == 29)
-                QThread::msleep(20);
+                svc->events().sync();
         }
-        QThread::msleep(1000);
-        QTRY_VERIFY(!lists.isEmpty());
-        QTest::qWait(200);
-        QList<ChatMsgInfo> received;
-        for (const auto& args : lists)
-            received += args.at(0).value<QList<ChatMsgInfo>>();
-        QCOMPARE(received.size(), 300);
+        QVERIFY(busyUntilTheStreamReadAll(*svc, "after the flood"));
+        QVERIFY(lists.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(handedOn(lists).size(), 300, 10000);
+        const QList<ChatMsgInfo> all = handedOn(lists);
         for (int i = 0; i < 300; ++i)
-            QCOMPARE(received.at(i).text, QString::number(i));
-        // One list, or a few where a loaded machine held a read back past
-        // the busy second; never one per read.
-        QVERIFY2(lists.size() <= 3, qPrintable(QString::number(lists.size())));
+            QCOMPARE(all.at(i).text, QString::number(i));
+        QCOMPARE(lists.size(), 1);
     }
 
     // Heavy messages gathered behind a busy main thread: each text cut on
@@ -411,9 +440,10 @@ private slots:
             msg.set_text(std::string(2 * kMaxChatMsgChars, 'a'));
             svc->events().chat("room-1", msg.SerializeAsString());
         }
-        QThread::msleep(3000);
-        QTRY_VERIFY(!lists.isEmpty());
-        QTest::qWait(200);
+        QVERIFY(busyUntilTheStreamReadAll(*svc, "after the heavy flood"));
+        QTRY_VERIFY_WITH_TIMEOUT(!lists.isEmpty(), 10000);
+        // All of it gathered: one list, the newest that fit.
+        QCOMPARE(lists.size(), 1);
         int last = -1;
         for (const auto& args : lists) {
             const auto msgs = args.at(0).value<QList<ChatMsgInfo>>();
@@ -426,9 +456,8 @@ private slots:
                 weight += msg.chars();
             }
             QVERIFY2(weight <= kMaxChatChars, qPrintable(QString::number(weight)));
-            // Alone, the list is the newest that fit: one more would not have.
-            if (lists.size() == 1)
-                QVERIFY(weight + msgs.first().chars() > kMaxChatChars);
+            // One more would not have fit.
+            QVERIFY(weight + msgs.first().chars() > kMaxChatChars);
         }
         QCOMPARE(last, sent - 1);
     }
@@ -456,7 +485,7 @@ private slots:
             send("busy-" + std::to_string(i));
         // Gathered behind the busy main thread: one hand-on of 30, at once
         // since the last was long enough ago.
-        QThread::msleep(500);
+        QVERIFY(busyUntilTheStreamReadAll(*svc, "after the busy spell"));
         QTRY_COMPARE(lists.size(), 2);
         QCOMPARE(lists.at(1).at(0).value<QList<ChatMsgInfo>>().size(), 30);
         QElapsedTimer waited;

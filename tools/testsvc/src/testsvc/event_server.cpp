@@ -55,6 +55,12 @@ void EventServer::dropAll()
         worker_, [this] { worker_->dropAll(); }, Qt::QueuedConnection);
 }
 
+void EventServer::sync()
+{
+    QMetaObject::invokeMethod(
+        worker_, [] {}, Qt::BlockingQueuedConnection);
+}
+
 std::vector<ConnectionRecord> EventServer::connections() const
 {
     return worker_->records();

@@ -31,6 +31,9 @@ public:
     void setFaults(const EventFaults& faults);
     void sendRawToAll(const QByteArray& bytes);
     void dropAll();
+    // Returns once the server's thread has done what it was asked before
+    // (its writes handed to the sockets).
+    void sync();
     std::vector<ConnectionRecord> connections() const;
 
     // EventSink, called from gRPC's threads.
