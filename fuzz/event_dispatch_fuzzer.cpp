@@ -1,8 +1,9 @@
 // What the event stream makes of any TCPServerEvent that parses: the
-// participant, its streams, a chat time, the error code of a refusal.
+// participant, its streams, a chat message, the error code of a refusal.
 // Invariants: states stay within our enum (0..8), only audio, face and screen
-// streams come out, a participant always has a sub-room id, refusals map to
-// one of the codes the client knows for them.
+// streams come out, a participant always has a sub-room id, a chat message
+// keeps its text and receivers within their bounds, refusals map to one of
+// the codes the client knows for them.
 #include "service/event_mapping.h"
 
 #include "clientService/clientService.pb.h"
@@ -46,7 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } else if (event.has_chatmessage()) {
         // Any 64-bit time, however absurd, must give a value and no crash.
-        (void)QDateTime::fromMSecsSinceEpoch(event.chatmessage().time(), Qt::LocalTime).toString();
+        const ChatMsgInfo msg = eventmap::makeChatMsg(event.chatmessage());
+        (void)msg.timestamp.toString();
+        check(msg.text.size() <= kMaxChatMsgChars, "chat text beyond its limit");
+        check(msg.receivers.size() <= kMaxChatReceivers, "more receivers than kept");
+        for (const QString& r : msg.receivers)
+            check(r.size() <= kMaxChatReceiverChars, "a receiver beyond its limit");
     }
     return 0;
 }

@@ -5,7 +5,7 @@
 //           [--stall-handshake] [--handshake-delay-ms N]
 //           [--after-login HEX] [--close-after-login] [--crowd N] [--chatter-ms N]
 //           [--chat-flood N] [--chat-flood-rate N] [--chat-flood-after-ms N]
-//           [--chat-flood-text-bytes N]
+//           [--chat-flood-text-bytes N] [--chat-flood-receivers N] [--chat-flood-receiver-bytes N]
 // --demo brings the demo room to life (guests, a bot that joins, chats and
 // leaves, a guest who welcomes each joining participant in the chat, printing
 // "testsvc: demo greeted <user>"); --relay-port names the local relay that
@@ -20,7 +20,10 @@
 // --chat-flood-after-ms (0 unless given) after the first participant has
 // joined, printing "testsvc: chat flood started" and "testsvc: chat flood
 // sent N"; --chat-flood-text-bytes fills each of those lines with words to N
-// bytes (at most 16,000,000, so a line still fits an event frame).
+// bytes (at most 16,000,000, so a line still fits an event frame);
+// --chat-flood-receivers has each line name N receivers of
+// --chat-flood-receiver-bytes letters each (0 unless given) besides the
+// room, all of a line's receivers and text fitting an event frame.
 // The rest script faults for process tests of a client: fixed ports (a
 // restarted testsvc comes back on the same ones), the event address RoomInfo
 // names, a TLS handshake that never completes or starts late, and raw bytes
@@ -55,6 +58,8 @@ int main(int argc, char** argv)
     int floodRate = 450;
     int floodAfterMs = 0;
     int floodTextBytes = 0;
+    int floodReceivers = 0;
+    int floodReceiverBytes = 0;
     testsvc::EventServerOptions eventOptions;
     testsvc::EventFaults eventFaults;
     std::string eventHost;
@@ -83,6 +88,10 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(argv[i], "--chat-flood-text-bytes") && i + 1 < argc) {
             floodTextBytes = std::atoi(argv[++i]);
             ok = floodTextBytes > 0 && floodTextBytes <= 16000000;
+        } else if (!std::strcmp(argv[i], "--chat-flood-receivers") && i + 1 < argc) {
+            ok = (floodReceivers = std::atoi(argv[++i])) > 0;
+        } else if (!std::strcmp(argv[i], "--chat-flood-receiver-bytes") && i + 1 < argc) {
+            ok = (floodReceiverBytes = std::atoi(argv[++i])) >= 0 && floodReceiverBytes <= 1000;
         } else if (!std::strcmp(argv[i], "--print-closes")) {
             printCloses = true;
         } else if (!std::strcmp(argv[i], "--relay-port") && i + 1 < argc) {
@@ -107,13 +116,18 @@ int main(int argc, char** argv)
             ok = false;
         }
     }
+    // Each receiver takes a tag and a length byte besides its letters; the
+    // line's text and the rest of its frame need the last few hundred.
+    ok = ok
+        && qint64(floodReceivers) * (2 + floodReceiverBytes) + std::max(floodTextBytes, 100) <= 16 * 1024 * 1024 - 256;
     if (!ok) {
         std::fprintf(stderr,
             "usage: %s [--min-version N] [--demo] [--demo-step-ms N] [--relay-port N] [--print-closes] [--grpc-port "
             "N]\n"
             "       [--event-port N] [--event-host HOST:PORT] [--stall-handshake] [--handshake-delay-ms N]\n"
             "       [--after-login HEX] [--close-after-login] [--crowd N] [--chatter-ms N]\n"
-            "       [--chat-flood N] [--chat-flood-rate N] [--chat-flood-after-ms N] [--chat-flood-text-bytes N]\n",
+            "       [--chat-flood N] [--chat-flood-rate N] [--chat-flood-after-ms N] [--chat-flood-text-bytes N]\n"
+            "       [--chat-flood-receivers N] [--chat-flood-receiver-bytes N]\n",
             argv[0]);
         return 2;
     }
@@ -151,6 +165,7 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         });
         scenario.armChatFlood(floodLines, floodRate, floodAfterMs, floodTextBytes);
+        scenario.setChatFloodReceivers(floodReceivers, floodReceiverBytes);
         if (demo)
             scenario.start();
         if (demo && chatterMs > 0)

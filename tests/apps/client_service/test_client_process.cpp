@@ -181,6 +181,38 @@ private:
     QTemporaryDir dir_;
 };
 
+// CPU time the process has used, in clock ticks.
+qint64 cpuTicks(const Proc& p)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(p.pid()));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's closing parenthesis: utime and stime
+    // are the 12th and 13th of them.
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+// Waits (up to two minutes) until the process has used less than 2 % of a
+// core over a second: done with what it was sent.
+bool waitIdle(const Proc& p)
+{
+    QElapsedTimer waited;
+    waited.start();
+    qint64 last = cpuTicks(p);
+    while (waited.elapsed() < 120000) {
+        QTest::qWait(1000);
+        const qint64 now = cpuTicks(p);
+        if (now < 0)
+            return false;
+        if (now - last < 2)
+            return true;
+        last = now;
+    }
+    return false;
+}
+
 // Lines of the output holding both texts.
 int linesWith(Proc& p, const QByteArray& a, const QByteArray& b)
 {
@@ -731,7 +763,71 @@ private slots:
         QCOMPARE(client->exitCode(), 0);
         qInfo("ended %lld ms after SIGTERM", ending.elapsed());
         // The chat reached its size and dropped its oldest messages, once logged.
-        QCOMPARE(linesWith(*client, "chat keeps its newest messages", "maxChars="), 1);
+        QCOMPARE(linesWith(*client, "chat keeps its newest messages", "maxBytes="), 1);
+    }
+
+    // Chat messages that name millions of receivers each, which a frame
+    // allows (an empty receiver takes two bytes on the wire): the client
+    // keeps a few of them, so what it holds after the flood is about what it
+    // held before, and a SIGTERM after the flood ends it at once. While a
+    // frame is parsed, protobuf makes a string of each receiver (about 30
+    // times the frame's size), and that much it may take for a moment.
+    void receiverFloodKeepsMemoryBounded_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("receivers");
+        QTest::addColumn<int>("receiverBytes");
+        QTest::newRow("30 lines of 8,000,000 empty receivers") << 30 << 8000000 << 0;
+        QTest::newRow("10 lines of 4,000,000 one-letter receivers") << 10 << 4000000 << 1;
+    }
+    void receiverFloodKeepsMemoryBounded()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, receivers);
+        QFETCH(int, receiverBytes);
+        Service svc({ "--demo", "--demo-step-ms", "600000", "--chat-flood", QString::number(lines), "--chat-flood-rate",
+            "2", "--chat-flood-after-ms", "2000", "--chat-flood-receivers", QString::number(receivers),
+            "--chat-flood-receiver-bytes", QString::number(receiverBytes) });
+        QVERIFY(svc.port() > 0);
+        User user;
+        auto client = user.start(svc.link("room-1"));
+        QVERIFY(waitConnected(*client, 1));
+        QVERIFY(svc.proc().waitFor("testsvc: chat flood started", 1, 30000));
+        const auto peakNow = [&client] { return qMax(client->memoryMb("VmHWM:"), client->memoryMb("VmRSS:")); };
+        const double before = peakNow();
+        QVERIFY(before > 0);
+        const QByteArray sent = "testsvc: chat flood sent " + QByteArray::number(lines);
+        // Before, each line's receivers stayed: 13 GiB for the first flood.
+        const double allowedPeakGrowthMb = 1024;
+        const double allowedHeldGrowthMb = 128;
+        double peak = before;
+        QElapsedTimer flood;
+        flood.start();
+        while (!svc.proc().out().contains(sent) && flood.elapsed() < 120000 && peak - before <= allowedPeakGrowthMb) {
+            QTest::qWait(100);
+            peak = qMax(peak, peakNow());
+        }
+        QVERIFY2(peak - before <= allowedPeakGrowthMb,
+            qPrintable(QStringLiteral("peak RSS grew from %1 to %2 MiB after %3 ms of the flood")
+                           .arg(before)
+                           .arg(peak)
+                           .arg(flood.elapsed())));
+        QVERIFY2(svc.proc().out().contains(sent), svc.proc().out().right(2000).constData());
+        // Every line read and taken in by the time the client is idle again.
+        QVERIFY(waitIdle(*client));
+        peak = qMax(peak, peakNow());
+        const double held = client->memoryMb("VmRSS:");
+        qInfo("RSS %.1f MiB before the flood, peak %.1f MiB, %.1f MiB after it", before, peak, held);
+        QVERIFY2(peak - before <= allowedPeakGrowthMb, qPrintable(QString::number(peak)));
+        QVERIFY2(held - before <= allowedHeldGrowthMb, qPrintable(QString::number(held)));
+
+        client->signal(SIGTERM);
+        QElapsedTimer ending;
+        ending.start();
+        QVERIFY2(client->finish(10000), qPrintable(QString::fromUtf8(client->out().right(3000))));
+        QCOMPARE(client->exitCode(), 0);
+        qInfo("ended %lld ms after SIGTERM", ending.elapsed());
+        QVERIFY(svc.proc().waitFor("testsvc: close frame user=alice reason=3"));
     }
 
     void reconnectsAfterTheServiceWasStopped()

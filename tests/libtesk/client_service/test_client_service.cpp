@@ -453,11 +453,11 @@ private slots:
                 const int n = msg.id.mid(6).toInt() - 1000;
                 QVERIFY2(n > last, qPrintable(msg.id));
                 last = n;
-                weight += msg.chars();
+                weight += msg.weight();
             }
-            QVERIFY2(weight <= kMaxChatChars, qPrintable(QString::number(weight)));
+            QVERIFY2(weight <= kMaxChatBytes, qPrintable(QString::number(weight)));
             // One more would not have fit.
-            QVERIFY(weight + msgs.first().chars() > kMaxChatChars);
+            QVERIFY(weight + msgs.first().weight() > kMaxChatBytes);
         }
         QCOMPARE(last, sent - 1);
     }

@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <malloc.h>
+
 namespace {
 
 ChatMsgInfo message(const QString& id, const QString& sender, const QString& text = QStringLiteral("hi"))
@@ -417,22 +419,25 @@ private slots:
     {
         QTest::addColumn<Batches>("batches");
         QTest::addColumn<int>("rows");
-        // A message "m00000" from "u1" with n letters weighs 8 + 2n: the
-        // text and its HTML. One at the text limit weighs 20,008, and
-        // 4,194,304 / 20,008 leaves room for 209 of them.
+        // A message "m00000" from "u1" with two letters weighs 616 bytes: 96
+        // for the object, 320 for its private part and the chat's entries,
+        // 56 for its value and 48 for each of its id, text and HTML (the
+        // sender is a literal, which takes no block). At the text limit text
+        // and HTML take 20,048 each: 40,616, and 8,388,608 / 40,616 leaves
+        // room for 206 of them.
         QTest::newRow("many small, bounded by count") << Batches { { 6000, 2 } } << kMaxChatMsgs;
-        QTest::newRow("few huge") << Batches { { 250, kMaxChatMsgChars } } << 209;
+        QTest::newRow("few huge") << Batches { { 250, kMaxChatMsgChars } } << 206;
         Batches oneAtATime;
         for (int i = 0; i < 250; ++i)
             oneAtATime.append({ 1, kMaxChatMsgChars });
-        QTest::newRow("huge one at a time") << oneAtATime << 209;
-        QTest::newRow("over the cap weigh as at it") << Batches { { 250, 50000 } } << 209;
+        QTest::newRow("huge one at a time") << oneAtATime << 206;
+        QTest::newRow("over the cap weigh as at it") << Batches { { 250, 50000 } } << 206;
         QTest::newRow("one over the cap") << Batches { { 1, 1000000 } } << 1;
-        // 4,000 small ones weigh 48,000; 207 huge ones fit beside them.
-        QTest::newRow("huge, then small") << Batches { { 300, kMaxChatMsgChars }, { 4000, 2 } } << 4207;
+        // 4,000 small ones weigh 2,464,000; 145 huge ones fit beside them.
+        QTest::newRow("huge, then small") << Batches { { 300, kMaxChatMsgChars }, { 4000, 2 } } << 4145;
         // The small ones are older than every huge one that had to go.
-        QTest::newRow("small, then huge") << Batches { { 4000, 2 }, { 300, kMaxChatMsgChars } } << 209;
-        QTest::newRow("small, then huge in one batch") << Batches { { 4000, 2 }, { 300, kMaxChatMsgChars } } << 209;
+        QTest::newRow("small, then huge") << Batches { { 4000, 2 }, { 300, kMaxChatMsgChars } } << 206;
+        QTest::newRow("small, then huge in one batch") << Batches { { 4000, 2 }, { 300, kMaxChatMsgChars } } << 206;
     }
     void boundByWeight()
     {
@@ -470,14 +475,14 @@ private slots:
             QCOMPARE(msg->id(), all.at(sent - rows + r).id);
             QVERIFY(msg->text().size() <= kMaxChatMsgChars);
             QCOMPARE(msg->html().size(), msg->text().size());
-            weight += msg->chars();
+            weight += msg->weight();
         }
-        QCOMPARE(model.chars(), weight);
-        QVERIFY2(weight <= ChatModel::kMaxChars || rows == 1, qPrintable(QString::number(weight)));
+        QCOMPARE(model.weight(), weight);
+        QVERIFY2(weight <= ChatModel::kMaxBytes || rows == 1, qPrintable(QString::number(weight)));
         // Only as many went as had to: the next older would not have fitted.
         if (rows < sent && rows < ChatModel::kMaxMsgs) {
             ChatMsg older(QString(), QString(), all.at(sent - rows - 1));
-            QVERIFY(weight + older.chars() > ChatModel::kMaxChars);
+            QVERIFY(weight + older.weight() > ChatModel::kMaxBytes);
         }
         const ChatMsg* newest = row(model, rows - 1);
         if (all.last().text.size() > kMaxChatMsgChars) {
@@ -491,6 +496,63 @@ private slots:
         QCOMPARE(log.count("chat keeps its newest messages, dropping the oldest"), rows < sent ? 1 : 0);
     }
 
+    // What the chat weighs is what it holds: the heap its messages take, by
+    // malloc's own statistics, for messages of every shape, receivers and
+    // their lists included. An empty receiver still costs its slot.
+    void weightIsWhatTheChatHolds_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("textChars");
+        QTest::addColumn<int>("receivers");
+        QTest::addColumn<int>("receiverChars");
+        QTest::newRow("short messages to the room") << 3000 << 20 << 1 << 6;
+        QTest::newRow("texts cut at the limit") << 200 << 2 * kMaxChatMsgChars << 1 << 6;
+        QTest::newRow("no receivers") << 3000 << 2 << 0 << 0;
+        QTest::newRow("most receivers, empty") << 2000 << 2 << kMaxChatReceivers << 0;
+        QTest::newRow("most receivers, one character") << 2000 << 2 << kMaxChatReceivers << 1;
+        QTest::newRow("most receivers, longest") << 1000 << 2 << kMaxChatReceivers << kMaxChatReceiverChars;
+    }
+    void weightIsWhatTheChatHolds()
+    {
+        QFETCH(int, count);
+        QFETCH(int, textChars);
+        QFETCH(int, receivers);
+        QFETCH(int, receiverChars);
+        UserModel users;
+        ChatModel model(&users);
+        // Strings are made as the event stream makes them, from the wire's UTF-8.
+        const std::string text(std::size_t(textChars), 'a');
+        const std::string receiver(std::size_t(receiverChars), 'r');
+        const auto heap = [] {
+            const struct mallinfo2 m = mallinfo2();
+            return qint64(m.uordblks + m.hblkhd);
+        };
+        const qint64 before = heap();
+        {
+            QList<ChatMsgInfo> infos;
+            for (int i = 0; i < count; ++i) {
+                QStringList names;
+                names.reserve(receivers);
+                for (int r = 0; r < receivers; ++r)
+                    names.append(QString::fromStdString(receiver));
+                infos.append(
+                    ChatMsgInfo(QString::fromStdString("msg-" + std::to_string(i)), QString::fromStdString("sender-1"),
+                        QString::fromStdString(text), QDateTime::fromMSecsSinceEpoch(1700000000000 + i), names));
+            }
+            model.addChatMsgs(std::move(infos));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const qint64 held = heap() - before;
+        QCOMPARE(model.rowCount(), count);
+        const qint64 weight = model.weight();
+        const QString figures = QStringLiteral("weight %1, held %2").arg(weight).arg(held);
+        qInfo("%s", qPrintable(figures));
+        QVERIFY2(weight >= held * 9 / 10, qPrintable(figures));
+        QVERIFY2(weight <= held * 11 / 10, qPrintable(figures));
+        model.clearMsgs();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // However heavy, the newest message stays: the chat never shows nothing
     // for having got one message.
     void newestStaysHoweverHeavy()
@@ -499,16 +561,16 @@ private slots:
         ChatModel model(&users);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.addChatMsg(message(QStringLiteral("small"), QStringLiteral("u1")));
-        const QString heavyId(ChatModel::kMaxChars, QLatin1Char('i'));
+        const QString heavyId(ChatModel::kMaxBytes / 2, QLatin1Char('i'));
         model.addChatMsg(message(heavyId, QStringLiteral("u1")));
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(row(model, 0)->id(), heavyId);
         model.addChatMsg(message(QStringLiteral("next"), QStringLiteral("u1")));
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(row(model, 0)->id(), QStringLiteral("next"));
-        QCOMPARE(model.chars(), row(model, 0)->chars());
+        QCOMPARE(model.weight(), row(model, 0)->weight());
         model.clearMsgs();
-        QCOMPARE(model.chars(), 0);
+        QCOMPARE(model.weight(), 0);
     }
 
     void clearing()

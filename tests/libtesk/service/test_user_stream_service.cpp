@@ -15,6 +15,7 @@
 #include "wire/protobuf_log.h"
 
 #include "clientService/clientService.pb.h"
+#include "common/chat.pb.h"
 
 #include <QSemaphore>
 #include <QSslSocket>
@@ -117,6 +118,14 @@ QByteArray chatFrameNotUtf8()
     const QByteArray text("\x22\x01Q", 3);
     Q_ASSERT(bytes.count(text) == 1);
     return bytes.replace(text, QByteArray("\x22\x01\xff", 3));
+}
+
+QStringList emptyOnes(int count)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << QString();
+    return out;
 }
 
 // Protobuf's own reports, routed into the log.
@@ -293,6 +302,67 @@ private slots:
         QCOMPARE(info.initials, QString("AN"));
         QCOMPARE(info.subroomId, QString("sr-1"));
         QVERIFY(info.canPromote && info.canScreenshare && !info.admin && !info.vip);
+    }
+
+    // Of the receivers a chat message names, which nothing shows, only the
+    // first few that can be ids are kept, in their order: a frame may name
+    // millions. Length counts in UTF-16 units, as the chat holds them.
+    void chatReceiversAreBounded_data()
+    {
+        QTest::addColumn<QStringList>("named");
+        QTest::addColumn<int>("emptyAfter"); // empty receivers named after those
+        QTest::addColumn<QStringList>("kept");
+
+        QStringList seventeen;
+        for (int i = 0; i < 17; ++i)
+            seventeen << QStringLiteral("participant-%1").arg(i);
+        const QString longest(kMaxChatReceiverChars, QLatin1Char('x'));
+        const QString tooLong(kMaxChatReceiverChars + 1, QLatin1Char('x'));
+        const QString umlauts(kMaxChatReceiverChars, QChar(0x00e4)); // two bytes each in UTF-8
+        const QString faces = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(kMaxChatReceiverChars / 2);
+
+        QTest::newRow("the room") << QStringList { "room-1" } << 0 << QStringList { "room-1" };
+        QTest::newRow("none") << QStringList {} << 0 << QStringList {};
+        QTest::newRow("as many as kept") << QStringList(seventeen.mid(0, kMaxChatReceivers)) << 0
+                                         << QStringList(seventeen.mid(0, kMaxChatReceivers));
+        QTest::newRow("one more than kept") << seventeen << 0 << QStringList(seventeen.mid(0, kMaxChatReceivers));
+        QTest::newRow("a million empty ones") << QStringList {} << 1000000 << emptyOnes(kMaxChatReceivers);
+        QTest::newRow("the room, then a million empty ones")
+            << QStringList { "room-1" } << 1000000
+            << QStringList(QStringList { "room-1" } + emptyOnes(kMaxChatReceivers - 1));
+        QTest::newRow("longest kept, longer passed over")
+            << QStringList { tooLong, "a", longest, tooLong + tooLong, "b" } << 0 << QStringList { "a", longest, "b" };
+        QTest::newRow("longest in letters of two bytes") << QStringList { umlauts } << 0 << QStringList { umlauts };
+        QTest::newRow("longest in pairs of units") << QStringList { faces, faces + "y" } << 0 << QStringList { faces };
+    }
+
+    void chatReceiversAreBounded()
+    {
+        QFETCH(QStringList, named);
+        QFETCH(int, emptyAfter);
+        QFETCH(QStringList, kept);
+        common::ChatMessage msg;
+        msg.set_id("m1");
+        msg.set_sender("guest");
+        msg.set_text("hi");
+        msg.set_time(1700000000000);
+        for (const QString& r : named)
+            msg.add_receiver(r.toStdString());
+        std::string wire = msg.SerializeAsString();
+        testsvc::addReceivers(wire, emptyAfter, 0);
+        common::ChatMessage read;
+        QVERIFY(read.ParseFromString(wire));
+        QCOMPARE(read.receiver_size(), named.size() + emptyAfter);
+
+        const ChatMsgInfo info = eventmap::makeChatMsg(read);
+        QCOMPARE(info.receivers, kept);
+        QCOMPARE(info.id, QStringLiteral("m1"));
+        QCOMPARE(info.sender, QStringLiteral("guest"));
+        QCOMPARE(info.text, QStringLiteral("hi"));
+        QCOMPARE(info.timestamp, QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::LocalTime));
+        // What is kept weighs what a message of a few ids does.
+        QVERIFY2(info.weight() < 512 + kept.size() * (8 + 32 + 2 * kMaxChatReceiverChars),
+            qPrintable(QString::number(info.weight())));
     }
 
     void codeMappings()
@@ -588,6 +658,39 @@ private slots:
         // The socket's own end re-arms the timer even after a fatal status;
         // ending the service is its owner's call.
         QTRY_VERIFY_WITH_TIMEOUT(service->state().requests("RoomInfo").size() >= 2, 3000);
+    }
+
+    // Chat messages that name a million receivers each, over the real
+    // stream: each arrives with the first few, and the messages around them
+    // as they were.
+    void hugeReceiverListsKeepTheirFirstFew()
+    {
+        serve();
+        start();
+        QTRY_VERIFY(observer->count("status:1") == 1);
+        for (int i = 0; i < 3; ++i) {
+            common::ChatMessage msg;
+            msg.set_id("many-" + std::to_string(i));
+            msg.set_sender("demo-carla");
+            msg.set_text("to everyone");
+            msg.add_receiver("room-1");
+            std::string wire = msg.SerializeAsString();
+            testsvc::addReceivers(wire, 1000000, i);
+            service->events().sendRawToAll(testsvc::chatEventFrame(wire));
+        }
+        service->events().sendRawToAll(chatFrame("after"));
+        QTRY_VERIFY_WITH_TIMEOUT(observer->chats.size() == 4 || observer->count("status:0") > 0, 20000);
+        QCOMPARE(observer->count("status:0"), 0);
+        QCOMPARE(observer->chats.size(), 4);
+        for (int i = 0; i < 3; ++i) {
+            const ChatMsgInfo& m = observer->chats[i];
+            QCOMPARE(m.id, QStringLiteral("many-%1").arg(i));
+            QCOMPARE(m.receivers.size(), kMaxChatReceivers);
+            QCOMPARE(m.receivers.first(), QStringLiteral("room-1"));
+            QCOMPARE(m.receivers.last(), QString(i, QLatin1Char('r')));
+            QVERIFY2(m.weight() < 4096, qPrintable(QString::number(m.weight())));
+        }
+        QCOMPARE(observer->chats[3].text, QStringLiteral("after"));
     }
 
     // Chat messages of one read go out together, yet in their place among

@@ -68,6 +68,7 @@ public:
         return done && process_.exitStatus() == QProcess::NormalExit;
     }
     int exitCode() const { return process_.exitCode(); }
+    qint64 pid() const { return process_.processId(); }
     // The resident memory now and its peak so far (VmRSS, VmHWM), in MiB; -1
     // once the process has gone.
     double memoryMb(const char* field) const

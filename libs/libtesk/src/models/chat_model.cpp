@@ -48,7 +48,7 @@ void ChatModel::noteDropping()
         return;
     dropping_ = true;
     FLOG_INFO << "chat keeps its newest messages, dropping the oldest" << flog::make_field("obj", *this)
-              << flog::make_field("limit", kMaxMsgs) << flog::make_field("maxChars", kMaxChars);
+              << flog::make_field("limit", kMaxMsgs) << flog::make_field("maxBytes", kMaxBytes);
 }
 
 void ChatModel::addChatMsg(ChatMsgInfo chatMsgInfo)
@@ -58,21 +58,21 @@ void ChatModel::addChatMsg(ChatMsgInfo chatMsgInfo)
 
 void ChatModel::addChatMsgs(QList<ChatMsgInfo> chatMsgInfos)
 {
-    qint64 incomingChars = 0;
+    qint64 incomingWeight = 0;
     for (ChatMsgInfo& info : chatMsgInfos) {
         info.text = cutChatText(std::move(info.text));
-        incomingChars += info.chars();
+        incomingWeight += info.weight();
     }
     // Messages that could not stay even without their HTML are never made.
     const int hopeless
-        = chatMsgsBeyondBound(chatMsgInfos.size(), incomingChars, [&](int i) { return chatMsgInfos.at(i).chars(); });
+        = chatMsgsBeyondBound(chatMsgInfos.size(), incomingWeight, [&](int i) { return chatMsgInfos.at(i).weight(); });
     if (hopeless > 0) {
         chatMsgInfos.erase(chatMsgInfos.begin(), chatMsgInfos.begin() + hopeless);
         noteDropping();
     }
     QList<QPair<QString, ChatMsg*>> fresh;
     QHash<QString, ChatMsg*> freshById;
-    qint64 freshChars = 0;
+    qint64 freshWeight = 0;
     for (ChatMsgInfo& info : chatMsgInfos) {
         const QString id = info.id;
         ChatMsg* msg = makeMsg(std::move(info));
@@ -88,7 +88,7 @@ void ChatModel::addChatMsgs(QList<ChatMsgInfo> chatMsgInfos)
         QQmlEngine::setObjectOwnership(msg, QQmlEngine::CppOwnership);
         fresh.append({ id, msg });
         freshById.insert(id, msg);
-        freshChars += msg->chars();
+        freshWeight += msg->weight();
     }
     if (fresh.isEmpty())
         return;
@@ -96,19 +96,19 @@ void ChatModel::addChatMsgs(QList<ChatMsgInfo> chatMsgInfos)
     // rows as one block, and new messages that the newer ones push out at
     // once are never shown.
     const int held = msgs_.size();
-    const int excess = chatMsgsBeyondBound(held + fresh.size(), chars_ + freshChars,
-        [&](int i) { return i < held ? msgs_.at(i)->chars() : fresh.at(i - held).second->chars(); });
+    const int excess = chatMsgsBeyondBound(held + fresh.size(), weight_ + freshWeight,
+        [&](int i) { return i < held ? msgs_.at(i)->weight() : fresh.at(i - held).second->weight(); });
     if (excess > 0) {
         noteDropping();
         for (ChatMsg* old : msgs_.takeFirst(excess)) {
-            chars_ -= old->chars();
+            weight_ -= old->weight();
             old->deleteLater();
         }
         for (int i = held; i < excess; ++i)
             delete fresh.takeFirst().second;
     }
     for (const auto& item : fresh)
-        chars_ += item.second->chars();
+        weight_ += item.second->weight();
     msgs_.addAll(fresh);
     emit sizeChanged();
 }
@@ -117,7 +117,7 @@ void ChatModel::clearMsgs()
 {
     for (ChatMsg* msg : msgs_.takeAll())
         msg->deleteLater();
-    chars_ = 0;
+    weight_ = 0;
     dropping_ = false;
     emit sizeChanged();
 }

@@ -13,18 +13,17 @@
 class UserModel;
 
 // The chat of the current connection, one row per message id in order of
-// arrival, at most kMaxMsgs of them holding at most kMaxChars in their
-// strings (each text cut to kMaxChatMsgChars): past either bound the oldest
-// go. Every change of the connection state empties it. Lives on the main
-// thread; messages arrive queued from the event-stream thread, as many at
-// once as came together.
+// arrival, at most kMaxMsgs of them weighing at most kMaxBytes (each text cut
+// to kMaxChatMsgChars): past either bound the oldest go. Every change of the
+// connection state empties it. Lives on the main thread; messages arrive
+// queued from the event-stream thread, as many at once as came together.
 class ChatModel : public ItemModelBase {
     Q_OBJECT
     Q_PROPERTY(int size READ size NOTIFY sizeChanged)
 
 public:
     static constexpr int kMaxMsgs = kMaxChatMsgs;
-    static constexpr qint64 kMaxChars = kMaxChatChars;
+    static constexpr qint64 kMaxBytes = kMaxChatBytes;
 
     ChatModel(UserModel* userModel, QObject* parent = nullptr);
     ~ChatModel() override;
@@ -33,8 +32,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     int size() const { return msgs_.size(); }
-    // What the messages weigh together (ChatMsg::chars).
-    qint64 chars() const { return chars_; }
+    // What the messages weigh together (ChatMsg::weight).
+    qint64 weight() const { return weight_; }
 
 signals:
     void sizeChanged();
@@ -53,7 +52,7 @@ private:
 
     QPointer<UserModel> userModel_;
     ItemList<ChatMsg> msgs_;
-    qint64 chars_ = 0;
+    qint64 weight_ = 0;
     // Whether this chat has dropped messages since it was last emptied: the
     // first drop is logged.
     bool dropping_ = false;

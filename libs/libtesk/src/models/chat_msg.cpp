@@ -110,6 +110,12 @@ QString linkTarget(const QStringRef& link, const ChatLinkFinder::Match& match)
     return QString();
 }
 
+// What a message costs besides its value, its strings and the object's own
+// block: the object's private part, and the chat's entries for its row (a
+// slot in its list, nodes in its index by id and by row). Measured with
+// malloc's statistics on Qt 5.15 (the chat model's tests hold it to that).
+constexpr qint64 kOverheadBytes = 320;
+
 ChatMsgInfo withCutText(ChatMsgInfo info)
 {
     info.text = cutChatText(std::move(info.text));
@@ -129,9 +135,11 @@ ChatMsg::ChatMsg(QString fromDisplayName, QString initials, ChatMsgInfo info, QO
     html_.squeeze();
 }
 
-qint64 ChatMsg::chars() const
+qint64 ChatMsg::weight() const
 {
-    return info_.chars() + html_.size();
+    // The names come from the participant or the sender id and share their
+    // buffers.
+    return info_.weight() + stringBufferBytes(html_) + heapBlockBytes(sizeof(ChatMsg)) + kOverheadBytes;
 }
 
 void ChatMsg::setFirst(bool value)

@@ -42,9 +42,9 @@ public:
     QString fromDisplayName() const { return fromDisplayName_; }
     QString initials() const { return initials_; }
     const ChatMsgInfo& info() const { return info_; }
-    // What the message weighs against kMaxChatChars: its info's strings and
-    // the HTML.
-    qint64 chars() const;
+    // What the message weighs against kMaxChatBytes: its info's, its HTML's
+    // and the object's own bytes.
+    qint64 weight() const;
 
     // Set by the chat proxy: whether this message opens or closes a run of
     // messages of one sender.

@@ -318,13 +318,13 @@ void ClientService::handleNewChatMsgs(QList<ChatMsgInfo> chatMsgs)
     if (!userService_.isService(sender()) || shuttingDown_)
         return;
     for (const ChatMsgInfo& msg : chatMsgs)
-        pendingChatChars_ += msg.chars();
+        pendingChatWeight_ += msg.weight();
     pendingChatMsgs_ += chatMsgs;
     // Only the newest could stay in the chat (which also weighs their HTML).
     const int beyond = chatMsgsBeyondBound(
-        pendingChatMsgs_.size(), pendingChatChars_, [this](int i) { return pendingChatMsgs_.at(i).chars(); });
+        pendingChatMsgs_.size(), pendingChatWeight_, [this](int i) { return pendingChatMsgs_.at(i).weight(); });
     for (int i = 0; i < beyond; ++i)
-        pendingChatChars_ -= pendingChatMsgs_.at(i).chars();
+        pendingChatWeight_ -= pendingChatMsgs_.at(i).weight();
     pendingChatMsgs_.erase(pendingChatMsgs_.begin(), pendingChatMsgs_.begin() + beyond);
     if (chatHandOn_->isActive())
         return;
@@ -338,7 +338,7 @@ void ClientService::flushChatMsgs()
 {
     lastChatHandOn_.start();
     lastChatHandOnSize_ = pendingChatMsgs_.size();
-    pendingChatChars_ = 0;
+    pendingChatWeight_ = 0;
     if (pendingChatMsgs_.isEmpty() || shuttingDown_) {
         pendingChatMsgs_.clear();
         return;
@@ -389,7 +389,7 @@ void ClientService::setState(State newState)
     // The chat is emptied now; the messages still gathered came before.
     if (prevState == Connected || newState == Connected) {
         pendingChatMsgs_.clear();
-        pendingChatChars_ = 0;
+        pendingChatWeight_ = 0;
     }
     emit stateChanged();
     if (prevState == Connected) {

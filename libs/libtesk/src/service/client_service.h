@@ -163,10 +163,10 @@ private:
     bool shutdownAnnounced_ = false;
     bool servicesStarted_ = false;
     // Chat messages received and not yet handed on, what they weigh
-    // (ChatMsgInfo::chars), the timer of their hand-on, and when the last one
+    // (ChatMsgInfo::weight), the timer of their hand-on, and when the last one
     // was and how many messages it took.
     QList<ChatMsgInfo> pendingChatMsgs_;
-    qint64 pendingChatChars_ = 0;
+    qint64 pendingChatWeight_ = 0;
     QTimer* chatHandOn_;
     QElapsedTimer lastChatHandOn_;
     qint64 lastChatHandOnSize_ = 0;

@@ -4,8 +4,12 @@
 #include "utils/constants.h"
 
 #include "clientService/clientService.pb.h"
+#include "common/chat.pb.h"
 
+#include <QDateTime>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace eventmap {
 
@@ -53,6 +57,28 @@ QList<MediaStreamInfo> makeStreams(const clientService::UserStreamReply& reply)
                 type, stream.upstream() ? StreamDir::Upstream : StreamDir::Downstream, stream.active()));
     }
     return streams;
+}
+
+ChatMsgInfo makeChatMsg(const common::ChatMessage& msg)
+{
+    QStringList receivers;
+    receivers.reserve(std::min(msg.receiver_size(), kMaxChatReceivers));
+    for (const std::string& r : msg.receiver()) {
+        if (receivers.size() == kMaxChatReceivers)
+            break;
+        // UTF-8 takes at most three bytes for a UTF-16 unit: anything longer
+        // is too long without being decoded.
+        if (r.size() > std::size_t(3 * kMaxChatReceiverChars))
+            continue;
+        QString receiver = QString::fromStdString(r);
+        if (receiver.size() <= kMaxChatReceiverChars)
+            receivers.append(receiver);
+    }
+    // A frame may carry megabytes of text, of which the chat keeps a few
+    // pages: cut here, what waits for the main thread weighs no more.
+    return ChatMsgInfo(QString::fromStdString(msg.id()), QString::fromStdString(msg.sender()),
+        cutChatText(QString::fromStdString(msg.text())), QDateTime::fromMSecsSinceEpoch(msg.time(), Qt::LocalTime),
+        receivers);
 }
 
 ServiceError::Code toServiceError(int statusCode)

@@ -15,7 +15,6 @@
 #include <google/protobuf/stubs/logging.h>
 #include <grpcpp/channel.h>
 
-#include <QDateTime>
 #include <QSslCipher>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -24,9 +23,14 @@
 
 #include <utility>
 
+#include <malloc.h>
+
 namespace {
 
 const char* const kCiphers[] = { "ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-ECDSA-AES128-GCM-SHA256" };
+
+// A frame from which on the memory its parse took is handed back at once.
+constexpr int kLargeFrameBytes = 1024 * 1024;
 
 int ms(std::chrono::milliseconds d)
 {
@@ -214,12 +218,14 @@ void UserStreamService::socketHasData()
     receiveBuffer_.append(bytes);
     // Protobuf reports each string that is not UTF-8 on stderr, unthrottled:
     // a service that sends such frames by the thousand would have them
-    // written by the thousand. skipUnparsedFrame keeps the count instead.
+    // written by the thousand. skippedUnparsedFrame keeps the count instead.
     const google::protobuf::LogSilencer quiet;
+    bool largeFrame = false;
     try {
         utils::FrameCursor cursor(receiveBuffer_);
         while (reading()) {
             clientService::TCPServerEvent event;
+            const int start = cursor.consumed();
             bool taken = false;
             try {
                 taken = cursor.extractMsg(event);
@@ -229,11 +235,13 @@ void UserStreamService::socketHasData()
                 // one starts right after it.
                 if (!cursor.skipMsg())
                     throw;
+                largeFrame = largeFrame || cursor.consumed() - start >= kLargeFrameBytes;
                 skippedUnparsedFrame(e);
                 continue;
             }
             if (!taken)
                 break;
+            largeFrame = largeFrame || cursor.consumed() - start >= kLargeFrameBytes;
             processIncomingMsg(event);
         }
     } catch (const std::exception& e) {
@@ -242,6 +250,13 @@ void UserStreamService::socketHasData()
         dropConnection();
     }
     emitChatMsgs();
+    // Parsing a large frame of small fields (millions of receivers in a
+    // chat message) takes many times its size in small blocks, which malloc
+    // keeps for this thread once they are freed: hundreds of MiB held for
+    // good after one such frame. Handing them back costs a fraction of a
+    // millisecond, too much after every read but nothing after a large frame.
+    if (largeFrame)
+        malloc_trim(0);
 }
 
 void UserStreamService::skippedUnparsedFrame(const std::exception& e)
@@ -320,15 +335,7 @@ void UserStreamService::processUserStreamMsg(const clientService::TCPServerEvent
 
 void UserStreamService::processChatMessage(const clientService::TCPServerEvent& event)
 {
-    const auto& msg = event.chatmessage();
-    QStringList receivers;
-    for (const auto& r : msg.receiver())
-        receivers.append(QString::fromStdString(r));
-    // A frame may carry megabytes of text, of which the chat keeps a few
-    // pages: cut here, what waits for the main thread weighs no more.
-    chatMsgs_.append(ChatMsgInfo(QString::fromStdString(msg.id()), QString::fromStdString(msg.sender()),
-        cutChatText(QString::fromStdString(msg.text())), QDateTime::fromMSecsSinceEpoch(msg.time(), Qt::LocalTime),
-        receivers));
+    chatMsgs_.append(eventmap::makeChatMsg(event.chatmessage()));
 }
 
 void UserStreamService::ping()

@@ -27,11 +27,13 @@ struct ChatMsgInfo {
     QString text;
     // From the wire's milliseconds since the epoch; invalid when unset.
     QDateTime timestamp;
+    // The first kMaxChatReceivers ids the message names (see there).
     QStringList receivers;
 
-    // The UTF-16 code units the message holds in its strings: what it weighs
-    // against kMaxChatChars.
-    qint64 chars() const;
+    // The bytes the message holds: the value, the buffers of its strings
+    // with their headers, the receivers' list and their buffers, as malloc
+    // hands them out. What it weighs against kMaxChatBytes.
+    qint64 weight() const;
 
     bool operator==(const ChatMsgInfo& o) const;
     bool operator!=(const ChatMsgInfo& o) const { return !(*this == o); }
@@ -53,13 +55,32 @@ constexpr int kMaxChatMsgs = 5000;
 // for seconds and weigh megabytes.
 constexpr int kMaxChatMsgChars = 10000;
 
-// The most UTF-16 code units a chat holds in its messages' strings (ids,
-// senders, receivers, texts and their HTML); past it the oldest go, as past
-// kMaxChatMsgs. An event frame may carry 16 MiB, so the count alone would let
-// a flood of heavy messages take gigabytes. 4 Mi units (8 MiB) keep 5,000
-// messages of a few hundred characters, and the newest 200 or so of a flood
-// at kMaxChatMsgChars.
-constexpr qint64 kMaxChatChars = 4 * 1024 * 1024;
+// The most bytes a chat holds in its messages (their weight); past it the
+// oldest go, as past kMaxChatMsgs. An event frame may carry 16 MiB, so the
+// count alone would let a flood of heavy messages take gigabytes. 8 MiB keep
+// 5,000 messages of a few hundred characters, and the newest 200 or so of a
+// flood at kMaxChatMsgChars.
+constexpr qint64 kMaxChatBytes = 8 * 1024 * 1024;
+
+// The most receivers a message keeps, the first it names. Nothing shows them
+// or picks messages by them; a message the client sends names one, its room.
+// A frame of 16 MiB can name 8 million (empty ones take two bytes each), and
+// each would be a string held for as long as the message.
+constexpr int kMaxChatReceivers = 16;
+// The longest receiver kept, in UTF-16 units: a receiver is a room's or a
+// participant's id, a few dozen characters. A longer one names no one the
+// client knows and is not kept.
+constexpr int kMaxChatReceiverChars = 128;
+
+// Bytes of a heap block malloc hands out for `size` bytes: its 8-byte header
+// and the rest rounded up to 16, 32 at least.
+constexpr qint64 heapBlockBytes(qint64 size)
+{
+    return size + 8 <= 32 ? 32 : (size + 8 + 15) / 16 * 16;
+}
+// Bytes a string holds beyond its own slot: the block of its header and
+// characters (none for the null and the shared empty string).
+qint64 stringBufferBytes(const QString& s);
 
 // The text as a chat keeps it: a text of up to kMaxChatMsgChars as it is; a
 // longer one cut at the last character boundary (never inside a surrogate
@@ -68,14 +89,14 @@ constexpr qint64 kMaxChatChars = 4 * 1024 * 1024;
 QString cutChatText(QString text);
 
 // How many of the oldest of `count` messages must go for the rest to keep
-// within kMaxChatMsgs and kMaxChatChars, given the `chars` of all of them and
-// `charsAt(i)`, those of the i-th oldest. The newest message always stays,
-// however heavy.
-template <typename CharsAt> int chatMsgsBeyondBound(int count, qint64 chars, CharsAt charsAt)
+// within kMaxChatMsgs and kMaxChatBytes, given the `weight` of all of them
+// and `weightAt(i)`, that of the i-th oldest. The newest message always
+// stays, however heavy.
+template <typename WeightAt> int chatMsgsBeyondBound(int count, qint64 weight, WeightAt weightAt)
 {
     int drop = 0;
-    while (count - drop > kMaxChatMsgs || (chars > kMaxChatChars && count - drop > 1))
-        chars -= charsAt(drop++);
+    while (count - drop > kMaxChatMsgs || (weight > kMaxChatBytes && count - drop > 1))
+        weight -= weightAt(drop++);
     return drop;
 }
 

@@ -1,5 +1,7 @@
 #include "testsvc/demo_scenario.h"
 
+#include "testsvc/event_worker.h"
+
 #include "clientService/clientService.pb.h"
 #include "common/chat.pb.h"
 
@@ -168,6 +170,12 @@ void DemoScenario::armChatFlood(int count, int perSecond, int delayMs, int textB
     floodTextBytes_ = std::max(0, textBytes);
 }
 
+void DemoScenario::setChatFloodReceivers(int count, int bytes)
+{
+    floodReceivers_ = std::max(0, count);
+    floodReceiverBytes_ = std::max(0, bytes);
+}
+
 void DemoScenario::startFlood()
 {
     flood_ = new QTimer(this);
@@ -193,7 +201,7 @@ void DemoScenario::floodTick()
             text += kFiller;
         if (floodTextBytes_ > 0)
             text.resize(static_cast<std::size_t>(floodTextBytes_));
-        postChat("demo-dario", text);
+        postChat("demo-dario", text, floodReceivers_, floodReceiverBytes_);
     }
     if (floodSent_ < floodCount_)
         return;
@@ -269,7 +277,7 @@ void DemoScenario::greet(const std::string& userId)
     }
 }
 
-void DemoScenario::postChat(const std::string& senderId, const std::string& text)
+void DemoScenario::postChat(const std::string& senderId, const std::string& text, int receivers, int receiverBytes)
 {
     EventSink* sink = state_.eventSink();
     if (!sink)
@@ -280,7 +288,9 @@ void DemoScenario::postChat(const std::string& senderId, const std::string& text
     msg.add_receiver(kRoomId);
     msg.set_time(nowMs());
     msg.set_text(text);
-    sink->chat(kRoomId, msg.SerializeAsString());
+    std::string serialized = msg.SerializeAsString();
+    addReceivers(serialized, receivers, receiverBytes);
+    sink->chat(kRoomId, serialized);
 }
 
 } // namespace testsvc

@@ -62,6 +62,10 @@ public:
     // filled with words to that many bytes of text (the event frame's limit
     // at most), so the flood also weighs. Call before start().
     void armChatFlood(int count, int perSecond, int delayMs = 0, int textBytes = 0);
+    // Each line of the flood also names `count` receivers of `bytes` letters
+    // each besides the room, as a broken service might: eight million empty
+    // ones fill an event frame.
+    void setChatFloodReceivers(int count, int bytes);
 
 signals:
     // The greeter has welcomed this participant in the chat.
@@ -78,7 +82,7 @@ private slots:
 private:
     void greet(const std::string& userId);
     void shareScreen(bool on);
-    void postChat(const std::string& senderId, const std::string& text);
+    void postChat(const std::string& senderId, const std::string& text, int receivers = 0, int receiverBytes = 0);
     void startFlood();
     void floodTick();
 
@@ -92,6 +96,8 @@ private:
     int floodRate_ = 0;
     int floodDelayMs_ = 0;
     int floodTextBytes_ = 0;
+    int floodReceivers_ = 0;
+    int floodReceiverBytes_ = 0;
     bool floodArmed_ = false;
     int floodSent_ = 0;
     int moves_ = 0;

@@ -3,6 +3,11 @@
 #include "testsvc/test_service.h"
 
 #include "clientService/clientService.pb.h"
+#include "common/chat.pb.h"
+
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <google/protobuf/wire_format_lite.h>
 
 #include <QSslCipher>
 #include <QSslConfiguration>
@@ -65,6 +70,48 @@ QByteArray frameEvent(const clientService::TCPServerEvent& event)
     frame.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
     frame.append(body.data(), static_cast<int>(body.size()));
     return frame;
+}
+
+QByteArray chatEventFrame(const std::string& serializedChat)
+{
+    // The event's fields in their order, written out: the chat message goes
+    // in as it is, without being parsed into a message and written again
+    // (a message naming millions of receivers makes millions of strings).
+    clientService::TCPServerEvent head;
+    head.mutable_replyinfo()->set_statuscode(common::OK);
+    std::string body = head.SerializeAsString();
+    google::protobuf::io::StringOutputStream out(&body);
+    {
+        google::protobuf::io::CodedOutputStream coded(&out);
+        coded.WriteTag(
+            google::protobuf::internal::WireFormatLite::MakeTag(clientService::TCPServerEvent::kChatMessageFieldNumber,
+                google::protobuf::internal::WireFormatLite::WIRETYPE_LENGTH_DELIMITED));
+        coded.WriteVarint32(static_cast<std::uint32_t>(serializedChat.size()));
+    }
+    body += serializedChat;
+    const auto n = static_cast<quint32>(body.size());
+    QByteArray frame;
+    frame.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
+    frame.append(body.data(), static_cast<int>(body.size()));
+    return frame;
+}
+
+void addReceivers(std::string& serializedChat, int count, int bytes)
+{
+    // A repeated field's entries may stand anywhere in a message, so these
+    // follow the ones it has: tag, length, the bytes.
+    std::string entry;
+    {
+        google::protobuf::io::StringOutputStream out(&entry);
+        google::protobuf::io::CodedOutputStream coded(&out);
+        coded.WriteTag(google::protobuf::internal::WireFormatLite::MakeTag(common::ChatMessage::kReceiverFieldNumber,
+            google::protobuf::internal::WireFormatLite::WIRETYPE_LENGTH_DELIMITED));
+        coded.WriteVarint32(static_cast<std::uint32_t>(bytes));
+    }
+    entry.append(std::size_t(bytes), 'r');
+    serializedChat.reserve(serializedChat.size() + entry.size() * std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        serializedChat += entry;
 }
 
 clientService::TCPServerEvent userUpdateEvent(const Participant& p, bool self)
@@ -461,12 +508,10 @@ void EventWorker::broadcastUserLeft(std::string roomId, std::string userId)
 
 void EventWorker::broadcastChat(std::string roomId, std::string serializedChat)
 {
-    clientService::TCPServerEvent ev;
-    ev.mutable_replyinfo()->set_statuscode(common::OK);
-    ev.mutable_chatmessage()->ParseFromString(serializedChat);
+    const QByteArray frame = chatEventFrame(serializedChat);
     for (QTcpSocket* s : socketsIn(roomId)) {
         if (Conn* c = connection(s))
-            send(*c, ev);
+            sendRaw(*c, frame);
     }
 }
 

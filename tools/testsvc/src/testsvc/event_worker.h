@@ -90,5 +90,10 @@ clientService::TCPServerEvent userUpdateEvent(const Participant& p, bool self);
 // The 4-byte framing, written independently of the client's own code so
 // that a shared mistake cannot hide.
 QByteArray frameEvent(const clientService::TCPServerEvent& event);
+// The framed event (status OK) that carries a serialized chat message.
+QByteArray chatEventFrame(const std::string& serializedChat);
+// Appends `count` receivers of `bytes` letters each to a serialized chat
+// message, without making a string for each.
+void addReceivers(std::string& serializedChat, int count, int bytes);
 
 } // namespace testsvc
