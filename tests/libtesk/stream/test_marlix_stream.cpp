@@ -799,23 +799,31 @@ private slots:
 
     // A relay that stalls before the stream is Live (no TLS answer, no
     // "created") is dropped and redialled by the same object, as a silent one.
+    // Its pings and its welcome show only that the relay is there, not that
+    // the stream works.
     void stalledStartIsASoftLoss_data()
     {
         QTest::addColumn<Misbehaviour>("misbehaviour");
         QTest::addColumn<StatusPolicy>("policy");
+        QTest::addColumn<int>("relayPingMs"); // 0: the relay does not ping
         QTest::addColumn<MarlixStream::StreamStatus>("stalledIn");
         QTest::newRow("TLS handshake never answered")
-            << Misbehaviour::SilentTls << StatusPolicy::Created << MarlixStream::Starting;
-        QTest::newRow("stream never created") << Misbehaviour::None << StatusPolicy::Never << MarlixStream::Starting;
+            << Misbehaviour::SilentTls << StatusPolicy::Created << 0 << MarlixStream::Starting;
+        QTest::newRow("stream never created")
+            << Misbehaviour::None << StatusPolicy::Never << 0 << MarlixStream::Starting;
+        QTest::newRow("never created, the relay pinging meanwhile")
+            << Misbehaviour::None << StatusPolicy::Never << 20 << MarlixStream::Starting;
     }
     void stalledStartIsASoftLoss()
     {
         QFETCH(Misbehaviour, misbehaviour);
         QFETCH(StatusPolicy, policy);
+        QFETCH(int, relayPingMs);
         QFETCH(MarlixStream::StreamStatus, stalledIn);
         RelayOptions options;
         options.misbehaviour = misbehaviour;
         options.status = policy;
+        options.pingIntervalMs = relayPingMs;
         TestRelay relay(options);
         QVERIFY(relay.listen());
         QPointer<MarlixStream> s = open(relay.url(QStringLiteral("stalled")), true);
@@ -823,11 +831,18 @@ private slots:
         timings.startLimitMs = 300;
         s->setTimings(timings);
         QSignalSpy destroyed(s.data(), &MarlixStream::streamDestroy);
+        int readsWhileStarting = 0;
+        connect(s.data(), &MarlixStream::totalRecvBytesChanged, this,
+            [&] { readsWhileStarting += s->status() == MarlixStream::Starting; });
         QTRY_COMPARE_WITH_TIMEOUT(s->status(), stalledIn, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(relay.connectionCount() >= 3, 10000);
         QVERIFY(capture->contains("relay stream did not start in time, reconnecting"));
         QTRY_VERIFY(relay.record(0).closed);
         QCOMPARE(destroyed.count(), 0);
+        // The relay's pings did reach the stream while it waited.
+        if (relayPingMs > 0)
+            QVERIFY2(readsWhileStarting >= 5, QByteArray::number(readsWhileStarting));
+        disconnect(s.data(), &MarlixStream::totalRecvBytesChanged, this, nullptr);
         // Once the relay behaves, the same object goes Live.
         relay.options().misbehaviour = Misbehaviour::None;
         relay.options().status = StatusPolicy::Created;

@@ -413,8 +413,6 @@ void MarlixStream::socketHasData()
 
 void MarlixStream::processIncomingMsg(const marlix::MarlixMsgFromServer& msg)
 {
-    if (status_ == Starting)
-        startTimer_.start(timings_.startLimitMs);
     switch (msg.of_case()) {
     case marlix::MarlixMsgFromServer::kVideoFrame:
         processIncomingVideoFrame(msg);
@@ -444,6 +442,10 @@ void MarlixStream::processIncomingVideoFrame(const marlix::MarlixMsgFromServer& 
                    << flog::make_field("frameNum", msg.videoframe().framenumber())
                    << flog::make_field("time", utils::currentTimeString());
     }
+    // Frames show that the stream works while its "created" is late; a
+    // relay's pings or welcome show only that the relay is there.
+    if (status_ == Starting)
+        startTimer_.start(timings_.startLimitMs);
     emit videoDataOut(VideoFrameData::fromVideoFrame(msg.videoframe()));
 }
 

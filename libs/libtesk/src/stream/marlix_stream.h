@@ -80,11 +80,12 @@ public:
         // The relay answers every ping we send each 300 ms; this long without
         // a byte from it while Live means a dead path, not a quiet stream.
         int silenceLimitMs = 10000;
-        // From dialling, or from the last message while we wait for the
+        // From dialling, or from the last frame while we wait for the
         // relay's "created": TCP, the TLS handshake and the stream request. A
         // relay that stalls in any of them is dropped and redialled like a
-        // silent one, or every camera stays dark; one that delivers frames
-        // while its "created" is late is working and keeps its stream.
+        // silent one, or every camera stays dark, however much it pings; one
+        // that delivers frames while its "created" is late is working and
+        // keeps its stream.
         int startLimitMs = 10000;
         // A loss after this long Live is a fresh start and redials at once;
         // a shorter Live counts as one more failed attempt.
