@@ -895,35 +895,62 @@ private slots:
     // Only a stream that stayed Live for a while redials at once after a
     // loss; one that the relay confirms and then breaks counts as another
     // failed attempt, and the delays grow as for a relay that never confirms.
+    // Neither row depends on how fast this machine runs: a healthy while that
+    // no stream reaches, or garbage sent only once the stream has been Live
+    // for longer than the healthy while.
     void backoffResetsOnlyAfterAStreamStayedLive_data()
     {
-        QTest::addColumn<int>("liveMs"); // how long the relay lets a stream be Live before its garbage
+        QTest::addColumn<int>("healthyLiveMs");
+        QTest::addColumn<bool>("garbageAfterHealthyWhile"); // else right after "created"
         QTest::addColumn<QStringList>("delays"); // of the first three redials, random part 0
-        QTest::newRow("garbage right after created") << 0 << QStringList { "10", "110", "210" };
-        QTest::newRow("garbage after a healthy while") << 500 << QStringList { "0", "0", "0" };
+        QTest::newRow("garbage right after created") << 3600 * 1000 << false << QStringList { "10", "110", "210" };
+        QTest::newRow("garbage after a healthy while") << 200 << true << QStringList { "0", "0", "0" };
     }
     void backoffResetsOnlyAfterAStreamStayedLive()
     {
-        QFETCH(int, liveMs);
+        QFETCH(int, healthyLiveMs);
+        QFETCH(bool, garbageAfterHealthyWhile);
         QFETCH(QStringList, delays);
         RelayOptions options;
-        if (liveMs == 0)
+        if (!garbageAfterHealthyWhile)
             options.misbehaviour = Misbehaviour::CreatedThenGarbage;
         TestRelay relay(options);
         QVERIFY(relay.listen());
-        connect(&relay, &TestRelay::requestReceived, this, [&](int id) {
-            if (liveMs > 0)
-                QTimer::singleShot(
-                    liveMs, &relay, [&relay, id] { relay.sendRaw(id, QByteArray("\xff\xff\xff\xff", 4)); });
-        });
         LogCapture::instance().clear();
         QPointer<MarlixStream> s = open(relay.url(QStringLiteral("flaky")), true);
         MarlixStream::Timings timings;
-        timings.healthyLiveMs = 250;
+        timings.healthyLiveMs = healthyLiveMs;
+        // A starved test process must not meet the other limits instead.
+        timings.startLimitMs = 3600 * 1000;
+        timings.silenceLimitMs = 3600 * 1000;
         s->setTimings(timings);
         s->setRandomSource([] { return 0u; });
         int lives = 0;
-        connect(s.data(), &MarlixStream::statusChanged, this, [&] { lives += s->status() == MarlixStream::Live; });
+        // The stream starts its own clock before it reports Live, so a while
+        // measured here from that report is no longer on its clock.
+        QElapsedTimer sinceLive;
+        QTimer garbageTimer;
+        garbageTimer.setSingleShot(true);
+        garbageTimer.setTimerType(Qt::PreciseTimer);
+        connect(&garbageTimer, &QTimer::timeout, this, [&] {
+            const qint64 left = healthyLiveMs + 1 - sinceLive.elapsed();
+            if (left > 0) {
+                garbageTimer.start(static_cast<int>(left));
+                return;
+            }
+            const int id = relay.connectionFor("flaky");
+            if (id >= 0 && s && s->status() == MarlixStream::Live)
+                relay.sendRaw(id, QByteArray("\xff\xff\xff\xff", 4));
+        });
+        connect(s.data(), &MarlixStream::statusChanged, this, [&] {
+            if (s->status() != MarlixStream::Live)
+                return;
+            ++lives;
+            if (garbageAfterHealthyWhile) {
+                sinceLive.start();
+                garbageTimer.start(healthyLiveMs + 1);
+            }
+        });
         const auto redials = [] {
             QStringList ms;
             for (const auto& r : LogCapture::instance().records())
@@ -931,9 +958,10 @@ private slots:
                     ms << r.field("timeoutMS");
             return ms;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(redials().size() >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(redials().size() >= 3, 60000);
         QCOMPARE(redials().mid(0, 3), delays);
-        QVERIFY(lives >= 3);
+        QVERIFY2(lives >= 3, QByteArray::number(lives));
+        garbageTimer.stop();
         finish(s);
     }
 
