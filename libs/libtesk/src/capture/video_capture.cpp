@@ -156,7 +156,9 @@ void VideoCapture::setVideoSurface(QAbstractVideoSurface* surface)
 {
     if (surface) {
         surfaces_.append(surface);
-        connect(surface, &QObject::destroyed, this, &VideoCapture::surfaceDestroyed);
+        // Once a surface says it is destroyed only its QObject is left: the
+        // pointer taken while it was whole finds it, with no cast of what remains.
+        connect(surface, &QObject::destroyed, this, [this, surface] { surfaceDestroyed(surface); });
     }
     FLOG_DEBUG << "setVideoSurface" << flog::make_field("obj", this) << flog::make_field("surface", surface);
 }
@@ -219,9 +221,9 @@ void VideoCapture::deviceDestroyed(QObject* device)
     emit deviceChanged(nullptr);
 }
 
-void VideoCapture::surfaceDestroyed(QObject* surface)
+void VideoCapture::surfaceDestroyed(QAbstractVideoSurface* surface)
 {
-    const bool found = surfaces_.removeOne(static_cast<QAbstractVideoSurface*>(surface));
+    const bool found = surfaces_.removeOne(surface);
     FLOG_DEBUG << "surface destroyed" << flog::make_field("obj", this) << flog::make_field("found", found);
 }
 

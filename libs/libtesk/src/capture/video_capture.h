@@ -89,12 +89,12 @@ signals:
 
 private slots:
     void deviceDestroyed(QObject* device);
-    void surfaceDestroyed(QObject* surface);
     void capturedFrame(const QVideoFrame& frame);
     void updateStatus(CaptureDeviceBase::Status status);
     void mouseStateReceiverDestroyed(QObject* receiver);
 
 private:
+    void surfaceDestroyed(QAbstractVideoSurface* surface);
     void createCaptureDevice();
     void teardownCaptureDevice();
 

@@ -65,7 +65,9 @@ void VideoDecoder::setVideoSurface(QAbstractVideoSurface* surface)
     if (!surface || surfaces_.contains(surface))
         return;
     surfaces_.insert(surface);
-    connect(surface, &QObject::destroyed, this, &VideoDecoder::surfaceDestroyed);
+    // Once a surface says it is destroyed only its QObject is left: the
+    // pointer taken while it was whole finds it, with no cast of what remains.
+    connect(surface, &QObject::destroyed, this, [this, surface] { surfaceDestroyed(surface); });
     updateSurfaces();
 }
 
@@ -228,9 +230,9 @@ void VideoDecoder::pictureStalled()
     setFrameSize(QSize(-1, -1));
 }
 
-void VideoDecoder::surfaceDestroyed(QObject* obj)
+void VideoDecoder::surfaceDestroyed(QAbstractVideoSurface* surface)
 {
-    surfaces_.remove(static_cast<QAbstractVideoSurface*>(obj));
+    surfaces_.remove(surface);
 }
 
 void VideoDecoder::setFrameSize(QSize size)

@@ -81,10 +81,10 @@ private slots:
     void decodedFrameIn();
     void sourceDestroyed(QObject* obj);
     void updateFpsCounter();
-    void surfaceDestroyed(QObject* obj);
     void pictureStalled();
 
 private:
+    void surfaceDestroyed(QAbstractVideoSurface* surface);
     void createDecoder();
     void releaseDecoder();
     void setFrameSize(QSize size);
