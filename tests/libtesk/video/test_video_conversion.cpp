@@ -1,6 +1,8 @@
 #include "video/video_data_converter.h"
 
 #include "codec_test_support.h"
+#include "guard_page.h"
+#include "picture_sizes.h"
 
 #include <libyuv/convert.h>
 #include <opencv2/core/mat.hpp>
@@ -51,6 +53,45 @@ QImage diagonalImage(int w, int h, int bytesPerLine, QByteArray& storage)
             row[x] = x > y ? 0xffff8040u : 0xff102030u;
     }
     return QImage(reinterpret_cast<const uchar*>(storage.constData()), w, h, bytesPerLine, QImage::Format_RGB32);
+}
+
+// A sample that differs from its neighbours in every plane, so a row or a
+// plane in the wrong place shows.
+uchar sampleAt(int plane, int x, int y)
+{
+    return uchar(x * 7 + y * 13 + plane * 50);
+}
+
+// Where the frame's planes differ from sampleAt, read as every reader does:
+// (h + 1) / 2 rows of (w + 1) / 2 chroma bytes from where the frame says each
+// plane starts, bytes per line apart. Empty when they are the same.
+QString planesDiffer(QVideoFrame frame)
+{
+    if (!frame.map(QAbstractVideoBuffer::ReadOnly))
+        return QStringLiteral("cannot map");
+    const QSize size = frame.size();
+    const QSize chroma = picture_sizes::chromaSize(size);
+    QString diff;
+    if (frame.planeCount() != 3)
+        diff = QStringLiteral("%1 planes").arg(frame.planeCount());
+    for (int plane = 0; plane < 3 && diff.isEmpty(); ++plane) {
+        const QSize s = plane == 0 ? size : chroma;
+        for (int y = 0; y < s.height() && diff.isEmpty(); ++y) {
+            const uchar* row = frame.bits(plane) + std::ptrdiff_t(y) * frame.bytesPerLine(plane);
+            for (int x = 0; x < s.width(); ++x)
+                if (row[x] != sampleAt(plane, x, y)) {
+                    diff = QStringLiteral("plane %1 at %2,%3: %4, not %5")
+                               .arg(plane)
+                               .arg(x)
+                               .arg(y)
+                               .arg(row[x])
+                               .arg(sampleAt(plane, x, y));
+                    break;
+                }
+        }
+    }
+    frame.unmap();
+    return diff;
 }
 
 QByteArray converterBytes(const VideoDataConverter& c)
@@ -349,6 +390,50 @@ private slots:
         wideY.fill(0);
         wideU.fill(0);
         QCOMPARE(frameBytes(strided), packed);
+    }
+
+    // A decoded picture of any size, its planes each ending at a guard page
+    // (as a decoder's last row may), is copied into a buffer of a pool that
+    // ends at one too: every sample arrives, the last chroma row and column of
+    // an odd size included, and neither the copy nor a reader of the frame's
+    // planes (rows of (w + 1) / 2 chroma bytes, (h + 1) / 2 of them, as libyuv
+    // reads them) touches a byte past either end.
+    void planesOfAnySizeStayWithinTheirBuffers_data() { picture_sizes::addRows(); }
+    void planesOfAnySizeStayWithinTheirBuffers()
+    {
+        QFETCH(QSize, size);
+        const QSize chroma = picture_sizes::chromaSize(size);
+        // Rows longer than the picture, as libvpx's are.
+        guard_page::Plane planes[3] = { { size.width(), size.height(), size.width() + 13 },
+            { chroma.width(), chroma.height(), chroma.width() + 7 },
+            { chroma.width(), chroma.height(), chroma.width() + 5 } };
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < planes[p].rows; ++y)
+                for (int x = 0; x < planes[p].rowBytes; ++x)
+                    planes[p].row(y)[x] = sampleAt(p, x, y);
+        const auto pool = guard_page::pool();
+        const QVideoFrame strided = VideoDataConverter::videoFrameFromPlanes(*pool, size, planes[0].row(0),
+            planes[1].row(0), planes[2].row(0), planes[0].stride, planes[1].stride, planes[2].stride);
+        QCOMPARE(strided.size(), size);
+        QCOMPARE(strided.pixelFormat(), QVideoFrame::Format_YUV420P);
+        QCOMPARE(planesDiffer(strided), QString());
+
+        // The same picture as one packed block, copied at once.
+        const qint64 luma = qint64(size.width()) * size.height();
+        const qint64 chromaBytes = qint64(chroma.width()) * chroma.height();
+        guard_page::Plane block(int(luma + 2 * chromaBytes), 1, int(luma + 2 * chromaBytes));
+        uchar* b = block.row(0);
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < planes[p].rows; ++y)
+                std::memcpy(b + (p == 0 ? 0 : luma + (p - 1) * chromaBytes) + qint64(y) * planes[p].rowBytes,
+                    planes[p].row(y), size_t(planes[p].rowBytes));
+        const QVideoFrame packed = VideoDataConverter::videoFrameFromPlanes(
+            *pool, size, b, b + luma, b + luma + chromaBytes, size.width(), chroma.width(), chroma.width());
+        QCOMPARE(planesDiffer(packed), QString());
+        // A frame made without a pool is laid out alike.
+        QCOMPARE(planesDiffer(VideoDataConverter::videoFrameFromPlanes(size, planes[0].row(0), planes[1].row(0),
+                     planes[2].row(0), planes[0].stride, planes[1].stride, planes[2].stride)),
+            QString());
     }
 
     void toVideoFrameIsAnIndependentCopy()

@@ -6,44 +6,27 @@
 #include "codec/vpx_encoder.h"
 #include "stream/marlix_stream.h"
 #include "video/picture_pacer.h"
+#include "video/video_data_converter.h"
 #include "video/video_decoder.h"
 #include "video/video_picture.h"
 
 #include "../support/log_capture.h"
 #include "codec_test_support.h"
+#include "fake_stream.h"
+#include "guard_page.h"
+#include "picture_sizes.h"
 
+#include <QAbstractVideoSurface>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
-#include <QTcpServer>
+#include <QVideoSurfaceFormat>
 #include <QtTest>
 
 #include <atomic>
 #include <memory>
 
 namespace {
-
-// A relay stream as the decoder object sees it: the test emits its frames.
-// Its relay takes the connection and never answers: a stream whose dial is
-// refused ends with an error and deletes itself three seconds later, which a
-// stream on the test's stack must not do.
-class FakeStream : public MarlixStream {
-public:
-    FakeStream()
-        : MarlixStream(silentRelayUrl(), true, QString(), {})
-    {
-    }
-
-private:
-    static QUrl silentRelayUrl()
-    {
-        static QTcpServer* server = [] {
-            auto* s = new QTcpServer;
-            s->listen(QHostAddress::LocalHost);
-            return s;
-        }();
-        return QUrl(QStringLiteral("marlix://127.0.0.1:%1/stream").arg(server->serverPort()));
-    }
-};
 
 QList<VideoFrameData> vp8Frames(QSize size, int count)
 {
@@ -53,6 +36,27 @@ QList<VideoFrameData> vp8Frames(QSize size, int count)
         out << enc.encodeFrame(frameOf(patternI420(size, t), size));
     return out;
 }
+
+// A video source as VideoPicture takes one (a writable "videoSurface"),
+// showing the frames the test hands it.
+class FrameSource : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QAbstractVideoSurface* videoSurface READ videoSurface WRITE setVideoSurface)
+
+public:
+    QAbstractVideoSurface* videoSurface() const { return surface_; }
+    void setVideoSurface(QAbstractVideoSurface* surface) { surface_ = surface; }
+    bool show(const QVideoFrame& frame)
+    {
+        const QVideoSurfaceFormat format(frame.size(), frame.pixelFormat());
+        if (!surface_ || (!surface_->isActive() && !surface_->start(format)))
+            return false;
+        return surface_->present(frame);
+    }
+
+private:
+    QAbstractVideoSurface* surface_ = nullptr;
+};
 
 void send(MarlixStream& stream, const QList<VideoFrameData>& frames)
 {
@@ -268,6 +272,56 @@ private slots:
         QVERIFY2(drawn <= rounds + 1, qPrintable(seen));
         QVERIFY2(drawn >= rounds, qPrintable(seen));
         QCOMPARE(VideoDecoder::picturesPresented() - presentedBefore, quint64(streams * frames[0].size()));
+    }
+
+    // Pictures of any size, in buffers that end at a guard page, are drawn
+    // whole by the software renderer: every pixel of a window of the
+    // picture's size has the colour of its pixel, the last row and column of
+    // an odd size included, and turning the picture into RGB reads nothing
+    // past its buffer.
+    void drawsPicturesOfAnySize_data() { picture_sizes::addRows(); }
+    void drawsPicturesOfAnySize()
+    {
+        QFETCH(QSize, size);
+        const QSize chroma = picture_sizes::chromaSize(size);
+        const QByteArray i420 = picture_sizes::quadrantI420(size);
+        const auto* y = reinterpret_cast<const uchar*>(i420.constData());
+        const uchar* u = y + size.width() * size.height();
+        const uchar* v = u + chroma.width() * chroma.height();
+        const auto pool = guard_page::pool();
+        const QVideoFrame frame = VideoDataConverter::videoFrameFromPlanes(
+            *pool, size, y, u, v, size.width(), chroma.width(), chroma.width());
+
+        QQuickWindow window;
+        window.resize(size);
+        VideoPicture item(window.contentItem());
+        item.setSize(size);
+        item.setFillMode(VideoPicture::Stretch);
+        item.setSmooth(false);
+        FrameSource source;
+        item.setSource(&source);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy drawn(&window, &QQuickWindow::frameSwapped);
+        QVERIFY(source.show(frame));
+        QVERIFY(item.hasPicture());
+        QVERIFY(drawn.wait(10000));
+        const QImage shot = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.size(), size);
+        int wrong = 0;
+        QString first;
+        for (int py = 0; py < size.height(); ++py) {
+            const auto* row = reinterpret_cast<const QRgb*>(shot.constScanLine(py));
+            for (int px = 0; px < size.width(); ++px) {
+                const QColor want = picture_sizes::rgbOf(picture_sizes::colourAt(size, px, py));
+                if (picture_sizes::colourDistance(QColor(row[px]), want) > 4 && wrong++ == 0)
+                    first = QStringLiteral("%1,%2 is %3, not %4")
+                                .arg(px)
+                                .arg(py)
+                                .arg(QColor(row[px]).name(), want.name());
+            }
+        }
+        QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 pixels wrong; first: %2").arg(wrong).arg(first)));
     }
 
     void sourceWithoutSurfaceIsReported()

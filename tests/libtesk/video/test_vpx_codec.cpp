@@ -3,6 +3,7 @@
 
 #include "../support/log_capture.h"
 #include "codec_test_support.h"
+#include "picture_sizes.h"
 
 #include <QtEndian>
 
@@ -337,44 +338,42 @@ private slots:
         QCOMPARE(frameBytes(held.back()), decoded[29]);
     }
 
-    // A VP8 keyframe may declare a picture one row high, which Qt cannot map
-    // as YUV420P (it divides by the chroma height): a peer's such frame is
-    // refused with a record, where it crashed the client; two rows still show.
-    void pictureOneRowHighIsRefused_data()
+    // A peer's keyframe may declare any size up to the largest accepted, odd
+    // ones and one row high among them (another encoder than ours makes them).
+    // Each decodes to the picture libavcodec's own VP8 decoder makes of it, the
+    // last chroma row and column of an odd size included, also when one
+    // decoder meets the sizes one after another, as a sender that resizes its
+    // window sends them.
+    void keyframesOfAnySizeDecodeAsElsewhere_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("64x1") << QSize(64, 1) << false;
-        QTest::newRow("64x2") << QSize(64, 2) << true;
+        QTest::addColumn<QList<QSize>>("sizes");
+        QTest::newRow("1x1") << QList<QSize> { QSize(1, 1) };
+        QTest::newRow("64x1 one row") << QList<QSize> { QSize(64, 1) };
+        QTest::newRow("3x5 taller") << QList<QSize> { QSize(3, 5) };
+        QTest::newRow("321x240 odd width") << QList<QSize> { QSize(321, 240) };
+        QTest::newRow("320x241 odd height") << QList<QSize> { QSize(320, 241) };
+        QTest::newRow("641x481") << QList<QSize> { QSize(641, 481) };
+        QTest::newRow("3839x2399") << QList<QSize> { QSize(3839, 2399) };
+        QTest::newRow("sizes that flip") << QList<QSize> { QSize(641, 481), QSize(3839, 2399), QSize(640, 480),
+            QSize(1, 1), QSize(481, 641), QSize(641, 481) };
     }
 
-    void pictureOneRowHighIsRefused()
+    void keyframesOfAnySizeDecodeAsElsewhere()
     {
-        QFETCH(QSize, size);
-        QFETCH(bool, shown);
-        QTemporaryDir dir;
-        const int chroma = ((size.width() + 1) / 2) * ((size.height() + 1) / 2);
-        QVERIFY(writeAll(dir.filePath("in.yuv"), QByteArray(size.width() * size.height() + 2 * chroma, '\x50')));
-        const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-        QCOMPARE(runTool("ffmpeg",
-                     { "-v", "error", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", sizeText, "-i",
-                         dir.filePath("in.yuv"), "-frames:v", "1", "-c:v", "libvpx", dir.filePath("out.ivf") }),
-            0);
-        const QByteArray file = readAll(dir.filePath("out.ivf"));
-        QVERIFY(file.size() > 44);
-        const int len = int(qFromLittleEndian<quint32>(file.constData() + 32));
-        const VideoFrameData key(VideoCodec::VP8, true, size, 0, 0, file.mid(44, len));
-
+        QFETCH(QList<QSize>, sizes);
         LogCapture::instance().clear();
         VpxDec dec;
-        const QVideoFrame picture = dec.decodeFrame(key);
-        QCOMPARE(picture.isValid(), shown);
-        CapturedRecord rec;
-        QCOMPARE(LogCapture::instance().find("picture too small for YUV420P", &rec), !shown);
-        if (shown)
-            QCOMPARE(frameBytes(picture), QByteArray(size.width() * size.height() * 3 / 2, '\x50'));
-        else
-            QVERIFY(rec.field("obj").startsWith(QLatin1String("VpxDec[")));
+        for (const QSize& size : sizes) {
+            QByteArray elsewhere;
+            const VideoFrameData key = picture_sizes::ffmpegKeyframe(size, &elsewhere);
+            QVERIFY(!key.data.isEmpty());
+            QVERIFY(!elsewhere.isEmpty());
+            const QVideoFrame picture = dec.decodeFrame(key);
+            QVERIFY(picture.isValid());
+            QCOMPARE(picture.size(), size);
+            QCOMPARE(frameBytes(picture), elsewhere);
+        }
+        QVERIFY(!LogCapture::instance().find("failed"));
     }
 
     void oversizeKeyframeIsRefused()

@@ -1,47 +1,66 @@
 #include "video/picture_buffer_pool.h"
 
-#include <QAbstractVideoBuffer>
+#include "video/i420_layout.h"
 
-// Maps to the memory it holds, as Qt's memory buffer does: one plane with
-// bytes per line = width, from which QVideoFrame finds the U and V planes.
-class PictureBufferPool::Buffer : public QAbstractVideoBuffer {
+#include <QAbstractPlanarVideoBuffer>
+
+// Maps to the memory it holds as the three planes of the I420 layout, bytes
+// per line = width for Y. Qt takes the planes a buffer names as they are; of a
+// one-plane buffer it derives them itself, with the chroma height rounded down
+// and the chroma stride from the bytes left over: for an odd height the V
+// plane starts a row early, and libyuv, reading (h + 1) / 2 rows from there,
+// reads past the buffer (the software renderer crashed on such pictures).
+class PictureBufferPool::Buffer : public QAbstractPlanarVideoBuffer {
 public:
-    Buffer(std::shared_ptr<PictureBufferPool> pool, std::unique_ptr<uchar[]> memory, int bytes, int bytesPerLine)
-        : QAbstractVideoBuffer(QAbstractVideoBuffer::NoHandle)
+    Buffer(std::shared_ptr<PictureBufferPool> pool, Memory memory, int bytes, QSize size)
+        : QAbstractPlanarVideoBuffer(QAbstractVideoBuffer::NoHandle)
         , pool_(std::move(pool))
         , memory_(std::move(memory))
         , bytes_(bytes)
-        , bytesPerLine_(bytesPerLine)
+        , layout_(size)
     {
     }
     ~Buffer() override { pool_->giveBack(std::move(memory_), bytes_); }
 
     MapMode mapMode() const override { return mode_; }
-    uchar* map(MapMode mode, int* numBytes, int* bytesPerLine) override
+    int map(MapMode mode, int* numBytes, int bytesPerLine[4], uchar* data[4]) override
     {
         if (mode_ != NotMapped || mode == NotMapped)
-            return nullptr;
+            return 0;
         mode_ = mode;
         if (numBytes)
             *numBytes = bytes_;
-        if (bytesPerLine)
-            *bytesPerLine = bytesPerLine_;
-        return memory_.get();
+        bytesPerLine[0] = layout_.width;
+        bytesPerLine[1] = bytesPerLine[2] = layout_.chromaWidth;
+        data[0] = memory_.get();
+        data[1] = data[0] + layout_.uOffset();
+        data[2] = data[0] + layout_.vOffset();
+        return 3;
     }
     void unmap() override { mode_ = NotMapped; }
 
 private:
     std::shared_ptr<PictureBufferPool> pool_;
-    std::unique_ptr<uchar[]> memory_;
+    Memory memory_;
     int bytes_;
-    int bytesPerLine_;
+    I420Layout layout_;
     MapMode mode_ = NotMapped;
 };
 
+PictureBufferPool::PictureBufferPool()
+    : PictureBufferPool([](std::size_t bytes) { return Memory(new uchar[bytes], [](uchar* p) { delete[] p; }); })
+{
+}
+
+PictureBufferPool::PictureBufferPool(Allocate allocate)
+    : allocate_(std::move(allocate))
+{
+}
+
 QVideoFrame PictureBufferPool::frame(QSize size)
 {
-    const int bytes = static_cast<int>(std::int64_t(size.width()) * size.height() * 3 / 2);
-    std::unique_ptr<uchar[]> memory;
+    const int bytes = static_cast<int>(I420Layout(size).bytes());
+    Memory memory;
     {
         QMutexLocker lock(&mutex_);
         if (bytes != bytes_) {
@@ -56,12 +75,12 @@ QVideoFrame PictureBufferPool::frame(QSize size)
         }
     }
     if (!memory)
-        memory.reset(new uchar[static_cast<std::size_t>(bytes)]);
+        memory = allocate_(static_cast<std::size_t>(bytes));
     return QVideoFrame(
-        new Buffer(shared_from_this(), std::move(memory), bytes, size.width()), size, QVideoFrame::Format_YUV420P);
+        new Buffer(shared_from_this(), std::move(memory), bytes, size), size, QVideoFrame::Format_YUV420P);
 }
 
-void PictureBufferPool::giveBack(std::unique_ptr<uchar[]> memory, int bytes)
+void PictureBufferPool::giveBack(Memory memory, int bytes)
 {
     QMutexLocker lock(&mutex_);
     if (bytes == bytes_ && static_cast<int>(idle_.size()) < maxIdle)

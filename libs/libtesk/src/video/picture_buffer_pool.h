@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QVideoFrame>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,8 +24,18 @@ public:
     // main thread, one being decoded.
     static constexpr int maxIdle = 3;
 
-    // A YUV420P frame of this even size (bytes per line = width) whose memory
-    // comes from the pool; the contents are whatever its last picture left.
+    // The memory of one buffer, with what gives it back to where it came from.
+    using Memory = std::unique_ptr<uchar[], std::function<void(uchar*)>>;
+    // Makes a buffer's memory of so many bytes: the heap's, unless a test
+    // hands in memory that ends where reading on faults.
+    using Allocate = std::function<Memory(std::size_t bytes)>;
+
+    PictureBufferPool();
+    explicit PictureBufferPool(Allocate allocate);
+
+    // A YUV420P frame of this size whose memory comes from the pool, its
+    // planes laid out as I420Layout says (bytes per line = width for Y); the
+    // contents are whatever its last picture left.
     QVideoFrame frame(QSize size);
 
     // Buffers taken from the system rather than from the pool, since the start.
@@ -32,10 +44,11 @@ public:
 
 private:
     class Buffer;
-    void giveBack(std::unique_ptr<uchar[]> memory, int bytes);
+    void giveBack(Memory memory, int bytes);
 
+    const Allocate allocate_;
     mutable QMutex mutex_;
     int bytes_ = 0; // size of the buffers in idle_
-    std::vector<std::unique_ptr<uchar[]>> idle_;
+    std::vector<Memory> idle_;
     int allocations_ = 0;
 };

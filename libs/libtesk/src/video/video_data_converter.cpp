@@ -3,6 +3,7 @@
 #include "capture/camera_source.h"
 #include "flog/flog.h"
 #include "utils/qt_extra_printers.h"
+#include "video/i420_layout.h"
 #include "video/picture_buffer_pool.h"
 #include "video/video_frame_mapper.h"
 
@@ -148,51 +149,46 @@ QVideoFrame VideoDataConverter::toVideoFrame() const
 
 namespace {
 
-// Copies the planes into a YUV420P frame of bytes per line = width.
+// Copies the planes of a picture (chroma of (w + 1) / 2 by (h + 1) / 2, as
+// libvpx and libtheora give them) into a frame from a pool, where the frame
+// itself says where each plane goes.
 QVideoFrame copyPlanes(
     QVideoFrame frame, const uchar* y, const uchar* u, const uchar* v, int yStride, int uStride, int vStride)
 {
+    const I420Layout layout(frame.size());
+    // Half the luma stride, rounded up so that a row of an odd width still
+    // holds its last chroma sample.
     if (uStride == -1)
-        uStride = yStride / 2;
+        uStride = (yStride + 1) / 2;
     if (vStride == -1)
-        vStride = yStride / 2;
-    const QSize size = frame.size();
-    // Qt maps a YUV420P frame by dividing by its chroma height (half the
-    // height): a picture one row high, which a peer's VP8 keyframe may
-    // declare, would crash the first map with a division by zero.
-    if (size.height() < 2)
-        throw FLOG_EXCEPTION("picture too small for YUV420P") << flog::make_field("size", size);
-    const int w = size.width();
-    const int h = size.height();
-    const std::int64_t luma = VideoDataConverter::lumaBytes(size);
+        vStride = (yStride + 1) / 2;
     const VideoFrameMapper mapped = VideoFrameMapper::writeOnly(frame);
-    uchar* dst = mapped.bits();
-    // One block copy only when the planes really lie back to back; separate
-    // planes that merely have a luma stride of w are copied row by row.
+    uchar* dstY = frame.bits(0);
+    uchar* dstU = frame.bits(1);
+    uchar* dstV = frame.bits(2);
+    const int dstYStride = frame.bytesPerLine(0);
+    const int dstUStride = frame.bytesPerLine(1);
+    const int dstVStride = frame.bytesPerLine(2);
+    // One block copy only when both sides really are one packed block; separate
+    // planes that merely have packed strides are copied row by row.
     const auto at = [](const uchar* p) { return reinterpret_cast<std::uintptr_t>(p); };
-    if (yStride == w && uStride == w / 2 && vStride == w / 2 && at(u) == at(y) + luma && at(v) == at(u) + luma / 4) {
-        std::memcpy(dst, y, static_cast<std::size_t>(VideoDataConverter::pictureBytes(size)));
+    const auto packed = [&](const uchar* py, const uchar* pu, const uchar* pv, int ys, int us, int vs) {
+        return ys == layout.width && us == layout.chromaWidth && vs == layout.chromaWidth
+            && at(pu) == at(py) + std::uintptr_t(layout.uOffset())
+            && at(pv) == at(py) + std::uintptr_t(layout.vOffset());
+    };
+    if (packed(y, u, v, yStride, uStride, vStride) && packed(dstY, dstU, dstV, dstYStride, dstUStride, dstVStride)) {
+        std::memcpy(dstY, y, static_cast<std::size_t>(layout.bytes()));
         return frame;
     }
-    uchar* dstY = dst;
-    uchar* dstU = dst + luma;
-    uchar* dstV = dstU + luma / 4;
-    for (int row = 0; row < h / 2; ++row) {
-        std::memcpy(dstY, y, static_cast<std::size_t>(w));
-        std::memcpy(dstU, u, static_cast<std::size_t>(w / 2));
-        std::memcpy(dstV, v, static_cast<std::size_t>(w / 2));
-        dstY += w;
-        dstU += w / 2;
-        dstV += w / 2;
-        y += yStride;
-        u += uStride;
-        v += vStride;
-    }
-    for (int row = h / 2; row < h; ++row) {
-        std::memcpy(dstY, y, static_cast<std::size_t>(w));
-        dstY += w;
-        y += yStride;
-    }
+    const auto copyRows = [](uchar* dst, int dstStride, const uchar* src, int srcStride, int rowBytes, int rows) {
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(dst + std::ptrdiff_t(row) * dstStride, src + std::ptrdiff_t(row) * srcStride,
+                static_cast<std::size_t>(rowBytes));
+    };
+    copyRows(dstY, dstYStride, y, yStride, layout.width, layout.height);
+    copyRows(dstU, dstUStride, u, uStride, layout.chromaWidth, layout.chromaHeight);
+    copyRows(dstV, dstVStride, v, vStride, layout.chromaWidth, layout.chromaHeight);
     return frame;
 }
 
@@ -201,9 +197,9 @@ QVideoFrame copyPlanes(
 QVideoFrame VideoDataConverter::videoFrameFromPlanes(
     QSize size, const uchar* y, const uchar* u, const uchar* v, int yStride, int uStride, int vStride)
 {
-    return copyPlanes(
-        QVideoFrame(static_cast<int>(pictureBytes(size)), size, size.width(), QVideoFrame::Format_YUV420P), y, u, v,
-        yStride, uStride, vStride);
+    // A pool of its own, so the frame's planes are laid out like a decoder's.
+    const auto pool = std::make_shared<PictureBufferPool>();
+    return videoFrameFromPlanes(*pool, size, y, u, v, yStride, uStride, vStride);
 }
 
 QVideoFrame VideoDataConverter::videoFrameFromPlanes(PictureBufferPool& pool, QSize size, const uchar* y,

@@ -42,6 +42,8 @@ public:
     // A YUV420P frame with bytes per line = width that owns a copy of the
     // picture; an empty converter is refused as a size of no pixels.
     QVideoFrame toVideoFrame() const;
+    // A YUV420P frame of a decoded picture of any size (chroma planes of
+    // (w + 1) / 2 by (h + 1) / 2, as I420Layout lays them out in the frame).
     static QVideoFrame videoFrameFromPlanes(
         QSize size, const uchar* y, const uchar* u, const uchar* v, int yStride, int uStride = -1, int vStride = -1);
     // The same in memory of the pool's, for a decoder's pictures.
