@@ -1,19 +1,25 @@
 // demopublisher: the demo guests' cameras. Sends one generated moving picture
 // per stream id to our test relay until SIGINT or SIGTERM.
-//   demopublisher --relay-port N [--fps N] [--size WxH] [--tint N] [--token T] [--frame-log FILE] STREAM_ID...
+//   demopublisher --relay-port N [--fps N] [--size WxH] [--tint N] [--token T] [--frame-log FILE]
+//                 [--ivf FILE]... STREAM_ID...
 // Each stream gets a tint of its own, counted from --tint (0), so that a second
 // publisher's streams do not look like the first one's. The relay is trusted through the test
 // PKI ($OSTREL_PKI_DIR or this build folder), as the relay itself serves it.
 // --frame-log writes "<stream id> <frame number> <steady clock ns>" as each
 // picture is made, complete once the program has ended: the steady clock is
 // the machine's, so a receiver here can time capture to present.
+// --ivf sends the frames of VP8 IVF files (as ffmpeg writes them: any picture
+// size, odd ones too) in place of the generated picture, one file after the
+// other and then again, one frame a tick; each stream sends them all.
 #include "codec/video_thread_manager.h"
 #include "demopublisher/demo_publisher.h"
+#include "demopublisher/ivf_frames.h"
 #include "platform/termination_signals.h"
 #include "stream/marlix_stream.h"
 #include "testrelay/test_relay.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <chrono>
 #include <cinttypes>
@@ -52,6 +58,17 @@ int main(int argc, char** argv)
             token = QString::fromLocal8Bit(argv[++i]);
         } else if (!std::strcmp(argv[i], "--frame-log") && i + 1 < argc) {
             frameLogPath = argv[++i];
+        } else if (!std::strcmp(argv[i], "--ivf") && i + 1 < argc) {
+            const char* path = argv[++i];
+            QFile file(QString::fromLocal8Bit(path));
+            const demopublisher::IvfFrames read = file.open(QIODevice::ReadOnly)
+                ? demopublisher::readVp8Ivf(file.readAll())
+                : demopublisher::IvfFrames { {}, file.errorString() };
+            if (!read.error.isEmpty()) {
+                std::fprintf(stderr, "demopublisher: %s: %s\n", path, qPrintable(read.error));
+                return 1;
+            }
+            options.recorded += read.frames;
         } else if (argv[i][0] != '-') {
             ids << QString::fromLocal8Bit(argv[i]);
         } else {
@@ -60,7 +77,8 @@ int main(int argc, char** argv)
     }
     if (!ok || port == 0 || ids.isEmpty()) {
         std::fprintf(stderr,
-            "usage: %s --relay-port N [--fps N] [--size WxH] [--tint N] [--token T] [--frame-log FILE] STREAM_ID...\n",
+            "usage: %s --relay-port N [--fps N] [--size WxH] [--tint N] [--token T] [--frame-log FILE] [--ivf FILE]... "
+            "STREAM_ID...\n",
             argv[0]);
         return 2;
     }

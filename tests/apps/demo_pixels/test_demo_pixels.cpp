@@ -4,9 +4,11 @@
 // test's own: drawn with Mesa's GL and (test_demo_pixels_software) on an X
 // connection without GL, where the client falls back to Qt Quick's software
 // scene graph by itself. Both must draw the filled title bar buttons' icons
-// and moving camera pictures. The grabs are saved next to the test binary
-// for a person to look at.
+// and moving camera pictures. Pictures another encoder made, of odd sizes
+// and sizes that flip, must be drawn and must not end the client. The grabs
+// are saved next to the test binary for a person to look at.
 
+#include "../../libtesk/video/picture_sizes.h"
 #include "child_process.h"
 #include "utils/paths.h"
 #include "xvfb_test_main.h"
@@ -18,6 +20,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -140,6 +143,37 @@ int changedPixels(const QImage& a, const QImage& b, int fromRow)
     return n;
 }
 
+// A VP8 IVF file of `frames` pictures of four flat colours in `size`, made by
+// ffmpeg's libvpx with a keyframe every `keyEvery`, as another client's
+// encoder sends them; an empty path when ffmpeg fails.
+QString quadrantIvf(const QTemporaryDir& dir, QSize size, int frames, int keyEvery)
+{
+    const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    const QString raw = dir.filePath(sizeText + QStringLiteral(".yuv"));
+    const QString ivf = dir.filePath(sizeText + QStringLiteral(".ivf"));
+    if (!writeAll(raw, picture_sizes::quadrantI420(size)))
+        return {};
+    const int status = runTool(QStringLiteral("ffmpeg"),
+        { "-v", "error", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", sizeText, "-stream_loop",
+            QString::number(frames - 1), "-i", raw, "-c:v", "libvpx", "-b:v", "2M", "-qmin", "4", "-qmax", "10", "-g",
+            QString::number(keyEvery), ivf });
+    return status == 0 ? ivf : QString();
+}
+
+// Pixels of `area` near each of the four colours, fewest first.
+int fewestOfTheColours(const QImage& shot, const QRect& area)
+{
+    int counts[4] = {};
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            for (int i = 0; i < 4; ++i)
+                counts[i]
+                    += picture_sizes::colourDistance(c, picture_sizes::rgbOf(picture_sizes::quadrantColours[i])) < 40;
+        }
+    return *std::min_element(std::begin(counts), std::end(counts));
+}
+
 } // namespace
 
 class TestDemoPixels : public QObject {
@@ -254,6 +288,87 @@ private slots:
             QVERIFY2(changed > least, qPrintable(QStringLiteral("grab %1: %2 pixels changed").arg(i).arg(changed)));
             before = now;
         }
+    }
+
+    // The guests' cameras and the shared screen come from another encoder
+    // than ours (ffmpeg's libvpx): pictures of odd sizes, a camera whose
+    // size flips between wide, tall and 3839x2399, and a screen of 3839x2399.
+    // The client draws them with the renderer it picks for itself (the
+    // software one here, as on many virtual desktops), where such pictures
+    // ended it within about 20 s; it still runs well after and shows the
+    // pictures' colours, in the media area and in the tiles.
+    void peersPicturesOfOddSizesAreDrawn()
+    {
+        QTemporaryDir dir;
+        const QString wide = quadrantIvf(dir, QSize(641, 481), 5, 5);
+        const QString tall = quadrantIvf(dir, QSize(481, 641), 5, 5);
+        const QString large = quadrantIvf(dir, QSize(3839, 2399), 4, 2);
+        QVERIFY(!wide.isEmpty() && !tall.isEmpty() && !large.isEmpty());
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        Proc relay(TESTRELAY_BIN, { "--port", "0" }, env);
+        const QString relayPort = relay.printed(QStringLiteral("listening on "));
+        QVERIFY(!relayPort.isEmpty());
+        // The guest shares from 12 s after the start, for 15 s.
+        Proc service(TESTSVC_BIN, { "--demo", "--relay-port", relayPort, "--demo-step-ms", "1500" }, env);
+        const QString link = service.printed(QStringLiteral("testsvc: launch link "));
+        QVERIFY(!link.isEmpty());
+        const QStringList cameras
+            = service.printed(QStringLiteral("testsvc: demo cameras ")).split(' ', Qt::SkipEmptyParts);
+        const QString screen = service.printed(QStringLiteral("testsvc: demo screens "));
+        QVERIFY(cameras.size() >= 2 && !screen.isEmpty());
+        // A 3839x2399 picture costs as much decoding as a stream may take in
+        // a few tenths of a second: those streams send two a second.
+        Proc flipping(DEMOPUBLISHER_BIN,
+            { "--relay-port", relayPort, "--fps", "2", "--ivf", wide, "--ivf", tall, "--ivf", large, cameras[0] }, env);
+        Proc odd(DEMOPUBLISHER_BIN,
+            QStringList { "--relay-port", relayPort, "--fps", "10", "--ivf", wide } + cameras.mid(1), env);
+        Proc sharing(DEMOPUBLISHER_BIN, { "--relay-port", relayPort, "--fps", "2", "--ivf", large, screen }, env);
+
+        QProcessEnvironment clientEnv = env;
+        clientEnv.insert("QT_QPA_PLATFORM", "xcb");
+        clientEnv.remove("QT_QUICK_BACKEND");
+        clientEnv.remove("QMLSCENE_DEVICE");
+        clientEnv.remove("OSTREL_RENDERER");
+        if (XvfbServer::softwareSceneGraph())
+            clientEnv.insert("QT_XCB_GL_INTEGRATION", "none");
+        else
+            clientEnv.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+        clientEnv.insert("OSTREL_TEST_MSGBOX_FILE", QDir::temp().filePath("message-boxes.txt"));
+        Proc client(OSTREL_BIN, { "--url", link, "--autoaccepteula", "1" }, clientEnv);
+        WId window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = findMainWindow()) != 0 || !client.running(), 30000);
+        QVERIFY2(window != 0, client.out().constData());
+        const QByteArray log = client.out();
+        bool software = false;
+        for (const QByteArray& line : log.split('\n'))
+            software = software || (line.contains("scene renderer chosen") && line.contains("renderer=software"));
+        QVERIFY2(software, log.constData());
+
+        // The stage: below the title bar, left of the sidebar's menu.
+        const int band = 60;
+        const auto stage = [&](const QImage& shot) { return QRect(0, band, shot.width() - 60, shot.height() - band); };
+        QVERIFY(service.waitFor("testsvc: demo screen shared", 1, 30000));
+        // The share fills the media area: each colour over many thousand pixels.
+        QImage shot;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (shot = grab(window), fewestOfTheColours(shot, stage(shot)) > 20000) || !client.running(), 20000);
+        QVERIFY2(client.running(), client.out().right(3000).constData());
+        saveForPeople(shot, QStringLiteral("odd_pictures_shared"));
+        QVERIFY2(fewestOfTheColours(shot, stage(shot)) > 20000,
+            qPrintable(QStringLiteral("fewest: %1").arg(fewestOfTheColours(shot, stage(shot)))));
+
+        // Pictures keep coming, the camera's size flipping, well past the
+        // time it took to crash.
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < 25000 && client.running())
+            QTest::qWait(500);
+        QVERIFY2(client.running(), client.out().right(3000).constData());
+        shot = grab(window);
+        saveForPeople(shot, QStringLiteral("odd_pictures_later"));
+        QVERIFY2(fewestOfTheColours(shot, stage(shot)) > 1000,
+            qPrintable(QStringLiteral("fewest: %1").arg(fewestOfTheColours(shot, stage(shot)))));
     }
 };
 

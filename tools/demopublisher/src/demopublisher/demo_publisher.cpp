@@ -33,6 +33,7 @@ DemoPublisher::~DemoPublisher()
 void DemoPublisher::openStream()
 {
     stream_ = new MarlixStream(streamUrl_, false, options_.peerName, options_.caCertificates);
+    sentToThisStream_ = false;
     // The stream starts the encoder while it is Live; an ended stream is
     // replaced, as the client's stream manager does with its upstreams.
     connect(stream_, &MarlixStream::streamDestroy, this, [this] {
@@ -42,7 +43,8 @@ void DemoPublisher::openStream()
         else
             openStream();
     });
-    stream_->setSource(&encoder_);
+    if (options_.recorded.isEmpty())
+        stream_->setSource(&encoder_);
 }
 
 void DemoPublisher::stop()
@@ -57,6 +59,10 @@ void DemoPublisher::stop()
 
 void DemoPublisher::nextFrame()
 {
+    if (!options_.recorded.isEmpty()) {
+        sendRecorded();
+        return;
+    }
     const int number = frameNumber_++;
     const QByteArray yuv = patternFrame(options_.size, number, options_.tint);
     QVideoFrame frame(yuv.size(), options_.size, options_.size.width(), QVideoFrame::Format_YUV420P);
@@ -65,6 +71,23 @@ void DemoPublisher::nextFrame()
     frame.unmap();
     emit frameMade(number);
     encoder_.present(frame);
+}
+
+void DemoPublisher::sendRecorded()
+{
+    if (!stream_ || stream_->status() != MarlixStream::Live)
+        return;
+    const int count = options_.recorded.size();
+    // The relay's receivers can only start at a keyframe.
+    if (!sentToThisStream_) {
+        for (int i = 0; i < count && !options_.recorded[nextRecorded_ % count].keyframe; ++i)
+            ++nextRecorded_;
+        sentToThisStream_ = true;
+    }
+    VideoFrameData frame = options_.recorded[nextRecorded_++ % count];
+    frame.frameNumber = frameNumber_++;
+    emit frameMade(frame.frameNumber);
+    stream_->videoDataIn(frame);
 }
 
 } // namespace demopublisher

@@ -2,8 +2,9 @@
 
 // One demo guest's camera: a generated moving picture, encoded by the
 // client's own encoder and sent to a relay as an upstream stream, sent again
-// through a fresh stream whenever the relay ends one. Lives on the thread
-// that creates it (a VideoThreadManager must exist for the encoder).
+// through a fresh stream whenever the relay ends one; or frames another
+// encoder made (PublisherOptions::recorded), sent as they are. Lives on the
+// thread that creates it (a VideoThreadManager must exist for the encoder).
 
 #include "video/video_encoder.h"
 
@@ -27,6 +28,9 @@ struct PublisherOptions {
     // The relay's TLS peer name when the URL names none.
     QString peerName = QStringLiteral("localhost");
     QList<QSslCertificate> caCertificates;
+    // Sent one a tick in place of the generated picture, over and over; a
+    // stream that has just gone Live starts at the next keyframe.
+    QList<VideoFrameData> recorded;
 };
 
 class DemoPublisher : public QObject {
@@ -53,6 +57,7 @@ signals:
 private:
     void openStream();
     void nextFrame();
+    void sendRecorded();
 
     QUrl streamUrl_;
     PublisherOptions options_;
@@ -60,6 +65,8 @@ private:
     MarlixStream* stream_ = nullptr;
     QTimer frameTimer_;
     int frameNumber_ = 0;
+    int nextRecorded_ = 0;
+    bool sentToThisStream_ = false;
     bool stopping_ = false;
 };
 
