@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -61,6 +62,51 @@ VideoAutoGrid {
 }
 )";
 
+// Each tile counts how often it is moved or resized.
+const QByteArray kCountingGrid = R"(
+import QtQuick 2.0
+import zediva 1.0
+VideoAutoGrid {
+    width: 1280
+    height: 720
+    delegate: Component {
+        Item {
+            property var u: model.user
+            property int moves: 0
+            onXChanged: ++moves
+            onYChanged: ++moves
+            onWidthChanged: ++moves
+            onHeightChanged: ++moves
+        }
+    }
+}
+)";
+
+// As the room view has it: a view of its own over the participants.
+const QByteArray kRoomGrid = R"(
+import QtQuick 2.0
+import zediva 1.0
+VideoAutoGrid {
+    width: 1280
+    height: 720
+    model: UserProxyModel {
+        sourceModel: userModel
+        sortType: UserProxyModel.SortName
+        sortOrder: Qt.AscendingOrder
+    }
+    delegate: Component {
+        Item {
+            property var u: model.user
+            property int moves: 0
+            onXChanged: ++moves
+            onYChanged: ++moves
+            onWidthChanged: ++moves
+            onHeightChanged: ++moves
+        }
+    }
+}
+)";
+
 } // namespace
 
 class TestVideoAutoGrid : public QObject {
@@ -85,8 +131,9 @@ class TestVideoAutoGrid : public QObject {
     QList<QQuickItem*> items(VideoAutoGrid& grid)
     {
         QList<QQuickItem*> out;
-        for (int row = 0; row < proxy->rowCount(); ++row)
-            out << grid.itemFor(qvariant_cast<User*>(proxy->data(proxy->index(row, 0))));
+        const UserProxyModel* view = grid.model();
+        for (int row = 0; row < view->rowCount(); ++row)
+            out << grid.itemFor(qvariant_cast<User*>(view->data(view->index(row, 0))));
         return out;
     }
 
@@ -121,6 +168,7 @@ private slots:
         users->userUpdate(QStringLiteral("a"), person(QStringLiteral("anna")), {});
         grid->setModel(proxy.get());
         users->userUpdate(QStringLiteral("b"), person(QStringLiteral("bob")), {});
+        nextTurn();
         QVERIFY(grid->childItems().isEmpty());
     }
 
@@ -133,6 +181,7 @@ private slots:
         QList<QQuickItem*> before;
         for (const QString name : { "dora", "bob", "carl", "anna", "eve" }) {
             users->userUpdate(name, person(name), {});
+            nextTurn();
             const QList<QQuickItem*> now = items(*grid);
             QCOMPARE(now.size(), before.size() + 1);
             QCOMPARE(grid->childItems().size(), now.size());
@@ -158,8 +207,10 @@ private slots:
         grid->setModel(proxy.get());
         for (const char* name : { "anna", "bob", "carl", "dora" })
             users->userUpdate(QString::fromLatin1(name), person(QString::fromLatin1(name)), {});
+        nextTurn();
         QQuickItem* dora = itemOf(*grid, QStringLiteral("dora"));
         users->userUpdate(QStringLiteral("dora"), person(QStringLiteral("dora"), true), {});
+        nextTurn();
         QCOMPARE(itemOf(*grid, QStringLiteral("dora")), dora);
         QCOMPARE(geometryOf(dora), QRect(2, 122, 635, 475));
         QCOMPARE(geometryOf(itemOf(*grid, QStringLiteral("anna"))), QRect(642, 122, 315, 235));
@@ -188,6 +239,7 @@ private slots:
         for (int i = 0; i < 6; ++i)
             users->userUpdate(QString::number(i), person(QStringLiteral("p%1").arg(i), i % 3 == 0), {});
         grid->setBigVips(bigVips);
+        nextTurn();
         expectPlacement(*grid, bigTiles, 6 - bigTiles, bigVips);
         QSet<QPair<int, int>> sizes;
         for (QQuickItem* item : items(*grid))
@@ -202,6 +254,7 @@ private slots:
         grid->setModel(proxy.get());
         for (const char* name : { "anna", "bob", "carl" })
             users->userUpdate(QString::fromLatin1(name), person(QString::fromLatin1(name)), {});
+        nextTurn();
         QQuickItem* bob = itemOf(*grid, QStringLiteral("bob"));
         QQuickItem* carl = itemOf(*grid, QStringLiteral("carl"));
         const QRect carlBefore = geometryOf(carl);
@@ -210,6 +263,7 @@ private slots:
         const auto watch = connect(proxy.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [&] { goneBeforeRow = !itemOf(*grid, QStringLiteral("bob")) && !bob->parentItem(); });
         users->userLeft(QStringLiteral("bob"));
+        nextTurn();
         disconnect(watch);
         QVERIFY(goneBeforeRow);
         flushDeletes();
@@ -248,6 +302,7 @@ private slots:
         grid->setModel(proxy.get());
         QCOMPARE(grid->size(), QSizeF(1280, 720));
         users->userUpdate(QStringLiteral("anna"), person(QStringLiteral("anna")), {});
+        nextTurn();
         expectPlacement(*grid, 0, 1);
 
         if (cleared)
@@ -260,11 +315,104 @@ private slots:
             grid->setSize(QSizeF(640, 480));
 
         users->userUpdate(QStringLiteral("bob"), person(QStringLiteral("bob")), {});
+        nextTurn();
         QVERIFY(itemOf(*grid, QStringLiteral("bob")));
         expectPlacement(*grid, 0, 1);
         users->userUpdate(QStringLiteral("carl"), person(QStringLiteral("carl")), {});
+        nextTurn();
         expectPlacement(*grid, 0, 2);
         QCOMPARE(log.count("invalid number of users"), 0);
+    }
+
+    // A roster comes as one row after another, each of which changes every
+    // tile's cell. What arrives together is laid out together: however many
+    // join or leave at once, each tile is placed once for all of them, on
+    // the grid of the room as it is after them.
+    void burstLaysOutEachTileOnce_data()
+    {
+        QTest::addColumn<int>("present");
+        QTest::addColumn<int>("joining");
+        QTest::addColumn<int>("leaving");
+        QTest::addColumn<bool>("vips");
+        QTest::newRow("12 join an empty room") << 0 << 12 << 0 << false;
+        QTest::newRow("400 join an empty room") << 0 << 400 << 0 << false;
+        QTest::newRow("400 join, some VIPs") << 0 << 400 << 0 << true;
+        QTest::newRow("300 join 100") << 100 << 300 << 0 << true;
+        QTest::newRow("300 of 400 leave") << 400 << 0 << 300 << true;
+        QTest::newRow("200 join while 100 of 300 leave") << 300 << 200 << 100 << false;
+    }
+    void burstLaysOutEachTileOnce()
+    {
+        QFETCH(int, present);
+        QFETCH(int, joining);
+        QFETCH(int, leaving);
+        QFETCH(bool, vips);
+        auto grid = makeGrid(kCountingGrid);
+        QVERIFY(grid);
+        grid->setModel(proxy.get());
+        const auto name = [](int n) { return QStringLiteral("p%1").arg(n, 4, 10, QLatin1Char('0')); };
+        const auto join = [&](int n) { users->userUpdate(name(n), person(name(n), vips && n % 7 == 0), {}); };
+        for (int n = 0; n < present; ++n)
+            join(n);
+        nextTurn();
+        for (QQuickItem* item : items(*grid))
+            item->setProperty("moves", 0);
+
+        // Leaves and joins interleaved, as the event stream hands them on.
+        for (int i = 0; i < std::max(joining, leaving); ++i) {
+            if (i < leaving)
+                users->userLeft(name(i * present / leaving));
+            if (i < joining)
+                join(present + i);
+        }
+        flushDeletes();
+        nextTurn();
+
+        const int people = present + joining - leaving;
+        int vipCount = 0;
+        for (int row = 0; row < proxy->rowCount(); ++row)
+            vipCount += qvariant_cast<User*>(proxy->data(proxy->index(row, 0)))->vip();
+        QCOMPARE(vipCount > 0, vips);
+        expectPlacement(*grid, vipCount, people - vipCount);
+        QCOMPARE(grid->childItems().size(), people);
+        int mostMoves = 0;
+        for (QQuickItem* item : items(*grid))
+            mostMoves = std::max(mostMoves, item->property("moves").toInt());
+        // x, y, width and height at most once each.
+        QVERIFY2(mostMoves <= 4, qPrintable(QStringLiteral("a tile moved %1 times").arg(mostMoves)));
+    }
+
+    // The room view may be made before the roster comes or after it is in:
+    // either way everyone gets a tile, placed once, on the grid of the room.
+    void rosterBeforeOrAfterTheGrid_data()
+    {
+        QTest::addColumn<bool>("rosterFirst");
+        QTest::newRow("grid first") << false;
+        QTest::newRow("roster first") << true;
+    }
+    void rosterBeforeOrAfterTheGrid()
+    {
+        QFETCH(bool, rosterFirst);
+        engine->rootContext()->setContextProperty(QStringLiteral("userModel"), users.get());
+        const auto roster = [&] {
+            for (int n = 0; n < 150; ++n)
+                users->userUpdate(QString::number(n), person(QStringLiteral("p%1").arg(n), n % 10 == 0), {});
+        };
+        if (rosterFirst)
+            roster();
+        auto grid = makeGrid(kRoomGrid);
+        QVERIFY(grid);
+        QVERIFY(grid->model());
+        if (!rosterFirst)
+            roster();
+        nextTurn();
+
+        expectPlacement(*grid, 15, 135);
+        QCOMPARE(grid->childItems().size(), 150);
+        for (QQuickItem* item : items(*grid))
+            QVERIFY(item->property("moves").toInt() <= 4);
+        grid.reset();
+        engine->rootContext()->setContextProperty(QStringLiteral("userModel"), nullptr);
     }
 
     // A pure re-sort keeps every item where it is, stale cells included.
@@ -274,9 +422,11 @@ private slots:
         grid->setModel(proxy.get());
         for (const char* name : { "anna", "bob", "carl" })
             users->userUpdate(QString::fromLatin1(name), person(QString::fromLatin1(name)), {});
+        nextTurn();
         QQuickItem* anna = itemOf(*grid, QStringLiteral("anna"));
         const QRect before = geometryOf(anna);
         users->userUpdate(QStringLiteral("anna"), person(QStringLiteral("zoe")), {});
+        nextTurn();
         QCOMPARE(rowOf(QStringLiteral("anna")), 2);
         QCOMPARE(geometryOf(anna), before);
     }
@@ -287,6 +437,7 @@ private slots:
         grid->setModel(proxy.get());
         for (const char* name : { "anna", "bob" })
             users->userUpdate(QString::fromLatin1(name), person(QString::fromLatin1(name)), {});
+        nextTurn();
         QPointer<QQuickItem> old = itemOf(*grid, QStringLiteral("anna"));
 
         // Made in C++, so it has no creation context of its own.
@@ -316,6 +467,7 @@ private slots:
         QCOMPARE(geometryOf(third), QRect());
         // The old model no longer reaches the grid.
         users->userUpdate(QStringLiteral("c"), person(QStringLiteral("carl")), {});
+        nextTurn();
         QCOMPARE(grid->childItems().size(), 3);
         grid.reset();
         flushDeletes();
@@ -326,6 +478,7 @@ private slots:
         auto grid = makeGrid();
         grid->setModel(proxy.get());
         users->userUpdate(QStringLiteral("a"), person(QStringLiteral("anna")), {});
+        nextTurn();
         QPointer<QQuickItem> item = itemOf(*grid, QStringLiteral("a"));
         QVERIFY(item);
         grid.reset();
@@ -352,6 +505,7 @@ private slots:
         grid->setModel(proxy.get());
         users->userUpdate(QStringLiteral("a"), person(QStringLiteral("anna")), {});
         users->userUpdate(QStringLiteral("b"), person(QStringLiteral("bob")), {});
+        nextTurn();
         flushDeletes();
 
         qtHookData[kAddObjectHook] = reinterpret_cast<quintptr>(&objectAdded);
@@ -368,6 +522,10 @@ private slots:
     }
 
 private:
+    // What the event loop does next: the grid lays out once for the rows
+    // that changed before.
+    static void nextTurn() { QCoreApplication::processEvents(); }
+
     int rowOf(const QString& id) const
     {
         for (int row = 0; row < proxy->rowCount(); ++row) {

@@ -82,12 +82,29 @@ QQuickItem* VideoAutoGrid::itemFor(const User* user) const
 void VideoAutoGrid::sizeChanged()
 {
     canvas_ = QSize(static_cast<int>(width()), static_cast<int>(height()));
-    if (model_ && model_->rowCount() > 0)
+    // Rows not counted yet would be laid out on counts from before them, for
+    // a grid that never counted anyone on none at all; the count to come
+    // hands the canvas over with them.
+    if (model_ && model_->rowCount() > 0 && !countPending_)
         logic_.setCanvasSize(canvas_);
 }
 
 void VideoAutoGrid::onItemDataChanged()
 {
+    // A roster arrives one row at a time, and each new count moves every
+    // tile: laid out at each row, a room of n would take n layouts of up to
+    // n tiles. What changes within one pass of the event loop is counted and
+    // laid out once, after it. Rows that go still take their items with them
+    // at once.
+    if (countPending_)
+        return;
+    countPending_ = true;
+    QMetaObject::invokeMethod(this, &VideoAutoGrid::countItems, Qt::QueuedConnection);
+}
+
+void VideoAutoGrid::countItems()
+{
+    countPending_ = false;
     if (!model_)
         return;
     const int rows = model_->rowCount();

@@ -13,7 +13,8 @@ class UserProxyModel;
 
 // Shows one delegate item per row of a participant view and places it on the
 // row's tile of the automatic grid. Items are kept per participant across
-// refreshes, so a tile keeps its video while the grid moves around it.
+// refreshes, so a tile keeps its video while the grid moves around it. Rows
+// that join or change are counted and laid out once a pass of the event loop.
 // Created by QML; lives on the main thread.
 class VideoAutoGrid : public QQuickItem {
     Q_OBJECT
@@ -56,6 +57,7 @@ private slots:
     void rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
     void sizeChanged();
     void onItemDataChanged();
+    void countItems();
 
 private:
     User* userAt(int row) const;
@@ -71,4 +73,5 @@ private:
     // The item's size in whole pixels, handed to the logic while the room
     // holds someone.
     QSize canvas_;
+    bool countPending_ = false;
 };
