@@ -37,6 +37,32 @@ GridCandidate fromPicture(const QString& picture)
     return grid;
 }
 
+// Every candidate size placed and scored, in order: the solver without any
+// short cut.
+GridCandidate solveEveryCandidate(int bigCount, int smallCount, QSize canvas)
+{
+    const qint64 canvasArea = qint64(canvas.width()) * canvas.height();
+    GridCandidate best;
+    bool haveBest = false;
+    qint64 bestScore = 0;
+    int bestEmpty = 0;
+    if (canvasArea <= 0)
+        return best;
+    for (const QSize& size : gridCandidates(bigCount, smallCount)) {
+        GridCandidate grid(size);
+        if (!grid.place(bigCount, smallCount, true))
+            continue;
+        const qint64 score = grid.score(canvasArea, canvas);
+        if (haveBest && !replacesBest(score, grid.emptyCells(), bestScore, bestEmpty))
+            continue;
+        haveBest = true;
+        bestScore = score;
+        bestEmpty = grid.emptyCells();
+        best = grid;
+    }
+    return best;
+}
+
 QList<QRect> rects(const GridLogic& logic)
 {
     QList<QRect> out;
@@ -244,6 +270,46 @@ private slots:
                     }
                 }
             }
+        }
+    }
+
+    // The solver passes over sizes that cannot win; what it picks is what
+    // placing and scoring every size picks, for rooms of every size and
+    // canvases of every shape.
+    void solverSkipsOnlyLosers_data()
+    {
+        QTest::addColumn<QList<QSize>>("counts"); // (big, small)
+        QTest::addColumn<QSize>("canvas");
+        QList<QSize> small;
+        for (int big = 0; big <= 8; ++big) {
+            for (int n = 0; n <= 80; ++n)
+                small << QSize(big, n);
+        }
+        const QList<QSize> large { { 0, 1000 }, { 0, 2999 }, { 0, 3000 }, { 0, 3004 }, { 3, 3001 }, { 40, 2000 },
+            { 300, 0 } };
+        const QList<QSize> canvases { { 1280, 720 }, { 1248, 712 }, { 1920, 1080 }, { 720, 1280 }, { 3000, 100 },
+            { 100, 3000 }, { 1, 1 }, { 47, 31 } };
+        for (const QSize& canvas : canvases) {
+            const QString shape = QStringLiteral("%1x%2").arg(canvas.width()).arg(canvas.height());
+            QTest::newRow(qPrintable(QStringLiteral("up to 8+80 on ") + shape)) << small << canvas;
+            QTest::newRow(qPrintable(QStringLiteral("large rooms on ") + shape)) << large << canvas;
+        }
+    }
+    void solverSkipsOnlyLosers()
+    {
+        QFETCH(QList<QSize>, counts);
+        QFETCH(QSize, canvas);
+        for (const QSize& count : counts) {
+            const GridCandidate fast = solveGrid(count.width(), count.height(), canvas);
+            const GridCandidate every = solveEveryCandidate(count.width(), count.height(), canvas);
+            QVERIFY2(fast.width() == every.width() && fast.height() == every.height() && fast.cells() == every.cells(),
+                qPrintable(QStringLiteral("%1+%2: %3x%4 instead of %5x%6")
+                               .arg(count.width())
+                               .arg(count.height())
+                               .arg(fast.width())
+                               .arg(fast.height())
+                               .arg(every.width())
+                               .arg(every.height())));
         }
     }
 

@@ -53,13 +53,7 @@ int GridCandidate::emptyCells() const
 
 qint64 GridCandidate::score(qint64 canvasArea, QSize canvas) const
 {
-    const QSizeF scaled = scaledGridSize(width_, height_, canvas);
-    const double sw = scaled.width();
-    const double sh = scaled.height();
-    // The order of operations and the two truncations decide ties of 1 px²;
-    // the tie band is tuned to exactly these numbers.
-    return static_cast<qint64>(emptyCells() * ((sh / height_) * (sw / width_))) - static_cast<qint64>(sw * sh)
-        + canvasArea;
+    return gridScore(QSize(width_, height_), emptyCells(), canvasArea, canvas);
 }
 
 QPair<QList<QPoint>, QList<QPoint>> GridCandidate::tiles()
@@ -118,6 +112,17 @@ QList<QSize> gridCandidates(int bigCount, int smallCount)
     return out;
 }
 
+qint64 gridScore(QSize size, int emptyCells, qint64 canvasArea, QSize canvas)
+{
+    const QSizeF scaled = scaledGridSize(size.width(), size.height(), canvas);
+    const double sw = scaled.width();
+    const double sh = scaled.height();
+    // The order of operations and the two truncations decide ties of 1 px²;
+    // the tie band is tuned to exactly these numbers.
+    return static_cast<qint64>(emptyCells * ((sh / size.height()) * (sw / size.width()))) - static_cast<qint64>(sw * sh)
+        + canvasArea;
+}
+
 bool replacesBest(qint64 score, int emptyCells, qint64 bestScore, int bestEmptyCells)
 {
     if (std::llabs(score - bestScore) > kTieBand)
@@ -137,14 +142,20 @@ GridCandidate solveGrid(int bigCount, int smallCount, QSize canvas)
     bool haveBest = false;
     qint64 bestScore = 0;
     int bestEmpty = 0;
+    const qint64 tileCells = 4 * qint64(bigCount) + smallCount;
     for (const QSize& size : sizes) {
+        // A grid that takes every tile leaves the rest of its cells empty, so
+        // its score is known before it is filled: only a size that would
+        // replace the best is worth the walk over its cells. A room of n has
+        // about n sizes, and filling them all would walk over n² cells.
+        const int empty = static_cast<int>(qint64(size.width()) * size.height() - tileCells);
+        const qint64 score = gridScore(size, empty, canvasArea, canvas);
+        if (haveBest && !replacesBest(score, empty, bestScore, bestEmpty))
+            continue;
         GridCandidate grid(size);
         if (!grid.place(bigCount, smallCount, true))
             continue;
-        const qint64 score = grid.score(canvasArea, canvas);
-        const int empty = grid.emptyCells();
-        if (haveBest && !replacesBest(score, empty, bestScore, bestEmpty))
-            continue;
+        Q_ASSERT(grid.emptyCells() == empty);
         haveBest = true;
         bestScore = score;
         bestEmpty = empty;

@@ -47,6 +47,10 @@ private:
 // then columns ascending.
 QList<QSize> gridCandidates(int bigCount, int smallCount);
 
+// What a grid of that size with that many empty cells wastes on the canvas
+// (see GridCandidate::score).
+qint64 gridScore(QSize size, int emptyCells, qint64 canvasArea, QSize canvas);
+
 // Whether a filled candidate replaces the best so far. Within 25 px² the
 // scores count as equal and fewer empty cells decide, so that rounding of the
 // scaled sizes never picks a grid with more holes.
