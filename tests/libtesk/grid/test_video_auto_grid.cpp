@@ -382,6 +382,47 @@ private slots:
         QVERIFY2(mostMoves <= 4, qPrintable(QStringLiteral("a tile moved %1 times").arg(mostMoves)));
     }
 
+    // The window may change size in the same pass as the roster comes, before
+    // or after it, into an empty grid or one laid out already: the tiles end
+    // up on the grid of the new size for all, and the grid never lays out
+    // counts it has not taken yet.
+    void resizeWithinABurst_data()
+    {
+        QTest::addColumn<int>("present");
+        QTest::addColumn<bool>("resizeFirst");
+        QTest::newRow("empty, resized, then a burst") << 0 << true;
+        QTest::newRow("empty, a burst, then resized") << 0 << false;
+        QTest::newRow("20 there, resized, then a burst") << 20 << true;
+        QTest::newRow("20 there, a burst, then resized") << 20 << false;
+    }
+    void resizeWithinABurst()
+    {
+        QFETCH(int, present);
+        QFETCH(bool, resizeFirst);
+        LogCapture& log = LogCapture::start(flog::level::warning);
+        auto grid = makeGrid();
+        QVERIFY(grid);
+        grid->setModel(proxy.get());
+        const auto join = [&](int n) {
+            users->userUpdate(QString::number(n), person(QStringLiteral("p%1").arg(n, 3, 10, QLatin1Char('0'))), {});
+        };
+        for (int n = 0; n < present; ++n)
+            join(n);
+        nextTurn();
+        QCOMPARE(items(*grid).size(), present);
+
+        if (resizeFirst)
+            grid->setSize(QSizeF(900, 1000));
+        for (int n = present; n < 120; ++n)
+            join(n);
+        if (!resizeFirst)
+            grid->setSize(QSizeF(900, 1000));
+        nextTurn();
+        expectPlacement(*grid, 0, 120);
+        QCOMPARE(grid->childItems().size(), 120);
+        QCOMPARE(log.count("invalid number of users"), 0);
+    }
+
     // The room view may be made before the roster comes or after it is in:
     // either way everyone gets a tile, placed once, on the grid of the room.
     void rosterBeforeOrAfterTheGrid_data()
