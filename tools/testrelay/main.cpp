@@ -2,7 +2,8 @@
 // tests. Serves on 127.0.0.1 until SIGINT or SIGTERM.
 //   testrelay [--port N] [--relay-ping-ms N] [--no-gating] [--log-connections]
 //             [--status created|delayed|never] [--status-delay-ms N]
-//             [--misbehave garbage|silent-tls|created-garbage] [--feed FILE [--feed-ms N]]
+//             [--misbehave garbage|silent-tls|created-garbage]
+//             [--feed FILE [--feed-ms N [--feed-burst N]] [--feed-count N]]
 // Port 0 takes an ephemeral port; the program prints "listening on <port>"
 // once it accepts connections, and with --log-connections "connection <id>"
 // for each connection it accepts. --feed sends the frames of FILE (see
@@ -82,6 +83,12 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(argv[i], "--feed-ms") && hasValue) {
             options.feedIntervalMs = count(argv[++i]);
             ok = options.feedIntervalMs >= 0;
+        } else if (!std::strcmp(argv[i], "--feed-burst") && hasValue) {
+            options.feedBurst = count(argv[++i]);
+            ok = options.feedBurst >= 0;
+        } else if (!std::strcmp(argv[i], "--feed-count") && hasValue) {
+            options.feedLimit = count(argv[++i]);
+            ok = options.feedLimit >= 0;
         } else {
             ok = false;
         }
@@ -90,7 +97,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
             "usage: %s [--port N] [--relay-ping-ms N] [--no-gating] [--log-connections]\n"
             "       [--status created|delayed|never] [--status-delay-ms N]\n"
-            "       [--misbehave garbage|silent-tls|created-garbage] [--feed FILE [--feed-ms N]]\n",
+            "       [--misbehave garbage|silent-tls|created-garbage]\n"
+            "       [--feed FILE [--feed-ms N [--feed-burst N]] [--feed-count N]]\n",
             argv[0]);
         return 2;
     }

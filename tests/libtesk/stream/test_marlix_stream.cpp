@@ -773,6 +773,55 @@ private slots:
         finish(s);
     }
 
+    // A consumer that takes no more frames holds the stream's reading: no
+    // frame is dispatched meanwhile, what the relay sends backs up in TCP
+    // (however long the hold, that is no silent relay), and once released
+    // every frame follows in order.
+    void heldReadingBacksUpTheRelayAndLosesNothing()
+    {
+        RelayOptions options;
+        options.keyframeGating = false;
+        options.subscriberCap = 256 * 1024 * 1024;
+        options.recordFrames = false;
+        TestRelay relay(options);
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("held")), true);
+        MarlixStream::Timings timings;
+        timings.silenceLimitMs = 500;
+        s->setTimings(timings);
+        QList<quint32> numbers;
+        connect(s.data(), &MarlixStream::videoDataOut, this,
+            [&](const VideoFrameData& d) { numbers << quint32(d.frameNumber); });
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        const int id = relay.connectionFor("held");
+        QObject consumer;
+        s->holdReading(&consumer);
+        QVERIFY(s->isReadingHeld());
+        // More than the kernel's and Qt's buffers hold between us.
+        const int frames = 2000;
+        for (int n = 0; n < frames; ++n)
+            relay.publishFrame("held", wireFrame(n, n % 100 == 0, 20000));
+        QSslSocket* relaySide = relay.socket(id);
+        QVERIFY(relaySide);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            relaySide->bytesToWrite() + relaySide->encryptedBytesToWrite() > 8 * 1024 * 1024, 10000);
+        // Held past several silence limits: the relay's bytes wait for us.
+        const std::size_t pings = relay.record(id).pingStamps.size();
+        QTRY_VERIFY_WITH_TIMEOUT(relay.record(id).pingStamps.size() >= pings + 8, 10000);
+        QVERIFY(numbers.isEmpty());
+        QCOMPARE(relay.connectionCount(), 1);
+        QVERIFY(!capture->contains("no data from marlix, reconnecting"));
+        QVERIFY(relaySide->bytesToWrite() + relaySide->encryptedBytesToWrite() > 8 * 1024 * 1024);
+
+        s->releaseReading(&consumer);
+        QVERIFY(!s->isReadingHeld());
+        QTRY_COMPARE_WITH_TIMEOUT(numbers.size(), frames, 20000);
+        for (int n = 0; n < frames; ++n)
+            QCOMPARE(numbers.at(n), quint32(n));
+        QCOMPARE(relay.connectionCount(), 1);
+        finish(s);
+    }
+
     // Destroyed while the relay takes nothing: the socket cannot finish
     // closing, so it is aborted about 3 s later and the stream goes.
     void stuckCloseIsAborted()

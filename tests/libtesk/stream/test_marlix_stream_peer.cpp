@@ -1,7 +1,8 @@
 // Relay streams against the testrelay program, a process of its own: a relay
 // that says "created" late while it delivers, one that says "created" and
-// then sends nonsense, and one that floods a stream with the largest
-// keyframes a peer may send. The relay prints each connection it accepts.
+// then sends nonsense, one that hands over a stall's backlog at once, and
+// ones that flood a stream as fast as we take it. The relay prints each
+// connection it accepts.
 
 #include "../../tools/support/tool_program.h"
 #include "../support/message_capture.h"
@@ -19,6 +20,7 @@
 #include "marlix/marlixMain.pb.h"
 
 #include <QAbstractVideoSurface>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QScopeGuard>
@@ -26,6 +28,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +89,28 @@ public:
     QVideoFrame last;
     int presented = 0;
 };
+
+// CPU seconds the decoder slots' threads of this process have used.
+double decoderThreadsCpuSeconds()
+{
+    double ticks = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "tid (comm) state ..." with utime and stime the 14th and 15th fields.
+        const int open = line.indexOf('(');
+        const int close = line.lastIndexOf(')');
+        if (open < 0 || close < open || line.mid(open + 1, close - open - 1) != "DecoderThread")
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 12)
+            ticks += fields.at(11).toDouble() + fields.at(12).toDouble();
+    }
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
 
 } // namespace
 
@@ -177,32 +203,96 @@ private slots:
         QVERIFY(relay.stop());
     }
 
-    // Keyframes as fast as we take them: the stream decodes a burst and then
-    // no more than its budget brings (about two and a half a second at the
-    // largest size, sixty a second when small), drops the rest, and the views
-    // are shown only what was decoded.
-    void keyframeFloodIsDecodedWithinTheBudget_data()
+    // What a relay held through a stall of the network arrives at once when
+    // the network comes back: 10 s of a stream in one burst, then the stream
+    // at its pace. None of it is lost, however long the decoder takes to
+    // catch up: the stream is read as fast as it is decoded.
+    void backlogAfterAStallIsDecodedWhole_data()
     {
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("perSecond");
         QTest::addColumn<int>("bitsPerFrame");
-        QTest::newRow("the largest a peer may send")
-            << QSize(VideoFrameData::maxFrameWidth, VideoFrameData::maxFrameHeight) << 400000;
-        QTest::newRow("the smallest camera picture") << QSize(128, 96) << 15000;
+        QTest::newRow("1920x1080 at 30 a second") << QSize(1920, 1080) << 30 << 200000;
+        QTest::newRow("1920x1080 at 60 a second") << QSize(1920, 1080) << 60 << 100000;
+        QTest::newRow("3840x2160 at 30 a second") << QSize(3840, 2160) << 30 << 400000;
     }
-    void keyframeFloodIsDecodedWithinTheBudget()
+    void backlogAfterAStallIsDecodedWhole()
     {
         QFETCH(QSize, size);
+        QFETCH(int, perSecond);
         QFETCH(int, bitsPerFrame);
+        // A second of the stream, which the relay sends again and again: each
+        // round starts with its keyframe, as a sender's stream does now and then.
         VpxEnc enc(VideoCodec::VP8, bitsPerFrame, 0);
-        const VideoFrameData key = enc.encodeFrame(frameOf(patternI420(size, 0), size));
-        QVERIFY(key.keyframe);
-        QCOMPARE(key.resolvedFrameSize(), size);
+        std::vector<marlix::VideoFrame> second;
+        for (int t = 0; t < perSecond; ++t) {
+            const VideoFrameData data = enc.encodeFrame(frameOf(patternI420(size, t), size));
+            QVERIFY(!data.data.isEmpty());
+            QCOMPARE(data.keyframe, t == 0);
+            second.emplace_back();
+            data.toVideoFrame(second.back());
+        }
         QTemporaryDir dir;
-        Relay relay({ "--feed", writeFeed(dir, key) });
+        const QString feed = dir.filePath(QStringLiteral("second.feed"));
+        QVERIFY(testrelay::writeFeed(feed, second));
+        const int backlog = 10 * perSecond;
+        const int total = backlog + 2 * perSecond;
+        Relay relay({ "--feed", feed, "--feed-ms", QString::number(1000 / perSecond), "--feed-burst",
+            QString::number(backlog), "--feed-count", QString::number(total) });
 
         VideoThreadManager manager(nullptr, 4);
         VideoDecoder decoder;
-        // The decoder slot's thread must be gone before the manager goes.
+        const auto released = qScopeGuard([&] {
+            decoder.setSource(nullptr);
+            if (!QTest::qWaitFor([&] { return !manager.hasRunningThreads(); }, 10000))
+                qWarning("the decoder slot's thread did not end");
+        });
+        CountingSurface surface;
+        decoder.setVideoSurface(&surface);
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("stalled")), true);
+        const auto end = ended(s, this);
+        decoder.setSource(s.data());
+        int received = 0;
+        connect(s.data(), &MarlixStream::videoDataOut, this, [&] { ++received; });
+        // Every picture made was either shown or replaced by a newer one
+        // before the main thread took it.
+        const auto made
+            = [&] { return surface.presented + (decoder.decoder() ? decoder.decoder()->droppedPictures() : 0); };
+        QTRY_VERIFY_WITH_TIMEOUT(received == total && decoder.decoder()->queueLength() == 0, 180000);
+        QTRY_COMPARE(made(), total);
+        QCOMPARE(decoder.frameSize(), size);
+        finish(s);
+        QVERIFY(relay.stop());
+    }
+
+    // A relay that sends as fast as we take: the stream is read no faster
+    // than it is decoded, and what costs nothing to drop (large frames before
+    // any keyframe) no faster than the main thread's share allows. The main
+    // thread (this one: the relay is a process of its own) spends at most
+    // half a core on it; it spent about a core before.
+    void floodIsReadNoFasterThanItIsDecoded_data()
+    {
+        QTest::addColumn<bool>("decodable");
+        QTest::newRow("the largest keyframes a peer may send") << true;
+        QTest::newRow("large frames before any keyframe") << false;
+    }
+    void floodIsReadNoFasterThanItIsDecoded()
+    {
+        QFETCH(bool, decodable);
+        const QSize largest(VideoFrameData::maxFrameWidth, VideoFrameData::maxFrameHeight);
+        VideoFrameData frame;
+        if (decodable) {
+            VpxEnc enc(VideoCodec::VP8, 400000, 0);
+            frame = enc.encodeFrame(frameOf(patternI420(largest, 0), largest));
+            QVERIFY(frame.keyframe);
+        } else {
+            frame = VideoFrameData(VideoCodec::VP8, false, largest, 400000, 0, QByteArray(1024 * 1024, 'j'));
+        }
+        QTemporaryDir dir;
+        Relay relay({ "--feed", writeFeed(dir, frame) });
+
+        VideoThreadManager manager(nullptr, 4);
+        VideoDecoder decoder;
         const auto released = qScopeGuard([&] {
             decoder.setSource(nullptr);
             if (!QTest::qWaitFor([&] { return !manager.hasRunningThreads(); }, 10000))
@@ -214,33 +304,94 @@ private slots:
         const auto end = ended(s, this);
         decoder.setSource(s.data());
         int received = 0;
-        QElapsedTimer sinceFirst;
-        connect(s.data(), &MarlixStream::videoDataOut, this, [&] {
-            if (received++ == 0)
-                sinceFirst.start();
-        });
+        connect(s.data(), &MarlixStream::videoDataOut, this, [&] { ++received; });
         QTRY_VERIFY_WITH_TIMEOUT(received > 0, 10000);
+        // Past the read allowance's window, then a few seconds of it.
+        QTest::qWait(1500);
+        const auto cpu0 = CpuBudget::threadCpuTime();
+        const double charged0 = s->readBudget().charged();
+        const int received0 = received;
+        QElapsedTimer wall;
+        wall.start();
         QTest::qWait(3000);
-        const double seconds = sinceFirst.elapsed() / 1000.0;
-        const double cost = DecodeBudget::costOf(size);
-        const int allowed = int((DecodeBudget::pixelsPerSecond * (DecodeBudget::burstSeconds + seconds)) / cost) + 1;
-        // Every picture made was either shown or replaced by a newer one
-        // before the main thread took it.
-        const int made = surface.presented + decoder.decoder()->droppedPictures();
+        const double mainCores = double((CpuBudget::threadCpuTime() - cpu0).count()) / 1e6 / double(wall.elapsed());
+        const int decoded = decoder.decodeBudget().decoded();
         const QString figures
-            = QStringLiteral("received %1, decoded %2, dropped %3, pictures made %4, shown %5, allowed %6 in %7 s")
+            = QStringLiteral("main thread %1 cores (%7 read); received %2 (%3 in the window), decoded %4, "
+                             "shown %5, waiting %6")
+                  .arg(mainCores)
                   .arg(received)
-                  .arg(decoder.decodeBudget().admitted())
-                  .arg(decoder.decodeBudget().dropped())
-                  .arg(made)
+                  .arg(received - received0)
+                  .arg(decoded)
                   .arg(surface.presented)
-                  .arg(allowed)
-                  .arg(seconds);
-        QVERIFY2(surface.presented >= 1, qPrintable(figures));
-        QVERIFY2(made <= allowed, qPrintable(figures));
-        QVERIFY2(decoder.decodeBudget().admitted() <= allowed, qPrintable(figures));
-        QVERIFY2(received > made, qPrintable(figures));
-        QCOMPARE(decoder.frameSize(), size);
+                  .arg(decoder.decoder()->queueLength())
+                  .arg((s->readBudget().charged() - charged0) / double(wall.elapsed()) * 1000);
+        QVERIFY2(mainCores <= 0.5, qPrintable(figures));
+        // Read ahead of the decoder by no more than what it asks to be given.
+        QVERIFY2(received - decoded <= DecoderBase::feedAheadFrames + 2, qPrintable(figures));
+        if (decodable) {
+            QVERIFY2(surface.presented >= 1, qPrintable(figures));
+            QCOMPARE(decoder.frameSize(), largest);
+        }
+        finish(s);
+        QVERIFY(relay.stop());
+    }
+
+    // A stream shown through two decoders (two participants announce it) is
+    // decoded twice, on two slots: together they get a core of the decoder
+    // threads, averaged over the budget's window, not a core each.
+    void streamDecodedTwiceSharesACore()
+    {
+        const QSize largest(VideoFrameData::maxFrameWidth, VideoFrameData::maxFrameHeight);
+        VpxEnc enc(VideoCodec::VP8, 400000, 0);
+        const VideoFrameData key = enc.encodeFrame(frameOf(patternI420(largest, 0), largest));
+        QVERIFY(key.keyframe);
+        QTemporaryDir dir;
+        Relay relay({ "--feed", writeFeed(dir, key) });
+
+        VideoThreadManager manager(nullptr, 4);
+        QCOMPARE(manager.decoderSlotCount(), 2);
+        VideoDecoder first;
+        VideoDecoder second;
+        const auto released = qScopeGuard([&] {
+            first.setSource(nullptr);
+            second.setSource(nullptr);
+            if (!QTest::qWaitFor([&] { return !manager.hasRunningThreads(); }, 10000))
+                qWarning("the decoder slots' threads did not end");
+        });
+        CountingSurface firstSurface;
+        CountingSurface secondSurface;
+        first.setVideoSurface(&firstSurface);
+        second.setVideoSurface(&secondSurface);
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("twice")), true);
+        const auto end = ended(s, this);
+        first.setSource(s.data());
+        second.setSource(s.data());
+        QTRY_VERIFY_WITH_TIMEOUT(firstSurface.presented > 0 && secondSurface.presented > 0, 20000);
+        QVERIFY(first.decoder()->thread() != second.decoder()->thread());
+        // Once the window's allowance is spent (on a machine too busy to give
+        // them more than a core together, it never is: the bound holds anyway).
+        const std::shared_ptr<DecodeBudget> budget = s->decodeBudget();
+        const bool spent = QTest::qWaitFor([&] { return budget->waits() > 0; }, 30000);
+        const double cpu0 = decoderThreadsCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(6000);
+        const double seconds = double(wall.elapsed()) / 1000.0;
+        const double cpu = decoderThreadsCpuSeconds() - cpu0;
+        // A core for the window, and a second for the frames under way at
+        // either end and what the budget had drained when the window began.
+        const double most = DecodeBudget::streamCores * seconds + 1;
+        const QString figures = QStringLiteral(
+            "%1 s of the decoder threads in %2 s, at most %3; %4 waits (from the window on: %5), %6 decoded")
+                                    .arg(cpu)
+                                    .arg(seconds)
+                                    .arg(most)
+                                    .arg(budget->waits())
+                                    .arg(spent ? "yes" : "no")
+                                    .arg(budget->decoded());
+        QVERIFY2(cpu <= most, qPrintable(figures));
+        QVERIFY2(firstSurface.presented > 1 && secondSurface.presented > 1, qPrintable(figures));
         finish(s);
         QVERIFY(relay.stop());
     }

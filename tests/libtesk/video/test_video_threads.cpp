@@ -135,24 +135,57 @@ bool tookInOrderOrDropped(const QList<int>& out, const QList<int>& decoded, int 
     return out.size() + dropped == decoded.size() && !out.isEmpty() && out.last() == decoded.last();
 }
 
-// Makes pictures of one size, whatever the frames say, and counts its decodes.
-class SizedDecoder : public DecoderBase {
-public:
-    explicit SizedDecoder(QSize size)
-        : size_(size)
+// The clocks of a machine that decodes: the wall clock every budget drains
+// by, and the CPU time of each decoder thread.
+struct Machine {
+    std::chrono::nanoseconds wall { 0 };
+    std::shared_ptr<DecodeBudget> budget()
     {
+        return std::make_shared<DecodeBudget>([this] { return wall; });
+    }
+};
+
+// What a picture of `size` costs a machine that decodes a pixel in `ns`
+// nanoseconds of one processor.
+std::chrono::nanoseconds decodeCost(QSize size, double ns)
+{
+    return std::chrono::nanoseconds(qint64(double(size.width()) * double(size.height()) * ns));
+}
+
+// A decoder on a machine of its own: each decode takes the CPU time its
+// picture costs (whatever size the frame says it is), and, as the only work
+// of its thread, the same time on the wall clock unless told that other
+// threads run beside it.
+class CostedDecoder : public DecoderBase {
+public:
+    CostedDecoder(Machine& machine, QSize pictureSize, double nsPerPixel, bool ownsTheClock = true)
+        : machine_(machine)
+        , cost_(decodeCost(pictureSize, nsPerPixel))
+        , pictureSize_(pictureSize)
+        , ownsTheClock_(ownsTheClock)
+    {
+        setCpuClock([this] { return cpu_; });
     }
     QVideoFrame decodeFrame(const VideoFrameData& data) override
     {
         decoded << data.frameNumber;
-        QVideoFrame picture(new CountedBuffer, size_.isValid() ? size_ : data.frameSize, QVideoFrame::Format_YUV420P);
+        cpu_ += cost_;
+        if (ownsTheClock_)
+            machine_.wall += cost_;
+        QVideoFrame picture(new CountedBuffer, pictureSize_, QVideoFrame::Format_YUV420P);
         picture.setStartTime(data.frameNumber);
         return picture;
     }
+    std::chrono::nanoseconds cpu() const { return cpu_; }
+    std::chrono::nanoseconds cost() const { return cost_; }
     QList<int> decoded;
 
 private:
-    QSize size_;
+    Machine& machine_;
+    std::chrono::nanoseconds cost_;
+    std::chrono::nanoseconds cpu_ { 0 };
+    QSize pictureSize_;
+    bool ownsTheClock_;
 };
 
 struct Arrival {
@@ -162,25 +195,53 @@ struct Arrival {
 };
 using Arrivals = QList<Arrival>;
 
-// `count` frames of one size spread evenly from `startMs`, `perSecond` of them
-// a second (0: all at once), every `keyEvery`-th a keyframe (0: none).
-Arrivals paced(QSize size, int count, double perSecond, qint64 startMs = 0, int keyEvery = 1)
+// `seconds` of a stream of one size, `perSecond` frames a second from
+// `startMs`, a keyframe every `keyEvery` frames (the first is one).
+Arrivals stream(QSize size, double perSecond, double seconds, qint64 startMs = 0, int keyEvery = 128)
 {
     Arrivals out;
+    const int count = int(perSecond * seconds);
     for (int i = 0; i < count; ++i)
-        out << Arrival { startMs + (perSecond > 0 ? qint64(i * 1000.0 / perSecond) : 0), size,
-            keyEvery > 0 && i % keyEvery == 0 };
+        out << Arrival { startMs + qint64(i * 1000.0 / perSecond), size, i % keyEvery == 0 };
     return out;
 }
 
-// Feeds the arrivals to a decoder on this thread with the budget's clock at
-// each one's time; the frames are numbered in order.
-void feed(SizedDecoder& dec, const Arrivals& arrivals, std::chrono::milliseconds& now)
+// The same stream with nothing for `stallSeconds` after `atSecond`: what the
+// relay held meanwhile arrives at once when the network comes back.
+Arrivals stalled(const Arrivals& arrivals, double atSecond, double stallSeconds)
+{
+    Arrivals out;
+    const qint64 from = qint64(atSecond * 1000);
+    const qint64 to = qint64((atSecond + stallSeconds) * 1000);
+    for (Arrival a : arrivals) {
+        if (a.ms >= from && a.ms < to)
+            a.ms = to;
+        out << a;
+    }
+    return out;
+}
+
+// The decoder thread's turn for one frame, as its queued call or its budget
+// timer gives it.
+void decodeOne(DecoderBase& dec)
+{
+    QMetaObject::invokeMethod(&dec, "processNextDataFrame", Qt::DirectConnection);
+}
+
+VideoFrameData arrivalData(const Arrival& a, int number)
+{
+    return VideoFrameData(VideoCodec::VP8, a.keyframe, a.size, 1000, number, QByteArray(1, 'x'));
+}
+
+// The frames reach the decoder thread as they arrive, and it decodes each as
+// soon as it is done with the one before (a frame that arrives while it works
+// waits); its clock runs on while it does.
+void feed(CostedDecoder& dec, Machine& machine, const Arrivals& arrivals)
 {
     int n = 0;
     for (const Arrival& a : arrivals) {
-        now = std::chrono::milliseconds(a.ms);
-        dec.queueFrameData(VideoFrameData(VideoCodec::VP8, a.keyframe, a.size, 1000, n++, QByteArray(1, 'x')));
+        machine.wall = std::max(machine.wall, std::chrono::nanoseconds(std::chrono::milliseconds(a.ms)));
+        dec.queueFrameData(arrivalData(a, n++));
         QCoreApplication::sendPostedEvents(&dec);
     }
 }
@@ -356,11 +417,6 @@ private slots:
         VideoThreadManager manager(nullptr, 2);
         Gate gate;
         auto* decoder = new FakeDecoder(&gate);
-        // A thousand frames in a second or two are more than a stream may
-        // bring (its budget has tests of its own): a clock a second further on
-        // at every look keeps the budget full.
-        decoder->setDecodeBudget(std::make_shared<DecodeBudget>(
-            [t = std::chrono::milliseconds(0)]() mutable { return t += std::chrono::seconds(1); }));
         manager.assignDecoderToThread(decoder);
         QList<int> out;
         collectPictures(decoder, this, &out);
@@ -471,67 +527,143 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
     }
 
-    // A stream is decoded no faster than it can be shown: its budget holds
-    // the busiest stream we send with room to spare and a burst after a
-    // stall, and what goes beyond it is dropped before any decoding.
-    void decodesNoMoreThanCanBeShown_data()
+    // No guard costs a genuine stream a frame: whatever another sender sends
+    // up to 3840x2160 at 30 a second or full HD at 60, of any size, and what
+    // a relay held through a stall of up to 10 s, all of it is decoded, on a
+    // machine slow enough that 4K at 30 a second takes 0.93 of a core.
+    void genuineStreamsAreDecodedWhole_data()
     {
         QTest::addColumn<Arrivals>("arrivals");
-        QTest::addColumn<QSize>("pictureSize"); // what the decoder makes; invalid: the size the frame says
-        QTest::addColumn<int>("minDecoded");
-        QTest::addColumn<int>("maxDecoded");
-        const QSize largest(VideoFrameData::maxFrameWidth, VideoFrameData::maxFrameHeight);
-        // 48 Mpx at once, then 24 Mpx a second: 9.2 Mpx a picture at the largest size.
-        QTest::newRow("largest keyframes, unpaced") << paced(largest, 300, 0) << QSize() << 5 << 5;
-        QTest::newRow("largest keyframes, 100 a second for 10 s") << paced(largest, 1000, 100) << QSize() << 30 << 32;
-        QTest::newRow("a camera at 448x336, 30 a second for 10 s")
-            << paced(QSize(448, 336), 300, 30, 0, 60) << QSize() << 300 << 300;
-        QTest::newRow("a large shared screen at 1920x1000, 10 a second for 10 s")
-            << paced(QSize(1920, 1000), 100, 10, 0, 50) << QSize() << 100 << 100;
-        QTest::newRow("that screen after a 2 s stall: 20 at once, then 10 a second")
-            << paced(QSize(1920, 1000), 20, 0, 0, 50) + paced(QSize(1920, 1000), 100, 10, 100, 50) << QSize() << 120
-            << 120;
-        // Every picture is charged at least a sixtieth of a second's pixels.
-        QTest::newRow("tiny frames, 1000 a second for 2 s")
-            << paced(QSize(64, 48), 2000, 1000) << QSize() << 235 << 245;
-        QTest::newRow("frames saying 64x48 that make 3840x2400 pictures")
-            << paced(QSize(64, 48), 300, 0) << largest << 5 << 6;
+        const QSize uhd(3840, 2160);
+        const QSize fullHd(1920, 1080);
+        QTest::newRow("3840x2160, 30 a second") << stream(uhd, 30, 10);
+        QTest::newRow("1920x1080, 60 a second") << stream(fullHd, 60, 10);
+        QTest::newRow("1920x1080, 30 a second") << stream(fullHd, 30, 10);
+        QTest::newRow("1920x1080, 20 a second") << stream(fullHd, 20, 10);
+        QTest::newRow("1920x1080, 15 a second") << stream(fullHd, 15, 10);
+        QTest::newRow("1917x1079, 30 a second") << stream(QSize(1917, 1079), 30, 10);
+        QTest::newRow("3838x2158, 30 a second") << stream(QSize(3838, 2158), 30, 10);
+        QTest::newRow("641x479, 60 a second") << stream(QSize(641, 479), 60, 10);
+        QTest::newRow("a 1920x1000 share, 10 a second, after a 3 s stall")
+            << stalled(stream(QSize(1920, 1000), 10, 13, 0, 50), 2, 3);
+        QTest::newRow("1920x1080 at 30 after a 10 s stall") << stalled(stream(fullHd, 30, 30), 5, 10);
+        QTest::newRow("1920x1080 at 60 after a 10 s stall") << stalled(stream(fullHd, 60, 30), 5, 10);
+        QTest::newRow("3840x2160 at 30 after a 10 s stall") << stalled(stream(uhd, 30, 30), 5, 10);
+        QTest::newRow("size changes: 1280x720, 1920x1080, 3840x2160 at 30")
+            << stream(QSize(1280, 720), 30, 5) + stream(fullHd, 30, 5, 5000) + stream(uhd, 30, 5, 10000);
     }
-    void decodesNoMoreThanCanBeShown()
+    void genuineStreamsAreDecodedWhole()
     {
         QFETCH(Arrivals, arrivals);
-        QFETCH(QSize, pictureSize);
-        QFETCH(int, minDecoded);
-        QFETCH(int, maxDecoded);
-        std::chrono::milliseconds now { 0 };
-        SizedDecoder dec(pictureSize);
-        dec.setDecodeBudget(std::make_shared<DecodeBudget>([&now] { return now; }));
-        feed(dec, arrivals, now);
-        const int decoded = dec.decoded.size();
-        QVERIFY2(decoded >= minDecoded && decoded <= maxDecoded, qPrintable(QString::number(decoded)));
-        QCOMPARE(dec.decodeBudget().admitted(), decoded);
-        QCOMPARE(dec.decodeBudget().dropped(), arrivals.size() - decoded);
+        Machine machine;
+        // 31 ms for a 3840x2160 picture.
+        const double nsPerPixel = 31e6 / (3840.0 * 2160.0);
+        CostedDecoder dec(machine, arrivals.first().size, nsPerPixel);
+        dec.setDecodeBudget(machine.budget());
+        LogCapture::instance().clear();
+        feed(dec, machine, arrivals);
+        QCOMPARE(dec.decoded.size(), arrivals.size());
+        QCOMPARE(dec.decodeBudget().decoded(), arrivals.size());
+        QCOMPARE(dec.decodeBudget().waits(), 0);
+        QCOMPARE(dec.queueLength(), 0);
+        CapturedRecord rec;
+        QVERIFY(!LogCapture::instance().find(
+            "stream takes more than its share of the processor to decode, decoding it slower", &rec));
     }
 
-    // Past the budget the decoder drops to the next keyframe it may decode:
-    // delta frames after a gap would predict from a picture it never made.
-    void pastTheBudgetWaitsForAKeyframe()
+    // A stream that is decoded more than once at a time (several decoders
+    // show it, each on a slot of its own) gets a core among them, however
+    // dear its frames are: the decoders wait for room in turn, and what they
+    // take together over 20 s is a core's worth and the window, not more and
+    // not much less. The frames all say they are 64x48: what counts is what
+    // they cost.
+    void decodersOfOneStreamShareACore_data()
     {
+        QTest::addColumn<int>("decoders");
+        QTest::addColumn<QSize>("pictureSize"); // what the frames make, whatever they say
         const QSize largest(VideoFrameData::maxFrameWidth, VideoFrameData::maxFrameHeight);
-        std::chrono::milliseconds now { 0 };
-        SizedDecoder dec { QSize() };
-        dec.setDecodeBudget(std::make_shared<DecodeBudget>([&now] { return now; }));
-        LogCapture::instance().clear();
-        // Six keyframes at once (the sixth refused), deltas ten seconds on,
-        // when the budget is full again, then a keyframe and a delta.
-        feed(dec,
-            paced(largest, 6, 0) + paced(largest, 4, 10, 10000, 0) + paced(largest, 1, 0, 11000)
-                + paced(largest, 1, 0, 11100, 0),
-            now);
-        QCOMPARE(dec.decoded, (QList<int> { 0, 1, 2, 3, 4, 10, 11 }));
-        CapturedRecord rec;
-        QVERIFY(LogCapture::instance().find(
-            "stream brings more than can be shown, dropping frames up to the next keyframe", &rec));
+        QTest::newRow("one decoder, largest keyframes") << 1 << largest;
+        QTest::newRow("two decoders, largest keyframes") << 2 << largest;
+        QTest::newRow("four decoders, largest keyframes") << 4 << largest;
+        QTest::newRow("three decoders, full HD") << 3 << QSize(1920, 1080);
+    }
+    void decodersOfOneStreamShareACore()
+    {
+        QFETCH(int, decoders);
+        QFETCH(QSize, pictureSize);
+        Machine machine;
+        const auto budget = machine.budget();
+        std::vector<std::unique_ptr<CostedDecoder>> decs;
+        for (int i = 0; i < decoders; ++i) {
+            // On slots of their own: they work side by side, so the clock
+            // moves on by one frame's time while each decodes one.
+            decs.push_back(std::make_unique<CostedDecoder>(machine, pictureSize, 3.7, false));
+            decs.back()->setDecodeBudget(budget);
+        }
+        const auto cost = decs.front()->cost();
+        const auto seconds = std::chrono::seconds(20);
+        int fed = 0;
+        // An unpaced flood: each decoder always has the next frame, and one
+        // that had to wait tries again as its timer would.
+        while (machine.wall < seconds) {
+            for (auto& dec : decs) {
+                if (dec->queueLength() == 0)
+                    dec->queueFrameData(numberedData(fed++, true));
+                emit dec->queueDataProcessing();
+                QCoreApplication::sendPostedEvents(dec.get());
+            }
+            machine.wall += cost;
+        }
+        std::chrono::nanoseconds cpu { 0 };
+        for (const auto& dec : decs)
+            cpu += dec->cpu();
+        const double cores = double(cpu.count()) / double(std::chrono::nanoseconds(seconds).count());
+        const double most = DecodeBudget::streamCores
+            + (DecodeBudget::streamCores * DecodeBudget::streamWindowSeconds + decoders * cost.count() / 1e9) / 20.0;
+        const QString figures
+            = QStringLiteral("%1 cores, at most %2, %3 waits").arg(cores).arg(most).arg(budget->waits());
+        QVERIFY2(cores <= most, qPrintable(figures));
+        QVERIFY2(cores >= 0.9 * std::min<double>(decoders, DecodeBudget::streamCores), qPrintable(figures));
+        QCOMPARE(budget->waits() > 0, decoders > 1);
+    }
+
+    // The feeder is asked to wait once a few frames wait, or once the budget
+    // is spent, and told when it may go on: when half of them are decoded, or
+    // when the budget has room again.
+    void feederWaitsForTheDecoder()
+    {
+        Machine machine;
+        CostedDecoder dec(machine, QSize(1920, 1080), 3.7, false);
+        dec.setDecodeBudget(machine.budget());
+        QSignalSpy ready(&dec, &DecoderBase::readyForMore);
+        const int ahead = DecoderBase::feedAheadFrames;
+        for (int n = 0; n < ahead - 1; ++n)
+            dec.queueFrameData(numberedData(n, n == 0));
+        QVERIFY(!dec.askToWait());
+        dec.queueFrameData(numberedData(ahead - 1, false));
+        QVERIFY(dec.askToWait());
+        // Decoding one at a time: the feeder hears once, at half the frames.
+        for (int left = ahead - 1; left >= 0; --left) {
+            decodeOne(dec);
+            QCOMPARE(dec.queueLength(), left);
+            QCOMPARE(ready.count(), left <= ahead / 2 ? 1 : 0);
+        }
+        // A spent budget: the decoder keeps the next frame and the feeder waits
+        // until the budget has room again, whatever the queue holds.
+        auto budget = machine.budget();
+        dec.setDecodeBudget(budget);
+        budget->charge(std::chrono::seconds(6));
+        dec.queueFrameData(numberedData(100, true));
+        QCoreApplication::sendPostedEvents(&dec);
+        QCOMPARE(dec.queueLength(), 1);
+        QCOMPARE(budget->waits(), 1);
+        QVERIFY(dec.askToWait());
+        machine.wall += budget->untilRoom();
+        decodeOne(dec);
+        QCOMPARE(dec.queueLength(), 0);
+        QCOMPARE(dec.decoded.last(), 100);
+        QCOMPARE(ready.count(), 2);
+        QVERIFY(!dec.askToWait());
     }
 
     // A slot that decodes faster than the main thread presents must not pile

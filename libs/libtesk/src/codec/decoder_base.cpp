@@ -6,11 +6,14 @@
 
 DecoderBase::DecoderBase(QObject* parent)
     : QObject(parent)
+    , budgetTimer_(new QTimer(this))
 {
     // Both travel between the main and the decoder thread in queued signals.
     qRegisterMetaType<QVideoFrame>();
     VideoFrameData::registerType();
     connect(this, &DecoderBase::queueDataProcessing, this, &DecoderBase::processNextDataFrame, Qt::QueuedConnection);
+    budgetTimer_->setSingleShot(true);
+    connect(budgetTimer_, &QTimer::timeout, this, &DecoderBase::processNextDataFrame);
 }
 
 int DecoderBase::queueLength() const
@@ -78,22 +81,50 @@ void DecoderBase::queueFrameData(const VideoFrameData& data)
         emit queueDataProcessing();
 }
 
+bool DecoderBase::askToWait()
+{
+    QMutexLocker lock(&mutex_);
+    if (static_cast<int>(queue_.size()) < feedAheadFrames && !budgetSpent_)
+        return false;
+    feederWaiting_ = true;
+    return true;
+}
+
 void DecoderBase::processNextDataFrame()
 {
-    VideoFrameData data;
-    {
-        QMutexLocker lock(&mutex_);
-        if (queue_.empty())
-            return;
-        data = queue_.front();
-        queue_.pop_front();
-    }
     if (!enabled_)
         return;
-    const QVideoFrame picture = withinBudget(data) ? decodeFrame(data) : QVideoFrame();
+    if (!budget_->hasRoom()) {
+        waitForBudget();
+        return;
+    }
+    VideoFrameData data;
+    bool haveFrame = false;
+    bool feederMayGoOn = false;
+    {
+        QMutexLocker lock(&mutex_);
+        budgetSpent_ = false;
+        if (!queue_.empty()) {
+            data = std::move(queue_.front());
+            queue_.pop_front();
+            haveFrame = true;
+        }
+        feederMayGoOn = feederWaiting_ && static_cast<int>(queue_.size()) <= feedAheadFrames / 2;
+        if (feederMayGoOn)
+            feederWaiting_ = false;
+    }
+    if (feederMayGoOn)
+        emit readyForMore();
+    if (!haveFrame) {
+        // Caught up: the next time the budget runs out is news again.
+        budgetRecordDue_ = true;
+        return;
+    }
+    const auto cpuBefore = cpuClock_();
+    const QVideoFrame picture = decodeFrame(data);
+    budget_->charge(cpuClock_() - cpuBefore);
+    budget_->countDecoded();
     if (picture.isValid()) {
-        // A frame may say it is smaller than the picture it makes.
-        budget_->charge(DecodeBudget::costOf(picture.size()) - DecodeBudget::costOf(data.resolvedFrameSize()));
         bool wasWaiting = false;
         {
             QMutexLocker lock(&mutex_);
@@ -109,21 +140,22 @@ void DecoderBase::processNextDataFrame()
         emit queueDataProcessing();
 }
 
-bool DecoderBase::withinBudget(const VideoFrameData& data)
+void DecoderBase::waitForBudget()
 {
-    if (skippingToKeyframe_ && !data.keyframe) {
-        budget_->countDropped();
-        return false;
+    {
+        QMutexLocker lock(&mutex_);
+        budgetSpent_ = true;
     }
-    if (budget_->admit(data.resolvedFrameSize())) {
-        skippingToKeyframe_ = false;
-        return true;
-    }
+    if (budgetTimer_->isActive())
+        return;
+    budget_->countWait();
+    budgetTimer_->start(static_cast<int>(budget_->untilRoom().count()));
     int recordsDropped = 0;
-    if (!skippingToKeyframe_ && admitRecord(recordsDropped))
-        FLOG_WARNING << "stream brings more than can be shown, dropping frames up to the next keyframe"
-                     << flog::make_field("obj", static_cast<const QObject*>(this)) << flog::make_field("frame", data)
+    if (budgetRecordDue_ && admitRecord(recordsDropped))
+        FLOG_WARNING << "stream takes more than its share of the processor to decode, decoding it slower"
+                     << flog::make_field("obj", static_cast<const QObject*>(this))
+                     << flog::make_field("cores", budget_->cores())
+                     << flog::make_field("waitMs", budgetTimer_->interval())
                      << flog::make_field("recordsDropped", recordsDropped);
-    skippingToKeyframe_ = true;
-    return false;
+    budgetRecordDue_ = false;
 }

@@ -7,6 +7,7 @@
 
 #include <QMutex>
 #include <QObject>
+#include <QTimer>
 #include <QVideoFrame>
 
 #include <atomic>
@@ -22,9 +23,11 @@
 // without bound: beyond maxQueueLength the queue drops to its newest keyframe,
 // or, without one, empties and takes nothing until the next keyframe arrives.
 //
-// What a stream brings beyond what can be shown is not decoded at all: its
-// DecodeBudget, checked as each frame's turn comes, drops it and every delta
-// frame after it up to a keyframe the budget admits.
+// The feeder keeps the queue short on its own: askToWait() tells it to stop
+// handing in frames once a few wait or the stream's DecodeBudget is spent,
+// and readyForMore follows when it may go on, so that a stream is read from
+// its relay no faster than it is decoded and a backlog stays in TCP. Past the
+// budget the next frame waits for room, on this thread's timer.
 //
 // Decoded pictures are the opposite: each one stands alone, and one 3840x2400
 // picture is 13.8 MB. A slot that outpaces the main thread would pile them up
@@ -39,6 +42,10 @@ public:
     // backlog (about a second at 20-30 fps); anything deeper is latency the
     // viewer sees, and at the relay's 2 MiB per frame still bounds memory.
     static constexpr int maxQueueLength = 30;
+    // A feeder that heeds askToWait keeps this many frames waiting at most,
+    // and is asked for more once half of them are decoded: enough that a
+    // slot need not wait for a busy main thread to read the next frames.
+    static constexpr int feedAheadFrames = 8;
 
     explicit DecoderBase(QObject* parent = nullptr);
 
@@ -60,11 +67,20 @@ public:
     // The stream's decode budget, handed in like the log throttle.
     void setDecodeBudget(std::shared_ptr<DecodeBudget> budget) { budget_ = std::move(budget); }
     const DecodeBudget& decodeBudget() const { return *budget_; }
+    // What decoding is charged by: the decoder thread's CPU time. Tests hand
+    // in a clock of their own before frames arrive.
+    void setCpuClock(CpuBudget::clock_fn clock) { cpuClock_ = std::move(clock); }
+
+    // True when the feeder should hand in no more frames until readyForMore:
+    // feedAheadFrames wait, or the budget is spent. The feeding thread.
+    bool askToWait();
 
 signals:
     // A picture waits in takePicture(). Emitted only when none was waiting.
     void videoFrameDecoded();
     void queueDataProcessing();
+    // A feeder told to wait may hand in frames again.
+    void readyForMore();
 
 public slots:
     // Returns an invalid frame when there is no picture to show or decoding
@@ -77,16 +93,21 @@ private slots:
     void processNextDataFrame();
 
 private:
-    bool withinBudget(const VideoFrameData& data);
+    void waitForBudget();
 
     mutable QMutex mutex_;
     std::deque<VideoFrameData> queue_;
     bool waitingForKeyframe_ = false; // under mutex_
+    bool feederWaiting_ = false; // under mutex_
+    bool budgetSpent_ = false; // under mutex_
     QVideoFrame picture_; // under mutex_
     std::atomic<int> droppedPictures_ { 0 };
     std::atomic<bool> enabled_ { true };
     std::shared_ptr<PictureBufferPool> pictureBuffers_ = std::make_shared<PictureBufferPool>();
     std::shared_ptr<flog::source_throttle> logThrottle_ = std::make_shared<flog::source_throttle>();
     std::shared_ptr<DecodeBudget> budget_ = std::make_shared<DecodeBudget>();
-    bool skippingToKeyframe_ = false; // decoder thread only
+    CpuBudget::clock_fn cpuClock_ = CpuBudget::threadCpuTime;
+    // Decoder thread only: brings the queue back once the budget has room.
+    QTimer* budgetTimer_;
+    bool budgetRecordDue_ = true;
 };

@@ -92,6 +92,7 @@ MarlixStream::MarlixStream(
         QSslCipher(QStringLiteral("ECDHE-ECDSA-AES128-GCM-SHA256")) });
     socket_->setSslConfiguration(tls);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket_->setReadBufferSize(kReadBufferBytes);
     // No sslErrors handler on purpose: every verification error must end the
     // handshake.
     connect(socket_, &QSslSocket::errorOccurred, this, &MarlixStream::socketError);
@@ -106,6 +107,8 @@ MarlixStream::MarlixStream(
     connect(&deleteTimer_, &QTimer::timeout, this, &MarlixStream::deleteLater);
     connect(&abortTimer_, &QTimer::timeout, this, &MarlixStream::abortConnection);
     connect(&startTimer_, &QTimer::timeout, this, &MarlixStream::startTimedOut);
+    readBudgetTimer_.setSingleShot(true);
+    connect(&readBudgetTimer_, &QTimer::timeout, this, &MarlixStream::readBudgetRefilled);
     connectTimer_.start(static_cast<int>(random_() % 10));
     pingTimer_.start(kPingIntervalMs);
 }
@@ -383,21 +386,77 @@ void MarlixStream::countReceived(qint64 bytes)
     }
 }
 
+void MarlixStream::holdReading(const QObject* holder)
+{
+    readHolders_.insert(holder);
+}
+
+void MarlixStream::releaseReading(const QObject* holder)
+{
+    if (!readHolders_.remove(holder) || isReadingHeld() || resumePosted_)
+        return;
+    // Not from here: a holder may release from within a dispatch.
+    resumePosted_ = true;
+    QMetaObject::invokeMethod(this, &MarlixStream::resumeReading, Qt::QueuedConnection);
+}
+
+void MarlixStream::resumeReading()
+{
+    resumePosted_ = false;
+    socketHasData();
+}
+
+void MarlixStream::readBudgetRefilled()
+{
+    releaseReading(this);
+}
+
 void MarlixStream::socketHasData()
 {
+    if (isReadingHeld())
+        return;
+    const auto cpuBefore = CpuBudget::threadCpuTime();
+    receive();
+    readBudget_.charge(CpuBudget::threadCpuTime() - cpuBefore);
+    if (readBudget_.hasRoom() || readBudgetTimer_.isActive())
+        return;
+    readBudgetTimer_.start(static_cast<int>(readBudget_.untilRoom().count()));
+    holdReading(this);
+    int recordsDropped = 0;
+    if (logThrottle_.admit(recordsDropped))
+        FLOG_WARNING << "relay sends more than we may read of it, reading it slower"
+                     << flog::make_field("cores", readBudget_.cores())
+                     << flog::make_field("waitMs", readBudgetTimer_.interval())
+                     << flog::make_field("obj", static_cast<const MarlixStream*>(this))
+                     << flog::make_field("recordsDropped", recordsDropped);
+}
+
+void MarlixStream::receive()
+{
+    // Messages left over when a consumer held us come first.
+    dispatchReceived();
+    if (isReadingHeld())
+        return;
     const QByteArray data = socket_->readAll();
     if (data.isEmpty())
         return;
     sinceReceived_.start();
     receiveBuffer_.append(data);
     countReceived(data.size());
+    dispatchReceived();
+}
 
+void MarlixStream::dispatchReceived()
+{
+    if (receiveBuffer_.isEmpty())
+        return;
     marlix::MarlixMsgFromServer msg;
     utils::FrameCursor cursor(receiveBuffer_);
     try {
         // A message may end the connection (a status, a failed write); what
         // follows it in the buffer belongs to a connection that is over.
-        while (socket_->state() == QAbstractSocket::ConnectedState && cursor.extractProtobufMsg(msg))
+        while (
+            socket_->state() == QAbstractSocket::ConnectedState && !isReadingHeld() && cursor.extractProtobufMsg(msg))
             processIncomingMsg(msg);
     } catch (const flog::exception& e) {
         flog::exception withStream = e;
@@ -516,7 +575,9 @@ void MarlixStream::sendPing()
 {
     if (socket_->state() != QAbstractSocket::ConnectedState || status_ != Live)
         return;
-    if (sinceReceived_.isValid() && sinceReceived_.elapsed() > timings_.silenceLimitMs) {
+    // Bytes that wait while we hold the reading are no silence of the relay.
+    const bool waiting = isReadingHeld() && (socket_->bytesAvailable() > 0 || !receiveBuffer_.isEmpty());
+    if (sinceReceived_.isValid() && sinceReceived_.elapsed() > timings_.silenceLimitMs && !waiting) {
         FLOG_WARNING << "no data from marlix, reconnecting" << flog::make_field("silentMs", sinceReceived_.elapsed())
                      << flog::make_field("obj", static_cast<const MarlixStream*>(this));
         socket_->disconnectFromHost();

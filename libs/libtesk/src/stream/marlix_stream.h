@@ -1,5 +1,7 @@
 #pragma once
 
+#include "codec/cpu_budget.h"
+#include "codec/decode_budget.h"
 #include "flog/flood_guard.h"
 #include "types/user_input_mouse_state.h"
 #include "types/video_frame_data.h"
@@ -12,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslError>
 #include <QSslSocket>
@@ -21,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -76,6 +80,17 @@ public:
     // dropped until the next keyframe: about 2 s of the 1.5 Mbit/s screen-share
     // budget, so a stalled relay costs us bounded memory and bounded delay.
     static constexpr qint64 kSendCapBytes = 384 * 1024;
+    // What Qt buffers of a stream we are not reading: past it Qt stops taking
+    // bytes from the kernel, and TCP makes the relay wait.
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
+    // What reading and parsing a stream may take of the main thread, averaged
+    // over a second. A stream's bytes cost us under two milliseconds a
+    // megabyte, so a 4K stream at 20 Mbit/s takes a twentieth of this; a
+    // stream of what costs nothing to drop (junk, frames before a keyframe)
+    // is read no faster than this. Qt's TLS work before our slot runs is not
+    // in it and adds about as much again.
+    static constexpr double readCores = 0.1;
+    static constexpr double readWindowSeconds = 1;
     struct Timings {
         // The relay answers every ping we send each 300 ms; this long without
         // a byte from it while Live means a dead path, not a quiet stream.
@@ -124,6 +139,19 @@ public:
     // Tells the stream to end; it deletes itself from the event loop.
     Q_INVOKABLE void destroy();
 
+    // A consumer that takes no more frames for now holds the stream's
+    // reading, from within a videoDataOut too: no further message is
+    // dispatched, and what the relay sends meanwhile waits in the socket and
+    // in TCP. Reading goes on once every holder has released it; a holder
+    // releases before it goes.
+    void holdReading(const QObject* holder);
+    void releaseReading(const QObject* holder);
+    bool isReadingHeld() const { return !readHolders_.isEmpty(); }
+    // What the stream's decoders may take together, whoever shows it.
+    std::shared_ptr<DecodeBudget> decodeBudget() const { return decodeBudget_; }
+    // What reading the stream took of the main thread.
+    const CpuBudget& readBudget() const { return readBudget_; }
+
     // Test seams: the jitter source, the wall clock of pings (epoch ms) and the
     // time limits.
     void setRandomSource(std::function<std::uint32_t()> random) { random_ = std::move(random); }
@@ -159,6 +187,8 @@ private slots:
     void sendPing();
     void abortConnection();
     void startTimedOut();
+    void resumeReading();
+    void readBudgetRefilled();
 
 private:
     void checkStateAndStatus();
@@ -168,6 +198,8 @@ private:
     void sendMsg(const marlix::MarlixMsgFromClient& msg);
     void trySendData();
     qint64 unsentBytes() const;
+    void receive();
+    void dispatchReceived();
     void processIncomingMsg(const marlix::MarlixMsgFromServer& msg);
     void processIncomingVideoFrame(const marlix::MarlixMsgFromServer& msg);
     void processStreamStatusMsg(const marlix::MarlixMsgFromServer& msg);
@@ -215,6 +247,11 @@ private:
     // A relay can make us redial and time out at will: its records about
     // that pass this stream's share of the log, across reconnects.
     flog::source_throttle logThrottle_;
+    QSet<const QObject*> readHolders_;
+    bool resumePosted_ = false;
+    std::shared_ptr<DecodeBudget> decodeBudget_ = std::make_shared<DecodeBudget>();
+    CpuBudget readBudget_ { readCores, readWindowSeconds };
+    QTimer readBudgetTimer_;
     Timings timings_;
     std::function<std::uint32_t()> random_;
     std::function<qint64()> clock_;

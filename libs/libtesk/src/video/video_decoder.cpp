@@ -33,6 +33,7 @@ VideoDecoder::VideoDecoder(QObject* parent)
 
 VideoDecoder::~VideoDecoder()
 {
+    holdSource(false);
     if (PicturePacer* pacer = PicturePacer::instance())
         pacer->withdraw(this);
     if (decoder_) {
@@ -81,6 +82,7 @@ void VideoDecoder::setSource(MarlixStream* source)
     if (source_)
         disconnect(source_, nullptr, this, nullptr);
     source_ = source;
+    budget_ = source_ ? source_->decodeBudget() : std::make_shared<DecodeBudget>();
     holdTime_.reset();
     inUnknownRun_ = false;
     if (source_) {
@@ -127,6 +129,27 @@ void VideoDecoder::videoDataIn(const VideoFrameData& videoData)
         createDecoder();
     }
     emit videoDataOut(videoData);
+    if (decoder_ && decoder_->askToWait())
+        holdSource(true);
+}
+
+void VideoDecoder::holdSource(bool hold)
+{
+    if (hold == holdingSource_)
+        return;
+    holdingSource_ = hold;
+    if (!source_)
+        return;
+    if (hold)
+        source_->holdReading(this);
+    else
+        source_->releaseReading(this);
+}
+
+void VideoDecoder::decoderReadyForMore()
+{
+    if (decoder_ && sender() == decoder_)
+        holdSource(false);
 }
 
 void VideoDecoder::createDecoder()
@@ -147,10 +170,13 @@ void VideoDecoder::createDecoder()
     // wake-up write and a pass of its loop.
     connect(this, &VideoDecoder::videoDataOut, decoder_, &DecoderBase::queueFrameData, Qt::DirectConnection);
     connect(decoder_, &DecoderBase::videoFrameDecoded, this, &VideoDecoder::decodedFrameIn);
+    connect(decoder_, &DecoderBase::readyForMore, this, &VideoDecoder::decoderReadyForMore);
 }
 
 void VideoDecoder::releaseDecoder()
 {
+    // The next decoder starts with an empty queue.
+    holdSource(false);
     stallTimer_.stop();
     // A picture of the old decoder that still waits must not show on surfaces
     // that are about to stop.

@@ -50,7 +50,7 @@ public:
     int fps() const { return fps_; }
     DecoderBase* decoder() const { return decoder_; }
     // Decoders made so far, and what the stream's frames did against its
-    // decode budget (shared by all of them).
+    // decode budget (the source's, shared by all its decoders).
     int decodersMade() const { return decodersMade_; }
     const DecodeBudget& decodeBudget() const { return *budget_; }
     // How long a picture stays without a successor, at the stream's pace now.
@@ -82,9 +82,12 @@ private slots:
     void sourceDestroyed(QObject* obj);
     void updateFpsCounter();
     void pictureStalled();
+    void decoderReadyForMore();
 
 private:
     void surfaceDestroyed(QAbstractVideoSurface* surface);
+    // The decoder takes no more frames for now: the source reads none.
+    void holdSource(bool hold);
     void createDecoder();
     void releaseDecoder();
     void setFrameSize(QSize size);
@@ -119,7 +122,9 @@ private:
     // One stream's share of the log, kept across its decoders: a peer that
     // switches codecs must not get a fresh allowance with each one.
     std::shared_ptr<flog::source_throttle> logThrottle_;
+    // The source's, shared with every other decoder of that stream.
     std::shared_ptr<DecodeBudget> budget_;
+    bool holdingSource_ = false;
 
     friend std::ostream& operator<<(std::ostream& os, const VideoDecoder& decoder);
 };

@@ -395,6 +395,8 @@ void TestRelay::onRequest(int id, const marlix::MarlixMsgFromClient& msg)
         sendWelcome(id, "1.2", "loop", "testrelay-1");
     if (options_.feedIntervalMs <= 0)
         feedConnection(id, true);
+    for (int i = 0; i < options_.feedBurst && options_.feedIntervalMs > 0; ++i)
+        feedConnection(id, false);
     if (options_.misbehaviour == Misbehaviour::CreatedThenGarbage) {
         confirm(id);
         sendRaw(id, kGarbage);
@@ -497,6 +499,8 @@ void TestRelay::feedConnection(int id, bool topUp)
         return;
     Connection& c = *it->second;
     do {
+        if (options_.feedLimit > 0 && c.fed >= quint32(options_.feedLimit))
+            return;
         marlix::MarlixMsgFromServer msg;
         *msg.mutable_videoframe() = options_.feed[c.fed % options_.feed.size()];
         msg.mutable_videoframe()->set_framenumber(c.fed);

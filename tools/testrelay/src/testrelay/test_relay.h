@@ -98,6 +98,12 @@ struct RelayOptions {
     // feedIntervalMs, or with 0 as fast as the connection takes them.
     std::vector<marlix::VideoFrame> feed;
     int feedIntervalMs = 0;
+    // A paced feed sends this many frames at once on the request, as a relay
+    // that held a stream through a stall hands over its backlog, and paces
+    // the rest.
+    int feedBurst = 0;
+    // Frames fed to a connection in all; 0: without end.
+    int feedLimit = 0;
     // The relay clock in epoch ms and the skew added to the stamp of each pong.
     std::function<qint64()> clock;
     std::function<qint64()> skew;
