@@ -12,9 +12,17 @@
 // slots); the relay's own work is not in it. Beside it, how many frames and
 // bytes a second arrived and how many pictures were made of them.
 //
+// Beside them the process's peak resident memory while the case ran.
+//
 // Then the Theora frame-number lever, on this thread alone: 3000 frames of a
 // 448x336 stream decoded with rising frame numbers and with numbers that
 // alternate high and low (each fall asks for a new decoder context).
+//
+//   bench_hostile_streams [--rounds N] [--baseline OTHER_BENCH_HOSTILE_STREAMS]
+// With --baseline each round runs that program (this benchmark of another
+// build) right after this one's cases, and its figures are printed beside
+// these, with the peak memory of each whole run; figures are medians of the
+// rounds.
 #include "bench_figures.h"
 #include "codec/decoder_base.h"
 #include "codec/theora_decoder.h"
@@ -43,14 +51,23 @@
 #include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -200,7 +217,28 @@ struct Figures {
     double receivedPerSecond;
     double megabytesPerSecond;
     double madePerSecond;
+    double peakMiB; // the process's, while the case ran; 0 where not known
 };
+
+// The process's peak resident set: /proc/self/status's VmHWM, in MiB.
+double peakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// Starts the peak anew, so that each case is measured on its own.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
 
 Figures measure(const QString& feed, int streams)
 {
@@ -218,6 +256,7 @@ Figures measure(const QString& feed, int streams)
         QObject::connect(d->stream.data(), &MarlixStream::videoDataOut, d->decoder.get(), [raw] { ++raw->received; });
         downs.push_back(std::move(d));
     }
+    resetPeak();
     waitUntil(
         [&] {
             for (const auto& d : downs)
@@ -243,6 +282,7 @@ Figures measure(const QString& feed, int streams)
     const double cpu = processCpuSeconds() - cpu0;
     const double mainCpu = threadCpuSeconds() - main0;
     const double seconds = double(wall.elapsed()) / 1000.0;
+    const double peak = peakMiB();
     int received = -received0;
     int made = -made0;
     qint64 bytes = -bytes0;
@@ -265,7 +305,7 @@ Figures measure(const QString& feed, int streams)
         },
         20000, QStringLiteral("streams did not end"));
     return { cpu / seconds / streams, mainCpu / seconds / streams, received / seconds / streams,
-        double(bytes) / 1e6 / seconds / streams, made / seconds / streams };
+        double(bytes) / 1e6 / seconds / streams, made / seconds / streams, peak };
 }
 
 // CPU seconds of this thread for decoding `frames` with their numbers set by `number`.
@@ -281,11 +321,104 @@ double theoraLever(const QList<VideoFrameData>& frames, const std::function<int(
     return threadCpuSeconds() - t0;
 }
 
+// One run of another build's benchmark: its output and its peak memory.
+struct OtherRun {
+    QByteArray out;
+    double peakMiB = 0;
+};
+
+OtherRun runOther(const QString& program)
+{
+    char path[] = "/tmp/bench_hostile_streams-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        fail(QStringLiteral("no temporary file"));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
+    const QByteArray programPath = program.toLocal8Bit();
+    char* const args[] = { const_cast<char*>(programPath.constData()), nullptr };
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, programPath.constData(), &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fd);
+    if (spawned != 0)
+        fail(QStringLiteral("cannot start %1").arg(program));
+    int status = 0;
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail(QStringLiteral("%1 failed").arg(program));
+    QFile file(QString::fromLocal8Bit(path));
+    OtherRun run;
+    if (file.open(QIODevice::ReadOnly))
+        run.out = file.readAll();
+    file.remove();
+    run.peakMiB = double(usage.ru_maxrss) / 1024.0;
+    return run;
+}
+
+// The figures another build printed for a case: the numbers after its name.
+std::map<std::pair<std::string, int>, Figures> parseOther(const QByteArray& out, const std::vector<std::string>& names)
+{
+    std::map<std::pair<std::string, int>, Figures> figures;
+    for (const QByteArray& line : out.split('\n')) {
+        for (const std::string& name : names) {
+            if (!line.startsWith(QByteArray::fromStdString(name)))
+                continue;
+            const QList<QByteArray> numbers = line.mid(int(name.size())).simplified().split(' ');
+            if (numbers.size() < 6)
+                continue;
+            Figures f { numbers[1].toDouble(), numbers[2].toDouble(), numbers[3].toDouble(), numbers[4].toDouble(),
+                numbers[5].toDouble(), numbers.size() > 6 ? numbers[6].toDouble() : 0 };
+            figures[{ name, numbers[0].toInt() }] = f;
+        }
+    }
+    return figures;
+}
+
+// "rising numbers X s CPU, alternating high and low Y s" of a run.
+std::pair<double, double> parseLever(const QByteArray& out)
+{
+    const QRegularExpression re(QStringLiteral("rising numbers ([0-9.]+) s CPU, alternating high and low ([0-9.]+) s"));
+    const auto m = re.match(QString::fromLocal8Bit(out));
+    return m.hasMatch() ? std::make_pair(m.captured(1).toDouble(), m.captured(2).toDouble()) : std::make_pair(0.0, 0.0);
+}
+
+Figures medianOf(const std::vector<Figures>& rounds)
+{
+    const auto pick = [&](double Figures::*field) {
+        std::vector<double> v;
+        for (const Figures& f : rounds)
+            v.push_back(f.*field);
+        return bench::median(v);
+    };
+    return { pick(&Figures::coresPerStream), pick(&Figures::mainThreadShare), pick(&Figures::receivedPerSecond),
+        pick(&Figures::megabytesPerSecond), pick(&Figures::madePerSecond), pick(&Figures::peakMiB) };
+}
+
+void printRow(const char* name, int streams, const char* build, const Figures& f)
+{
+    std::printf("%-36s %8d %-9s %13.2f %12.2f %12.0f %8.0f %12.1f %9.0f\n", name, streams, build, f.coresPerStream,
+        f.mainThreadShare, f.receivedPerSecond, f.megabytesPerSecond, f.madePerSecond, f.peakMiB);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    int rounds = 1;
+    QString baseline;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--baseline") && i + 1 < argc) {
+            baseline = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--rounds N] [--baseline OTHER_BENCH_HOSTILE_STREAMS]\n", argv[0]);
+            return 2;
+        }
+    }
     registerSharedMetaTypes();
     MarlixStream::registerType();
     flog::global().setLevel(flog::level::warning);
@@ -305,23 +438,10 @@ int main(int argc, char** argv)
         { "size flips 3840x2400 / 1920x1200", { vp8Keyframe(largest), vp8Keyframe(QSize(1920, 1200)) } },
         { "3840x2400 Theora junk keyframes", { theoraJunkKeyframe() } },
     };
-    std::printf(
-        "load average %.1f; decoder slots: %d\n", bench::loadAverage(), std::max(1, QThread::idealThreadCount() - 2));
-    std::printf("%-36s %8s %14s %12s %12s %8s %12s\n", "unpaced hostile feed", "streams", "cores/stream", "main thread",
-        "frames/s", "MB/s", "pictures/s");
-    for (const Case& c : cases) {
-        const QString feed = out + QLatin1Char('/')
-            + QString::fromLatin1(c.name).replace(QLatin1Char(' '), '_').replace(QLatin1Char('/'), '_')
-            + QStringLiteral(".feed");
-        if (!testrelay::writeFeed(feed, c.frames))
-            fail(QStringLiteral("cannot write ") + feed);
-        for (int streams : { 1, 3 }) {
-            const Figures f = measure(feed, streams);
-            std::printf("%-36s %8d %14.2f %12.2f %12.0f %8.0f %12.1f\n", c.name, streams, f.coresPerStream,
-                f.mainThreadShare, f.receivedPerSecond, f.megabytesPerSecond, f.madePerSecond);
-            std::fflush(stdout);
-        }
-    }
+    std::vector<std::string> names;
+    for (const Case& c : cases)
+        names.emplace_back(c.name);
+    const std::vector<int> streamCounts { 1, 3 };
 
     TheoraEnc enc(15000);
     QList<VideoFrameData> frames;
@@ -330,9 +450,66 @@ int main(int argc, char** argv)
         if (!d.data.isEmpty())
             frames << d;
     }
-    const double rising = theoraLever(frames, [](int i) { return i; });
-    const double alternating = theoraLever(frames, [](int i) { return i % 2 ? 1000000 + i : i; });
-    std::printf("\nTheora, %d frames of 448x336: rising numbers %.2f s CPU, alternating high and low %.2f s (x%.1f)\n",
-        kTheoraFrames, rising, alternating, rising > 0 ? alternating / rising : 0.0);
+
+    const double loadBefore = bench::loadAverage();
+    std::map<std::pair<std::string, int>, std::vector<Figures>> ours;
+    std::map<std::pair<std::string, int>, std::vector<Figures>> theirs;
+    std::vector<double> ourPeaks;
+    std::vector<double> theirPeaks;
+    std::vector<double> rising;
+    std::vector<double> alternating;
+    std::vector<double> theirRising;
+    std::vector<double> theirAlternating;
+    for (int round = 0; round < rounds; ++round) {
+        double peak = 0;
+        for (const Case& c : cases) {
+            const QString feed = out + QLatin1Char('/')
+                + QString::fromLatin1(c.name).replace(QLatin1Char(' '), '_').replace(QLatin1Char('/'), '_')
+                + QStringLiteral(".feed");
+            if (!testrelay::writeFeed(feed, c.frames))
+                fail(QStringLiteral("cannot write ") + feed);
+            for (int streams : streamCounts) {
+                const Figures f = measure(feed, streams);
+                ours[{ c.name, streams }].push_back(f);
+                peak = std::max(peak, f.peakMiB);
+                std::fprintf(stderr, "round %d: %s, %d stream%s: %.2f cores a stream\n", round + 1, c.name, streams,
+                    streams == 1 ? "" : "s", f.coresPerStream);
+            }
+        }
+        ourPeaks.push_back(peak);
+        rising.push_back(theoraLever(frames, [](int i) { return i; }));
+        alternating.push_back(theoraLever(frames, [](int i) { return i % 2 ? 1000000 + i : i; }));
+        if (!baseline.isEmpty()) {
+            const OtherRun other = runOther(baseline);
+            for (const auto& [key, f] : parseOther(other.out, names))
+                theirs[key].push_back(f);
+            theirPeaks.push_back(other.peakMiB);
+            const auto lever = parseLever(other.out);
+            theirRising.push_back(lever.first);
+            theirAlternating.push_back(lever.second);
+        }
+    }
+    std::printf("load average %.1f before, %.1f after; decoder slots: %d; medians of %d round%s\n", loadBefore,
+        bench::loadAverage(), std::max(1, QThread::idealThreadCount() - 2), rounds, rounds == 1 ? "" : "s");
+    std::printf("%-36s %8s %-9s %13s %12s %12s %8s %12s %9s\n", "unpaced hostile feed", "streams", "build",
+        "cores/stream", "main thread", "frames/s", "MB/s", "pictures/s", "peak MiB");
+    for (const Case& c : cases) {
+        for (int streams : streamCounts) {
+            printRow(c.name, streams, baseline.isEmpty() ? "" : "this", medianOf(ours[{ c.name, streams }]));
+            if (!baseline.isEmpty() && !theirs[{ c.name, streams }].empty())
+                printRow("", streams, "baseline", medianOf(theirs[{ c.name, streams }]));
+        }
+    }
+    std::printf("peak memory of the whole run: %.0f MiB", bench::median(ourPeaks));
+    if (!baseline.isEmpty())
+        std::printf(", baseline %.0f MiB (its own peak, all cases)", bench::median(theirPeaks));
+    const double r = bench::median(rising);
+    const double a = bench::median(alternating);
+    std::printf(
+        "\n\nTheora, %d frames of 448x336: rising numbers %.2f s CPU, alternating high and low %.2f s (x%.1f)\n",
+        kTheoraFrames, r, a, r > 0 ? a / r : 0.0);
+    if (!baseline.isEmpty())
+        std::printf("baseline: rising numbers %.2f s CPU, alternating high and low %.2f s\n",
+            bench::median(theirRising), bench::median(theirAlternating));
     return 0;
 }
