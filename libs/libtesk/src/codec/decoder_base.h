@@ -37,10 +37,9 @@ class DecoderBase : public QObject {
     Q_OBJECT
 
 public:
-    // Frames that arrive in one burst while a decode runs all land in the queue
-    // before the next decode, so the cap must hold a short network stall's
-    // backlog (about a second at 20-30 fps); anything deeper is latency the
-    // viewer sees, and at the relay's 2 MiB per frame still bounds memory.
+    // For a feeder that does not heed askToWait: the relay stream does, and a
+    // stall's backlog waits in TCP instead. At the relay's 2 MiB per frame it
+    // still bounds memory.
     static constexpr int maxQueueLength = 30;
     // A feeder that heeds askToWait keeps this many frames waiting at most,
     // and is asked for more once half of them are decoded: enough that a
