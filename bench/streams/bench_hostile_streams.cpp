@@ -398,8 +398,13 @@ Figures medianOf(const std::vector<Figures>& rounds)
 
 void printRow(const char* name, int streams, const char* build, const Figures& f)
 {
-    std::printf("%-36s %8d %-9s %13.2f %12.2f %12.0f %8.0f %12.1f %9.0f\n", name, streams, build, f.coresPerStream,
-        f.mainThreadShare, f.receivedPerSecond, f.megabytesPerSecond, f.madePerSecond, f.peakMiB);
+    std::printf("%-36s %8d %-9s %13.2f %12.2f %12.0f %8.0f %12.1f", name, streams, build, f.coresPerStream,
+        f.mainThreadShare, f.receivedPerSecond, f.megabytesPerSecond, f.madePerSecond);
+    // A build that did not print it.
+    if (f.peakMiB > 0)
+        std::printf(" %9.0f\n", f.peakMiB);
+    else
+        std::printf(" %9s\n", "-");
 }
 
 } // namespace
