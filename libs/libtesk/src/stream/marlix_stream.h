@@ -88,7 +88,7 @@ public:
     // megabyte, so a 4K stream at 20 Mbit/s takes a twentieth of this; a
     // stream of what costs nothing to drop (junk, frames before a keyframe)
     // is read no faster than this. Qt's TLS work before our slot runs is not
-    // in it and adds about as much again.
+    // in it and adds up to twice as much again.
     static constexpr double readCores = 0.1;
     static constexpr double readWindowSeconds = 1;
     struct Timings {
