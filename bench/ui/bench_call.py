@@ -22,8 +22,13 @@ never published: the media area waits for a picture that does not come, as it
 does for a sender that stalls, and the share stretch measures what waiting
 costs.
 
+With --share-ivf the guest's screen is another sender's: the frames of a VP8
+IVF file as ffmpeg writes it (a 4K screen of an odd size, say), at
+--share-fps pictures a second.
+
 Usage: bench_call.py --ostrel PATH --testsvc PATH --testrelay PATH --demopublisher PATH
                      [--baseline OTHER_OSTREL] [--renderer software|opengl] [--share-without-pictures]
+                     [--share-size WxH] [--share-fps N] [--share-ivf FILE]
        (BENCH_CALL_ROUNDS, default 3; BENCH_CALL_WINDOW_S, default 12)
 With --baseline each round runs the other client too, right after this one,
 so that a before/after comparison shares the machine's load.
@@ -181,8 +186,10 @@ def run_call(args, ostrel, workdir, xvfb, xenv, label, renderer, window_s):
         procs.append(Process([args.demopublisher, "--relay-port", relay_port] + cameras.split(), peer_env,
                              os.path.join(out, "demopublisher.log")))
         if not args.share_without_pictures:
-            procs.append(Process([args.demopublisher, "--relay-port", relay_port, "--size", "1280x720", "--tint", "4"]
-                                 + screens.split(), peer_env, os.path.join(out, "demopublisher-screen.log")))
+            screen = ["--fps", str(args.share_fps)]
+            screen += ["--ivf", args.share_ivf] if args.share_ivf else ["--size", args.share_size, "--tint", "4"]
+            procs.append(Process([args.demopublisher, "--relay-port", relay_port] + screen + screens.split(), peer_env,
+                                 os.path.join(out, "demopublisher-screen.log")))
 
         home = ui.fresh_home(out, "home")
         settings = os.path.join(home["XDG_DATA_HOME"], settings_name, "settings")
@@ -252,6 +259,10 @@ def main():
                         help="force Qt Quick's renderer (auto: the client's own choice)")
     parser.add_argument("--share-without-pictures", action="store_true",
                         help="announce the guest's share but publish no screen")
+    parser.add_argument("--share-size", default="1280x720", help="the size of the guest's screen")
+    parser.add_argument("--share-fps", type=int, default=PUBLISHER_FPS, help="pictures a second of the guest's screen")
+    parser.add_argument("--share-ivf", help="send this VP8 IVF file's frames as the guest's screen (another "
+                        "sender's encoder, any size), in a loop")
     args = parser.parse_args()
     rounds = int(os.environ.get("BENCH_CALL_ROUNDS", "3"))
     window_s = float(os.environ.get("BENCH_CALL_WINDOW_S", "12"))
@@ -305,8 +316,9 @@ def main():
               "without pictures, the media area waiting; publishers send %d pictures a second per stream"
               % PUBLISHER_FPS)
     else:
-        print("no share: the own pattern camera and two guests' cameras; share: also a guest's 1280x720 screen, "
-              "shown in the media area; publishers send %d pictures a second per stream" % PUBLISHER_FPS)
+        print("no share: the own pattern camera and two guests' cameras, %d pictures a second each; share: also a "
+              "guest's screen (%s) at %d a second, shown in the media area"
+              % (PUBLISHER_FPS, args.share_ivf or args.share_size, args.share_fps))
     print()
     cpu = med("ostrel", "share", "cpu")
     frames, pictures = med("ostrel", "share", "frames"), med("ostrel", "share", "pictures")
@@ -315,7 +327,7 @@ def main():
     if frames is not None:
         # Every published stream at the publishers' pace: fewer pictures than that means some were never
         # presented.
-        expected = (3 if args.share_without_pictures else 4) * PUBLISHER_FPS
+        expected = 3 * PUBLISHER_FPS + (0 if args.share_without_pictures else args.share_fps)
         print("goal every picture that arrives presented (about %d a second): %s (%.1f a second)" % (
             expected, "met" if pictures >= 0.9 * expected else "NOT met", pictures))
         print("goal the window draws no more frames than pictures arrive: %s (%.1f frames against %.1f pictures "

@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -129,6 +130,53 @@ private slots:
                            .arg(p.source.y())
                            .arg(p.source.width())
                            .arg(p.source.height())));
+    }
+
+    void conversion_data()
+    {
+        QTest::addColumn<QSizeF>("item");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<VideoPicture::FillMode>("mode");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QRect>("source");
+        QTest::addColumn<QSize>("size");
+        const auto fit = VideoPicture::PreserveAspectFit;
+        QTest::newRow("drawn at its size: as it is")
+            << QSizeF(640, 480) << QSize(640, 480) << fit << 1.0 << QRect(0, 0, 640, 480) << QSize(640, 480);
+        QTest::newRow("drawn larger: as it is, the renderer scales it")
+            << QSizeF(1280, 960) << QSize(641, 481) << fit << 1.0 << QRect(0, 0, 641, 481) << QSize(641, 481);
+        QTest::newRow("4K share in a media area: scaled to the area")
+            << QSizeF(920, 575) << QSize(3839, 2399) << fit << 1.0 << QRect(0, 0, 3839, 2399) << QSize(920, 575);
+        QTest::newRow("bars: only the picture's own pixels")
+            << QSizeF(1000, 575) << QSize(3840, 2160) << fit << 1.0 << QRect(0, 0, 3840, 2160) << QSize(1000, 563);
+        QTest::newRow("twice as many device pixels")
+            << QSizeF(920, 575) << QSize(3839, 2399) << fit << 2.0 << QRect(0, 0, 3839, 2399) << QSize(1840, 1150);
+        QTest::newRow("crop: the middle, from an even column")
+            << QSizeF(100, 100) << QSize(641, 361) << VideoPicture::PreserveAspectCrop << 1.0 << QRect(140, 0, 361, 361)
+            << QSize(100, 100);
+        QTest::newRow("crop: from an even row")
+            << QSizeF(300, 100) << QSize(1281, 961) << VideoPicture::PreserveAspectCrop << 1.0
+            << QRect(0, 266, 1281, 428) << QSize(300, 100);
+        QTest::newRow("stretch, smaller both ways") << QSizeF(320, 100) << QSize(3840, 2400) << VideoPicture::Stretch
+                                                    << 1.0 << QRect(0, 0, 3840, 2400) << QSize(320, 100);
+        QTest::newRow("stretch, taller than the picture: as it is")
+            << QSizeF(320, 2500) << QSize(3840, 2400) << VideoPicture::Stretch << 1.0 << QRect(0, 0, 3840, 2400)
+            << QSize(3840, 2400);
+        QTest::newRow("an item of no size: as it is")
+            << QSizeF(0, 0) << QSize(640, 480) << fit << 1.0 << QRect(0, 0, 640, 480) << QSize(640, 480);
+    }
+    void conversion()
+    {
+        QFETCH(QSizeF, item);
+        QFETCH(QSize, picture);
+        QFETCH(VideoPicture::FillMode, mode);
+        QFETCH(qreal, ratio);
+        QFETCH(QRect, source);
+        QFETCH(QSize, size);
+        const VideoPicture::Conversion c
+            = VideoPicture::convert(VideoPicture::place(item, picture, mode), picture, ratio);
+        QCOMPARE(c.source, source);
+        QCOMPARE(c.size, size);
     }
 
     // It holds a picture from the decoder's first one until the decoder
@@ -322,6 +370,99 @@ private slots:
             }
         }
         QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 pixels wrong; first: %2").arg(wrong).arg(first)));
+    }
+
+    // A picture drawn smaller than it is, as a sender's 4K screen in the
+    // media area or a camera in a tile, is turned into RGB at the size it
+    // shows and draws the picture's colours where they belong, in every fill
+    // mode, also when the item changes its size after the picture came (no
+    // new picture follows on a screen that stands still); turning only the
+    // part that shows into RGB reads nothing outside the picture's buffers.
+    void drawsLargePicturesAtTheSizeTheyShow_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("item");
+        QTest::addColumn<VideoPicture::FillMode>("mode");
+        QTest::addColumn<bool>("resizedAfter");
+        const QSize largest(VideoFrameData::maxFrameWidth, VideoFrameData::maxFrameHeight);
+        for (const bool after : { false, true }) {
+            const char* when = after ? ", resized after the picture" : "";
+            QTest::newRow(qPrintable(QStringLiteral("3839x2399 fit into 641x401%1").arg(when)))
+                << QSize(3839, 2399) << QSize(641, 401) << VideoPicture::PreserveAspectFit << after;
+            QTest::newRow(qPrintable(QStringLiteral("3839x2399 cropped into 500x500%1").arg(when)))
+                << QSize(3839, 2399) << QSize(500, 500) << VideoPicture::PreserveAspectCrop << after;
+            QTest::newRow(qPrintable(QStringLiteral("641x481 cropped into 301x99%1").arg(when)))
+                << QSize(641, 481) << QSize(301, 99) << VideoPicture::PreserveAspectCrop << after;
+            QTest::newRow(qPrintable(QStringLiteral("1920x1080 stretched into 333x111%1").arg(when)))
+                << QSize(1920, 1080) << QSize(333, 111) << VideoPicture::Stretch << after;
+            QTest::newRow(qPrintable(QStringLiteral("largest accepted cropped into 400x300%1").arg(when)))
+                << largest << QSize(400, 300) << VideoPicture::PreserveAspectCrop << after;
+        }
+    }
+    void drawsLargePicturesAtTheSizeTheyShow()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, item);
+        QFETCH(VideoPicture::FillMode, mode);
+        QFETCH(bool, resizedAfter);
+        const QSize chroma = picture_sizes::chromaSize(picture);
+        const QByteArray i420 = picture_sizes::quadrantI420(picture);
+        const auto* y = reinterpret_cast<const uchar*>(i420.constData());
+        const uchar* u = y + picture.width() * picture.height();
+        const uchar* v = u + chroma.width() * chroma.height();
+        const auto pool = guard_page::pool();
+        const QVideoFrame frame = VideoDataConverter::videoFrameFromPlanes(
+            *pool, picture, y, u, v, picture.width(), chroma.width(), chroma.width());
+
+        QQuickWindow window;
+        window.resize(item);
+        VideoPicture view(window.contentItem());
+        // Drawn first at a size of its own where it is resized after.
+        view.setSize(resizedAfter ? QSize(item.height() / 2 + 1, item.width() / 3 + 1) : item);
+        view.setFillMode(mode);
+        view.setSmooth(false);
+        FrameSource source;
+        view.setSource(&source);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy drawn(&window, &QQuickWindow::frameSwapped);
+        QVERIFY(source.show(frame));
+        QVERIFY(drawn.wait(10000));
+        if (resizedAfter) {
+            drawn.clear();
+            view.setSize(item);
+            QVERIFY(drawn.wait(10000));
+        }
+        const QImage shot = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.size(), item);
+
+        // Each pixel of the picture's place has the colour of the picture's
+        // pixel under its centre, except near the lines between the colours,
+        // which scaling blends; libyuv's box filter may round a flat colour's
+        // samples down by one, which moves a channel by a few steps.
+        const VideoPicture::Placement place = VideoPicture::place(QSizeF(item), picture, mode);
+        const qreal sx = place.source.width() / place.target.width();
+        const qreal sy = place.source.height() / place.target.height();
+        const int splitX = 2 * ((chroma.width() + 1) / 2);
+        const int splitY = 2 * ((chroma.height() + 1) / 2);
+        int judged = 0;
+        int wrong = 0;
+        QString first;
+        for (int iy = int(std::ceil(place.target.top())); iy < int(place.target.bottom()); ++iy)
+            for (int ix = int(std::ceil(place.target.left())); ix < int(place.target.right()); ++ix) {
+                const qreal px = place.source.x() + (ix + 0.5 - place.target.x()) * sx;
+                const qreal py = place.source.y() + (iy + 0.5 - place.target.y()) * sy;
+                if (qAbs(px - splitX) < 2 * sx + 2 || qAbs(py - splitY) < 2 * sy + 2)
+                    continue;
+                ++judged;
+                const QColor want = picture_sizes::rgbOf(picture_sizes::colourAt(picture, int(px), int(py)));
+                const QColor seen = shot.pixelColor(ix, iy);
+                if (picture_sizes::colourDistance(seen, want) > 8 && wrong++ == 0)
+                    first = QStringLiteral("%1,%2 is %3, not %4").arg(ix).arg(iy).arg(seen.name(), want.name());
+            }
+        QVERIFY(judged > item.width() * item.height() / 4);
+        QVERIFY2(wrong == 0,
+            qPrintable(QStringLiteral("%1 of %2 pixels wrong; first: %3").arg(wrong).arg(judged).arg(first)));
     }
 
     void sourceWithoutSurfaceIsReported()

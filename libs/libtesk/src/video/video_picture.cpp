@@ -10,6 +10,10 @@
 #include <QVideoSurfaceFormat>
 
 #include <libyuv/convert_argb.h>
+#include <libyuv/scale.h>
+
+#include <cmath>
+#include <vector>
 
 // The surface a source presents to. Ours alone: a new source gets a new
 // surface, and deleting the old one is what takes it off the old source's list
@@ -76,17 +80,43 @@ private:
     QSGTexture* texture_ = nullptr;
 };
 
-// The picture in RGB, as libyuv's ARGB is laid out in memory (B, G, R, A on
-// this little-endian machine), which is QImage's RGB32. BT.601, studio range:
-// what the VideoOutput's shader makes of an I420 frame without colour space.
-QImage toImage(QVideoFrame frame)
+// The part `source` of the picture in RGB at `drawn` pixels, as libyuv's ARGB
+// is laid out in memory (B, G, R, A on this little-endian machine), which is
+// QImage's RGB32. BT.601, studio range: what the VideoOutput's shader makes of
+// an I420 frame without colour space. `source` starts at even coordinates, so
+// its chroma starts at whole samples.
+QImage toImage(QVideoFrame frame, const QRect& source, QSize drawn)
 {
     if (!frame.map(QAbstractVideoBuffer::ReadOnly))
         return {};
-    const QSize size = frame.size();
-    QImage image(size, QImage::Format_RGB32);
-    const int failed = libyuv::I420ToARGB(frame.bits(0), frame.bytesPerLine(0), frame.bits(1), frame.bytesPerLine(1),
-        frame.bits(2), frame.bytesPerLine(2), image.bits(), image.bytesPerLine(), size.width(), size.height());
+    const uchar* y = frame.bits(0) + source.y() * frame.bytesPerLine(0) + source.x();
+    const uchar* u = frame.bits(1) + source.y() / 2 * frame.bytesPerLine(1) + source.x() / 2;
+    const uchar* v = frame.bits(2) + source.y() / 2 * frame.bytesPerLine(2) + source.x() / 2;
+    int strideY = frame.bytesPerLine(0);
+    int strideU = frame.bytesPerLine(1);
+    int strideV = frame.bytesPerLine(2);
+    int failed = 0;
+    std::vector<uchar> scaled;
+    if (drawn != source.size()) {
+        const int chromaWidth = (drawn.width() + 1) / 2;
+        const std::size_t lumaBytes = std::size_t(drawn.width()) * drawn.height();
+        const std::size_t chromaBytes = std::size_t(chromaWidth) * ((drawn.height() + 1) / 2);
+        scaled.resize(lumaBytes + 2 * chromaBytes);
+        uchar* toY = scaled.data();
+        uchar* toU = toY + lumaBytes;
+        uchar* toV = toU + chromaBytes;
+        failed = libyuv::I420Scale(y, strideY, u, strideU, v, strideV, source.width(), source.height(), toY,
+            drawn.width(), toU, chromaWidth, toV, chromaWidth, drawn.width(), drawn.height(), libyuv::kFilterBox);
+        y = toY;
+        u = toU;
+        v = toV;
+        strideY = drawn.width();
+        strideU = strideV = chromaWidth;
+    }
+    QImage image(drawn, QImage::Format_RGB32);
+    if (!failed)
+        failed = libyuv::I420ToARGB(
+            y, strideY, u, strideU, v, strideV, image.bits(), image.bytesPerLine(), drawn.width(), drawn.height());
     frame.unmap();
     return failed ? QImage() : image;
 }
@@ -180,6 +210,22 @@ VideoPicture::Placement VideoPicture::place(QSizeF itemSize, QSize pictureSize, 
     return { bounds, source };
 }
 
+VideoPicture::Conversion VideoPicture::convert(const Placement& placement, QSize pictureSize, qreal devicePixelRatio)
+{
+    const Conversion whole { QRect(QPoint(0, 0), pictureSize), pictureSize };
+    const QRect shown = placement.source.toAlignedRect() & whole.source;
+    const QSize drawn(static_cast<int>(std::ceil(placement.target.width() * devicePixelRatio)),
+        static_cast<int>(std::ceil(placement.target.height() * devicePixelRatio)));
+    if (shown.isEmpty() || drawn.isEmpty())
+        return whole;
+    QRect source = shown;
+    source.setLeft(shown.left() & ~1);
+    source.setTop(shown.top() & ~1);
+    if (drawn.width() >= source.width() || drawn.height() >= source.height())
+        return whole;
+    return { source, drawn };
+}
+
 QSGNode* VideoPicture::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
     auto* node = static_cast<PictureNode*>(oldNode);
@@ -192,19 +238,26 @@ QSGNode* VideoPicture::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
         node = new PictureNode(window()->createImageNode());
         frameDirty_ = true;
     }
-    if (frameDirty_) {
+    const Placement placement = place(size(), frame_.size(), fillMode_);
+    const Conversion wanted = convert(placement, frame_.size(), window()->effectiveDevicePixelRatio());
+    if (frameDirty_ || wanted != converted_) {
         frameDirty_ = false;
-        const QImage image = toImage(frame_);
+        const QImage image = toImage(frame_, wanted.source, wanted.size);
         if (image.isNull()) {
             delete node;
             return nullptr;
         }
         node->setTexture(window()->createTextureFromImage(image));
+        converted_ = wanted;
     }
+    // Where the part of the picture that shows lies in the texture.
+    const qreal sx = converted_.size.width() / qreal(converted_.source.width());
+    const qreal sy = converted_.size.height() / qreal(converted_.source.height());
     QSGImageNode* image = node->image();
-    const Placement placement = place(size(), frame_.size(), fillMode_);
     image->setRect(placement.target);
-    image->setSourceRect(placement.source);
+    image->setSourceRect(
+        QRectF((placement.source.x() - converted_.source.x()) * sx, (placement.source.y() - converted_.source.y()) * sy,
+            placement.source.width() * sx, placement.source.height() * sy));
     image->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
     return node;
 }

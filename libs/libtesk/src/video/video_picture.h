@@ -14,7 +14,9 @@ class VideoPictureSurface;
 // with a writable "videoSurface" property (a VideoDecoder), which then
 // presents its I420 pictures to a surface of this item. Each picture is
 // turned into RGB only when it is drawn, so a source faster than the window
-// costs no conversions that nobody sees; hidden, it draws nothing and only
+// costs no conversions that nobody sees, and at no more pixels than it covers
+// on the screen, so a sender's 4K screen in a window's media area costs what
+// the area's pixels do; hidden, it draws nothing and only
 // tells whether pictures come (hasPicture). Lives on the main thread; the
 // scene graph reads the picture while the main thread waits for it.
 class VideoPicture : public QQuickItem {
@@ -52,6 +54,19 @@ public:
     };
     static Placement place(QSizeF itemSize, QSize pictureSize, FillMode mode);
 
+    // Which part of a picture is turned into RGB for a placement, and at how
+    // many pixels: the part that shows (from even coordinates, so that its
+    // chroma starts at whole samples), scaled down to the device pixels it
+    // covers where it has more of them in both directions; else the whole
+    // picture as it is, which the renderer scales.
+    struct Conversion {
+        QRect source;
+        QSize size;
+        bool operator==(const Conversion& o) const { return source == o.source && size == o.size; }
+        bool operator!=(const Conversion& o) const { return !(*this == o); }
+    };
+    static Conversion convert(const Placement& placement, QSize pictureSize, qreal devicePixelRatio);
+
 signals:
     void sourceChanged();
     void fillModeChanged();
@@ -71,4 +86,6 @@ private:
     FillMode fillMode_ = PreserveAspectFit;
     QVideoFrame frame_;
     bool frameDirty_ = false;
+    // What the texture shown holds (render side).
+    Conversion converted_;
 };
