@@ -116,10 +116,13 @@ int main(int argc, char** argv)
             ok = false;
         }
     }
-    // Each receiver takes a tag and a length byte besides its letters; the
-    // line's text and the rest of its frame need the last few hundred.
+    // Each receiver takes a tag and its length (one byte below 128, two from
+    // there to 1000) besides its letters; the line's text and the rest of its
+    // frame need the last few hundred.
+    const int receiverOverhead = floodReceiverBytes < 128 ? 2 : 3;
     ok = ok
-        && qint64(floodReceivers) * (2 + floodReceiverBytes) + std::max(floodTextBytes, 100) <= 16 * 1024 * 1024 - 256;
+        && qint64(floodReceivers) * (receiverOverhead + floodReceiverBytes) + std::max(floodTextBytes, 100)
+            <= 16 * 1024 * 1024 - 256;
     if (!ok) {
         std::fprintf(stderr,
             "usage: %s [--min-version N] [--demo] [--demo-step-ms N] [--relay-port N] [--print-closes] [--grpc-port "

@@ -22,12 +22,14 @@ void SpinnerArc::setRunning(bool running)
     running_ = running;
     if (running_)
         sinceStart_.start();
+    const bool phaseChanged = phaseMs_ != 0;
     phaseMs_ = 0;
     updateStepping();
     // A stopped arc paints nothing: once cleared, it costs no frame more.
     update();
     emit runningChanged();
-    emit phaseMsChanged();
+    if (phaseChanged)
+        emit phaseMsChanged();
 }
 
 void SpinnerArc::setColor(const QColor& color)

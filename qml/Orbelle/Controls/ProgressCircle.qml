@@ -18,7 +18,8 @@ C1.ProgressBar {
     property B.Units units: B.Units {
         host: root
     }
-    // The painting surface, for owners that need to know when it paints.
+    // The arc that is drawn (a SpinnerArc), for owners that need to know
+    // whether it turns and when it steps (its phaseMs).
     readonly property Item canvas: _canvasHolder.canvas
     property QtObject _canvasHolder: QtObject {
         property Item canvas

@@ -428,7 +428,9 @@ private slots:
             QCOMPARE(client.exitCode(), 0);
         }
         QCOMPARE(client.count("slave instance detected"), 0);
+        // Everything the thief printed, read to its end.
         thief.signal(SIGTERM);
+        thief.finish();
         QVERIFY2(!thief.out().contains("link:"), thief.out().constData());
     }
 

@@ -605,8 +605,10 @@ private slots:
         const qint64 took = quitting.elapsed();
         qInfo("the quit took %lld ms", took);
         QCOMPARE(client->exitCode(), 0);
-        // Waiting for the call instead, the quit would end only at its deadline.
-        QVERIFY2(took < 4000, qPrintable(QStringLiteral("the client took %1 ms to quit").arg(took)));
+        // Waiting for the call instead, the quit would end only at its
+        // deadline, 4 s after the attempt: the time taken to see the attempt
+        // aside, not before about 3.8 s.
+        QVERIFY2(took < 3000, qPrintable(QStringLiteral("the client took %1 ms to quit").arg(took)));
         // It was cut short, not spared: at least the RoomInfo was in flight.
         QVERIFY(waitLines(*client, "cancelling the remote calls in flight", "calls="));
         QCOMPARE(linesWith(*client, "cancelling the remote calls in flight", "calls=0"), 0);

@@ -110,6 +110,7 @@ private slots:
         QTemporaryDir elsewhere;
         QVERIFY(QFile::link(elsewhere.path(), fallback));
         verifyRefusal(fallback, QStringLiteral("the folder is a symlink"));
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
         QVERIFY(QFile::remove(fallback));
 
         // An XDG_RUNTIME_DIR that is not a folder is passed over.
@@ -170,7 +171,7 @@ private slots:
     }
 
     // Locks of another user do not count, even in a folder both can reach; a file of theirs we
-    // cannot open counts as "running", as a mutex we may not open does.
+    // cannot open there counts as "running", as a mutex we may not open does.
     void otherUsers()
     {
         if (!LocalUser::possible())
@@ -207,6 +208,24 @@ private slots:
                         QStringLiteral(PEER_PATH), { QStringLiteral("lock"), QStringLiteral("app_mutex_f"), shared }),
             theirEnv, LocalUser::launcher());
         QCOMPARE(denied.finish(), 254);
+
+        // In a private folder of the other user's own, a file of root's that they cannot open
+        // (left by a run as root) is no client of theirs: refused, saying what to do.
+        const QString theirFolder = root.path() + QStringLiteral("/their-runtime");
+        QVERIFY(QDir().mkpath(theirFolder));
+        const QByteArray theirNative = QFile::encodeName(theirFolder);
+        QCOMPARE(::chown(theirNative.constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(theirNative.constData(), 0700), 0);
+        {
+            AppRunningMutex_Posix rootsOwn("app_mutex_g", theirFolder);
+        }
+        Peer refused(nobody.command(QStringLiteral(PEER_PATH),
+                         { QStringLiteral("lock"), QStringLiteral("app_mutex_g"), theirFolder }),
+            theirEnv, LocalUser::launcher());
+        const int exitCode = refused.finish();
+        const QByteArray shown = refused.stderrText();
+        QCOMPARE(exitCode, 255);
+        QVERIFY2(shown.contains("the file app_mutex_g.lock there cannot be used"), shown.constData());
     }
 
 private:

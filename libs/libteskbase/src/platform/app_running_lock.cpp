@@ -147,8 +147,10 @@ AppRunningMutex_Posix::AppRunningMutex_Posix(const std::string& name, const QStr
     fd_ = platform::openRuntimeFile(path_, O_RDWR | O_CREAT, &refused);
     if (fd_ < 0) {
         const int err = errno;
-        // Another user's lock we may not even open: as a mutex of another session, "running".
-        if (err == EACCES || err == EPERM)
+        // Another user's lock we may not even open, in a folder we share: as a mutex of another
+        // session, "running". In a folder only we can write in, no client of ours made it (a
+        // leftover of a run as root, say), and "running" would keep every start out for good.
+        if ((err == EACCES || err == EPERM) && !platform::privateFolderProblem(dir).isEmpty())
             throw AppAlreadyRunningException();
         if (!refused.isEmpty())
             throw std::runtime_error(refused.toStdString());
