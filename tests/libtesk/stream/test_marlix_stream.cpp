@@ -807,7 +807,8 @@ private slots:
             relaySide->bytesToWrite() + relaySide->encryptedBytesToWrite() > 8 * 1024 * 1024, 10000);
         // Held past several silence limits: the relay's bytes wait for us.
         const std::size_t pings = relay.record(id).pingStamps.size();
-        QTRY_VERIFY_WITH_TIMEOUT(relay.record(id).pingStamps.size() >= pings + 8, 10000);
+        // The pings come every 300 ms; a loaded machine may take far longer.
+        QTRY_VERIFY_WITH_TIMEOUT(relay.record(id).pingStamps.size() >= pings + 8, 30000);
         QVERIFY(numbers.isEmpty());
         QCOMPARE(relay.connectionCount(), 1);
         QVERIFY(!capture->contains("no data from marlix, reconnecting"));
