@@ -12,7 +12,8 @@
 // slots); the relay's own work is not in it. Beside it, how many frames and
 // bytes a second arrived and how many pictures were made of them.
 //
-// Beside them the process's peak resident memory while the case ran.
+// Beside them the process's peak resident memory from the case's set-up to its
+// end, and the peak of the whole process: start-up, every round and the lever.
 //
 // Then the Theora frame-number lever, on this thread alone: 3000 frames of a
 // 448x336 stream decoded with rising frame numbers and with numbers that
@@ -21,8 +22,8 @@
 //   bench_hostile_streams [--rounds N] [--baseline OTHER_BENCH_HOSTILE_STREAMS]
 // With --baseline each round runs that program (this benchmark of another
 // build) right after this one's cases, and its figures are printed beside
-// these, with the peak memory of each whole run; figures are medians of the
-// rounds.
+// these, with the peak memory of each of its whole runs (one round each);
+// figures are medians of the rounds.
 #include "bench_figures.h"
 #include "codec/decoder_base.h"
 #include "codec/theora_decoder.h"
@@ -232,15 +233,18 @@ double peakMiB()
     return 0;
 }
 
-// Starts the peak anew, so that each case is measured on its own.
-void resetPeak()
+// Starts the peak anew, so that each case is measured on its own. The kernel
+// keeps one high-water mark: clearing it loses the peak so far, which the
+// whole process's figure needs, so it is folded into processPeak first.
+void resetPeak(double& processPeak)
 {
+    processPeak = std::max(processPeak, peakMiB());
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
 }
 
-Figures measure(const QString& feed, int streams)
+Figures measure(const QString& feed, int streams, double& processPeak)
 {
     Relay relay(feed);
     std::vector<std::unique_ptr<Downstream>> downs;
@@ -256,7 +260,7 @@ Figures measure(const QString& feed, int streams)
         QObject::connect(d->stream.data(), &MarlixStream::videoDataOut, d->decoder.get(), [raw] { ++raw->received; });
         downs.push_back(std::move(d));
     }
-    resetPeak();
+    resetPeak(processPeak);
     waitUntil(
         [&] {
             for (const auto& d : downs)
@@ -321,6 +325,14 @@ double theoraLever(const QList<VideoFrameData>& frames, const std::function<int(
     return threadCpuSeconds() - t0;
 }
 
+// "peak memory of the whole process: X MiB" of a run; 0 where it printed none.
+double parseProcessPeak(const QByteArray& out)
+{
+    const QRegularExpression re(QStringLiteral("peak memory of the whole process: ([0-9.]+) MiB"));
+    const auto m = re.match(QString::fromLocal8Bit(out));
+    return m.hasMatch() ? m.captured(1).toDouble() : 0;
+}
+
 // One run of another build's benchmark: its output and its peak memory.
 struct OtherRun {
     QByteArray out;
@@ -353,7 +365,10 @@ OtherRun runOther(const QString& program)
     if (file.open(QIODevice::ReadOnly))
         run.out = file.readAll();
     file.remove();
-    run.peakMiB = double(usage.ru_maxrss) / 1024.0;
+    // ru_maxrss ends at the child's last clearing of its high-water mark, so a
+    // build that clears it (per case) is taken at its own word.
+    const double printed = parseProcessPeak(run.out);
+    run.peakMiB = printed > 0 ? printed : double(usage.ru_maxrss) / 1024.0;
     return run;
 }
 
@@ -459,14 +474,13 @@ int main(int argc, char** argv)
     const double loadBefore = bench::loadAverage();
     std::map<std::pair<std::string, int>, std::vector<Figures>> ours;
     std::map<std::pair<std::string, int>, std::vector<Figures>> theirs;
-    std::vector<double> ourPeaks;
+    double processPeak = 0;
     std::vector<double> theirPeaks;
     std::vector<double> rising;
     std::vector<double> alternating;
     std::vector<double> theirRising;
     std::vector<double> theirAlternating;
     for (int round = 0; round < rounds; ++round) {
-        double peak = 0;
         for (const Case& c : cases) {
             const QString feed = out + QLatin1Char('/')
                 + QString::fromLatin1(c.name).replace(QLatin1Char(' '), '_').replace(QLatin1Char('/'), '_')
@@ -474,17 +488,19 @@ int main(int argc, char** argv)
             if (!testrelay::writeFeed(feed, c.frames))
                 fail(QStringLiteral("cannot write ") + feed);
             for (int streams : streamCounts) {
-                const Figures f = measure(feed, streams);
+                const Figures f = measure(feed, streams, processPeak);
                 ours[{ c.name, streams }].push_back(f);
-                peak = std::max(peak, f.peakMiB);
                 std::fprintf(stderr, "round %d: %s, %d stream%s: %.2f cores a stream\n", round + 1, c.name, streams,
                     streams == 1 ? "" : "s", f.coresPerStream);
             }
         }
-        ourPeaks.push_back(peak);
         rising.push_back(theoraLever(frames, [](int i) { return i; }));
         alternating.push_back(theoraLever(frames, [](int i) { return i % 2 ? 1000000 + i : i; }));
         if (!baseline.isEmpty()) {
+            // A child's ru_maxrss starts from this process's high-water mark
+            // (the kernel carries it over to the new program), so it is
+            // brought down to what is resident now.
+            resetPeak(processPeak);
             const OtherRun other = runOther(baseline);
             for (const auto& [key, f] : parseOther(other.out, names))
                 theirs[key].push_back(f);
@@ -497,7 +513,7 @@ int main(int argc, char** argv)
     std::printf("load average %.1f before, %.1f after; decoder slots: %d; medians of %d round%s\n", loadBefore,
         bench::loadAverage(), std::max(1, QThread::idealThreadCount() - 2), rounds, rounds == 1 ? "" : "s");
     std::printf("%-36s %8s %-9s %13s %12s %12s %8s %12s %9s\n", "unpaced hostile feed", "streams", "build",
-        "cores/stream", "main thread", "frames/s", "MB/s", "pictures/s", "peak MiB");
+        "cores/stream", "main thread", "frames/s", "MB/s", "pictures/s", "case peak");
     for (const Case& c : cases) {
         for (int streams : streamCounts) {
             printRow(c.name, streams, baseline.isEmpty() ? "" : "this", medianOf(ours[{ c.name, streams }]));
@@ -505,9 +521,16 @@ int main(int argc, char** argv)
                 printRow("", streams, "baseline", medianOf(theirs[{ c.name, streams }]));
         }
     }
-    std::printf("peak memory of the whole run: %.0f MiB", bench::median(ourPeaks));
-    if (!baseline.isEmpty())
-        std::printf(", baseline %.0f MiB (its own peak, all cases)", bench::median(theirPeaks));
+    processPeak = std::max(processPeak, peakMiB());
+    std::printf("case peak: each build's own peak MiB from the case's streams being set up to its end (what start-up "
+                "left resident in it, start-up's own peak not)\n");
+    std::printf("peak memory of the whole process: %.0f MiB (start-up, %d round%s and the lever)", processPeak, rounds,
+        rounds == 1 ? "" : "s");
+    if (!baseline.isEmpty() && rounds == 1)
+        std::printf(", baseline %.0f MiB (its whole process: start-up, one round and the lever)", theirPeaks[0]);
+    else if (!baseline.isEmpty())
+        std::printf(", baseline %.0f MiB (median of its %d whole processes: start-up, one round and the lever each)",
+            bench::median(theirPeaks), rounds);
     const double r = bench::median(rising);
     const double a = bench::median(alternating);
     std::printf(
