@@ -65,6 +65,26 @@ void send(MarlixStream& stream, const QList<VideoFrameData>& frames)
         emit stream.videoDataOut(f);
 }
 
+// The four-colour picture of a size, in a buffer of a pool whose buffers end
+// at a guard page; the frame goes before its pool.
+struct GuardedPicture {
+    std::shared_ptr<PictureBufferPool> pool;
+    QVideoFrame frame;
+};
+
+GuardedPicture quadrantPicture(QSize size)
+{
+    const QSize chroma = picture_sizes::chromaSize(size);
+    const QByteArray i420 = picture_sizes::quadrantI420(size);
+    const auto* y = reinterpret_cast<const uchar*>(i420.constData());
+    const uchar* u = y + size.width() * size.height();
+    const uchar* v = u + chroma.width() * chroma.height();
+    GuardedPicture picture { guard_page::pool(), {} };
+    picture.frame = VideoDataConverter::videoFrameFromPlanes(
+        *picture.pool, size, y, u, v, size.width(), chroma.width(), chroma.width());
+    return picture;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(VideoPicture::FillMode)
@@ -331,14 +351,7 @@ private slots:
     void drawsPicturesOfAnySize()
     {
         QFETCH(QSize, size);
-        const QSize chroma = picture_sizes::chromaSize(size);
-        const QByteArray i420 = picture_sizes::quadrantI420(size);
-        const auto* y = reinterpret_cast<const uchar*>(i420.constData());
-        const uchar* u = y + size.width() * size.height();
-        const uchar* v = u + chroma.width() * chroma.height();
-        const auto pool = guard_page::pool();
-        const QVideoFrame frame = VideoDataConverter::videoFrameFromPlanes(
-            *pool, size, y, u, v, size.width(), chroma.width(), chroma.width());
+        const GuardedPicture picture = quadrantPicture(size);
 
         QQuickWindow window;
         window.resize(size);
@@ -351,7 +364,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QSignalSpy drawn(&window, &QQuickWindow::frameSwapped);
-        QVERIFY(source.show(frame));
+        QVERIFY(source.show(picture.frame));
         QVERIFY(item.hasPicture());
         QVERIFY(drawn.wait(10000));
         const QImage shot = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
@@ -406,13 +419,7 @@ private slots:
         QFETCH(VideoPicture::FillMode, mode);
         QFETCH(bool, resizedAfter);
         const QSize chroma = picture_sizes::chromaSize(picture);
-        const QByteArray i420 = picture_sizes::quadrantI420(picture);
-        const auto* y = reinterpret_cast<const uchar*>(i420.constData());
-        const uchar* u = y + picture.width() * picture.height();
-        const uchar* v = u + chroma.width() * chroma.height();
-        const auto pool = guard_page::pool();
-        const QVideoFrame frame = VideoDataConverter::videoFrameFromPlanes(
-            *pool, picture, y, u, v, picture.width(), chroma.width(), chroma.width());
+        const GuardedPicture guarded = quadrantPicture(picture);
 
         QQuickWindow window;
         window.resize(item);
@@ -426,7 +433,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QSignalSpy drawn(&window, &QQuickWindow::frameSwapped);
-        QVERIFY(source.show(frame));
+        QVERIFY(source.show(guarded.frame));
         QVERIFY(drawn.wait(10000));
         if (resizedAfter) {
             drawn.clear();
