@@ -194,6 +194,30 @@ qint64 cpuTicks(const Proc& p)
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
+// The client's peak RSS in MiB: the kernel updates its high-water mark
+// lazily, so the larger of the two is nearer.
+double peakRssMb(const Proc& client)
+{
+    return qMax(client.memoryMb("VmHWM:"), client.memoryMb("VmRSS:"));
+}
+
+// The client's peak RSS while the service sends a flood, watched until the
+// service prints `sent`, `timeoutMs` pass or the peak grows past `before` by
+// more than `allowedGrowthMb`; `tookMs` is how long it was watched.
+double peakDuringFlood(const Proc& client, Service& svc, const QByteArray& sent, double before, double allowedGrowthMb,
+    int timeoutMs, qint64* tookMs)
+{
+    double peak = before;
+    QElapsedTimer flood;
+    flood.start();
+    while (!svc.proc().out().contains(sent) && flood.elapsed() < timeoutMs && peak - before <= allowedGrowthMb) {
+        QTest::qWait(100);
+        peak = qMax(peak, peakRssMb(client));
+    }
+    *tookMs = flood.elapsed();
+    return peak;
+}
+
 // Waits (up to two minutes) until the process has used less than 2 % of a
 // core over a second: done with what it was sent.
 bool waitIdle(const Proc& p)
@@ -732,29 +756,22 @@ private slots:
         auto client = user.start(svc.link("room-1"));
         QVERIFY(waitConnected(*client, 1));
         QVERIFY(svc.proc().waitFor("testsvc: chat flood started", 1, 30000));
-        // The kernel updates the peak lazily: the larger of the two is nearer.
-        const auto peakNow = [&client] { return qMax(client->memoryMb("VmHWM:"), client->memoryMb("VmRSS:")); };
-        const double before = peakNow();
+        const double before = peakRssMb(*client);
         QVERIFY(before > 0);
         // The flood carries 286 MiB of text, 572 MiB once decoded; whatever
         // the chat keeps of it must stay far below that.
         const double allowedGrowthMb = 120;
-        double peak = before;
-        QElapsedTimer flood;
-        flood.start();
-        while (!svc.proc().out().contains("testsvc: chat flood sent 300") && flood.elapsed() < 60000
-            && peak - before <= allowedGrowthMb) {
-            QTest::qWait(100);
-            peak = qMax(peak, peakNow());
-        }
+        qint64 tookMs = 0;
+        double peak
+            = peakDuringFlood(*client, svc, "testsvc: chat flood sent 300", before, allowedGrowthMb, 60000, &tookMs);
         QVERIFY2(peak - before <= allowedGrowthMb,
             qPrintable(QStringLiteral("peak RSS grew from %1 to %2 MiB after %3 ms of the flood")
                            .arg(before)
                            .arg(peak)
-                           .arg(flood.elapsed())));
+                           .arg(tookMs)));
         QVERIFY2(svc.proc().out().contains("testsvc: chat flood sent 300"), svc.proc().out().right(2000).constData());
         QTest::qWait(1000);
-        peak = qMax(peak, peakNow());
+        peak = qMax(peak, peakRssMb(*client));
         qInfo("peak RSS %.1f MiB before the flood, %.1f MiB after it", before, peak);
         QVERIFY2(peak - before <= allowedGrowthMb, qPrintable(QString::number(peak)));
 
@@ -795,29 +812,23 @@ private slots:
         auto client = user.start(svc.link("room-1"));
         QVERIFY(waitConnected(*client, 1));
         QVERIFY(svc.proc().waitFor("testsvc: chat flood started", 1, 30000));
-        const auto peakNow = [&client] { return qMax(client->memoryMb("VmHWM:"), client->memoryMb("VmRSS:")); };
-        const double before = peakNow();
+        const double before = peakRssMb(*client);
         QVERIFY(before > 0);
         const QByteArray sent = "testsvc: chat flood sent " + QByteArray::number(lines);
         // Before, each line's receivers stayed: 13 GiB for the first flood.
         const double allowedPeakGrowthMb = 1024;
         const double allowedHeldGrowthMb = 128;
-        double peak = before;
-        QElapsedTimer flood;
-        flood.start();
-        while (!svc.proc().out().contains(sent) && flood.elapsed() < 120000 && peak - before <= allowedPeakGrowthMb) {
-            QTest::qWait(100);
-            peak = qMax(peak, peakNow());
-        }
+        qint64 tookMs = 0;
+        double peak = peakDuringFlood(*client, svc, sent, before, allowedPeakGrowthMb, 120000, &tookMs);
         QVERIFY2(peak - before <= allowedPeakGrowthMb,
             qPrintable(QStringLiteral("peak RSS grew from %1 to %2 MiB after %3 ms of the flood")
                            .arg(before)
                            .arg(peak)
-                           .arg(flood.elapsed())));
+                           .arg(tookMs)));
         QVERIFY2(svc.proc().out().contains(sent), svc.proc().out().right(2000).constData());
         // Every line read and taken in by the time the client is idle again.
         QVERIFY(waitIdle(*client));
-        peak = qMax(peak, peakNow());
+        peak = qMax(peak, peakRssMb(*client));
         const double held = client->memoryMb("VmRSS:");
         qInfo("RSS %.1f MiB before the flood, peak %.1f MiB, %.1f MiB after it", before, peak, held);
         QVERIFY2(peak - before <= allowedPeakGrowthMb, qPrintable(QString::number(peak)));

@@ -163,32 +163,9 @@ QVideoFrame copyPlanes(
     if (vStride == -1)
         vStride = (yStride + 1) / 2;
     const VideoFrameMapper mapped = VideoFrameMapper::writeOnly(frame);
-    uchar* dstY = frame.bits(0);
-    uchar* dstU = frame.bits(1);
-    uchar* dstV = frame.bits(2);
-    const int dstYStride = frame.bytesPerLine(0);
-    const int dstUStride = frame.bytesPerLine(1);
-    const int dstVStride = frame.bytesPerLine(2);
-    // One block copy only when both sides really are one packed block; separate
-    // planes that merely have packed strides are copied row by row.
-    const auto at = [](const uchar* p) { return reinterpret_cast<std::uintptr_t>(p); };
-    const auto packed = [&](const uchar* py, const uchar* pu, const uchar* pv, int ys, int us, int vs) {
-        return ys == layout.width && us == layout.chromaWidth && vs == layout.chromaWidth
-            && at(pu) == at(py) + std::uintptr_t(layout.uOffset())
-            && at(pv) == at(py) + std::uintptr_t(layout.vOffset());
-    };
-    if (packed(y, u, v, yStride, uStride, vStride) && packed(dstY, dstU, dstV, dstYStride, dstUStride, dstVStride)) {
-        std::memcpy(dstY, y, static_cast<std::size_t>(layout.bytes()));
-        return frame;
-    }
-    const auto copyRows = [](uchar* dst, int dstStride, const uchar* src, int srcStride, int rowBytes, int rows) {
-        for (int row = 0; row < rows; ++row)
-            std::memcpy(dst + std::ptrdiff_t(row) * dstStride, src + std::ptrdiff_t(row) * srcStride,
-                static_cast<std::size_t>(rowBytes));
-    };
-    copyRows(dstY, dstYStride, y, yStride, layout.width, layout.height);
-    copyRows(dstU, dstUStride, u, uStride, layout.chromaWidth, layout.chromaHeight);
-    copyRows(dstV, dstVStride, v, vStride, layout.chromaWidth, layout.chromaHeight);
+    // libyuv copies each plane in one block where its rows are packed on both sides.
+    libyuv::I420Copy(y, yStride, u, uStride, v, vStride, frame.bits(0), frame.bytesPerLine(0), frame.bits(1),
+        frame.bytesPerLine(1), frame.bits(2), frame.bytesPerLine(2), layout.width, layout.height);
     return frame;
 }
 
