@@ -144,6 +144,22 @@ int changedPixels(const QImage& a, const QImage& b, int fromRow)
 }
 
 // A VP8 IVF file of `frames` pictures of four flat colours in `size`, made by
+// The client on this test's X server with whatever renderer it picks for
+// itself: no OpenGL at all where the test runs on the software scene graph,
+// Mesa's software OpenGL otherwise.
+QProcessEnvironment clientEnvironment(QProcessEnvironment env)
+{
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("QT_QUICK_BACKEND");
+    env.remove("QMLSCENE_DEVICE");
+    env.remove("OSTREL_RENDERER");
+    if (XvfbServer::softwareSceneGraph())
+        env.insert("QT_XCB_GL_INTEGRATION", "none");
+    else
+        env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+    return env;
+}
+
 // ffmpeg's libvpx with a keyframe every `keyEvery`, as another client's
 // encoder sends them; an empty path when ffmpeg fails.
 QString quadrantIvf(const QTemporaryDir& dir, QSize size, int frames, int keyEvery)
@@ -225,16 +241,7 @@ private slots:
         ini.write("[General]\nAutoActivateCam=true\n");
         ini.close();
 
-        QProcessEnvironment clientEnv = env;
-        clientEnv.insert("QT_QPA_PLATFORM", "xcb");
-        // Whatever renderer the client picks for itself.
-        clientEnv.remove("QT_QUICK_BACKEND");
-        clientEnv.remove("QMLSCENE_DEVICE");
-        if (XvfbServer::softwareSceneGraph())
-            clientEnv.insert("QT_XCB_GL_INTEGRATION", "none");
-        else
-            clientEnv.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-        clientEnv.remove("OSTREL_RENDERER");
+        QProcessEnvironment clientEnv = clientEnvironment(env);
         if (!forced.isEmpty())
             clientEnv.insert("OSTREL_RENDERER", forced);
         clientEnv.insert("ZEDIVA_VIRTUAL_CAMERAS", "pattern:640x480");
@@ -325,15 +332,7 @@ private slots:
             QStringList { "--relay-port", relayPort, "--fps", "10", "--ivf", wide } + cameras.mid(1), env);
         Proc sharing(DEMOPUBLISHER_BIN, { "--relay-port", relayPort, "--fps", "2", "--ivf", large, screen }, env);
 
-        QProcessEnvironment clientEnv = env;
-        clientEnv.insert("QT_QPA_PLATFORM", "xcb");
-        clientEnv.remove("QT_QUICK_BACKEND");
-        clientEnv.remove("QMLSCENE_DEVICE");
-        clientEnv.remove("OSTREL_RENDERER");
-        if (XvfbServer::softwareSceneGraph())
-            clientEnv.insert("QT_XCB_GL_INTEGRATION", "none");
-        else
-            clientEnv.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+        QProcessEnvironment clientEnv = clientEnvironment(env);
         clientEnv.insert("OSTREL_TEST_MSGBOX_FILE", QDir::temp().filePath("message-boxes.txt"));
         Proc client(OSTREL_BIN, { "--url", link, "--autoaccepteula", "1" }, clientEnv);
         WId window = 0;
