@@ -62,13 +62,18 @@ VideoAutoGrid {
 }
 )";
 
-// Each tile counts how often it is moved or resized.
-const QByteArray kCountingGrid = R"(
+// A grid whose tiles count how often they are moved or resized, with
+// `model` (QML) as its model where one is given.
+QByteArray countingGrid(const QByteArray& model = {})
+{
+    return R"(
 import QtQuick 2.0
 import zediva 1.0
 VideoAutoGrid {
     width: 1280
     height: 720
+)" + model
+        + R"(
     delegate: Component {
         Item {
             property var u: model.user
@@ -81,30 +86,15 @@ VideoAutoGrid {
     }
 }
 )";
+}
 
 // As the room view has it: a view of its own over the participants.
-const QByteArray kRoomGrid = R"(
-import QtQuick 2.0
-import zediva 1.0
-VideoAutoGrid {
-    width: 1280
-    height: 720
+const QByteArray kRoomModel = R"(
     model: UserProxyModel {
         sourceModel: userModel
         sortType: UserProxyModel.SortName
         sortOrder: Qt.AscendingOrder
     }
-    delegate: Component {
-        Item {
-            property var u: model.user
-            property int moves: 0
-            onXChanged: ++moves
-            onYChanged: ++moves
-            onWidthChanged: ++moves
-            onHeightChanged: ++moves
-        }
-    }
-}
 )";
 
 } // namespace
@@ -347,7 +337,7 @@ private slots:
         QFETCH(int, joining);
         QFETCH(int, leaving);
         QFETCH(bool, vips);
-        auto grid = makeGrid(kCountingGrid);
+        auto grid = makeGrid(countingGrid());
         QVERIFY(grid);
         grid->setModel(proxy.get());
         const auto name = [](int n) { return QStringLiteral("p%1").arg(n, 4, 10, QLatin1Char('0')); };
@@ -441,7 +431,7 @@ private slots:
         };
         if (rosterFirst)
             roster();
-        auto grid = makeGrid(kRoomGrid);
+        auto grid = makeGrid(countingGrid(kRoomModel));
         QVERIFY(grid);
         QVERIFY(grid->model());
         if (!rosterFirst)
