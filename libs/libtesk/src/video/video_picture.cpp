@@ -13,7 +13,7 @@
 #include <libyuv/scale.h>
 
 #include <cmath>
-#include <vector>
+#include <memory>
 
 // The surface a source presents to. Ours alone: a new source gets a new
 // surface, and deleting the old one is what takes it off the old source's list
@@ -96,13 +96,14 @@ QImage toImage(QVideoFrame frame, const QRect& source, QSize drawn)
     int strideU = frame.bytesPerLine(1);
     int strideV = frame.bytesPerLine(2);
     int failed = 0;
-    std::vector<uchar> scaled;
+    // Written whole by the scaling: no need to clear it first.
+    std::unique_ptr<uchar[]> scaled;
     if (drawn != source.size()) {
         const int chromaWidth = (drawn.width() + 1) / 2;
         const std::size_t lumaBytes = std::size_t(drawn.width()) * drawn.height();
         const std::size_t chromaBytes = std::size_t(chromaWidth) * ((drawn.height() + 1) / 2);
-        scaled.resize(lumaBytes + 2 * chromaBytes);
-        uchar* toY = scaled.data();
+        scaled.reset(new uchar[lumaBytes + 2 * chromaBytes]);
+        uchar* toY = scaled.get();
         uchar* toU = toY + lumaBytes;
         uchar* toV = toU + chromaBytes;
         failed = libyuv::I420Scale(y, strideY, u, strideU, v, strideV, source.width(), source.height(), toY,
