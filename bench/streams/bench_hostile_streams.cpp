@@ -565,7 +565,7 @@ int main(int argc, char** argv)
         hostileFeed = out + QStringLiteral("/hostile-call.feed");
         if (!testrelay::writeFeed(hostileFeed, { vp8Keyframe(largest) }))
             fail(QStringLiteral("cannot write ") + hostileFeed);
-        screen = std::make_unique<hostilecall::Screen>();
+        screen = std::make_unique<hostilecall::Screen>(out + QStringLiteral("/xvfb.log"));
     }
     // A later build's benchmark run as the baseline measures its streams
     // only: its client's call is run from here, beside this build's.

@@ -41,6 +41,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -485,7 +486,7 @@ ClientBuild buildOf(const QString& otherBenchmark)
     return {};
 }
 
-Screen::Screen()
+Screen::Screen(const QString& log)
 {
     // Xvfb picks a free display itself and names it on the pipe: one chosen
     // here could be taken at the same moment by another run on a shared machine.
@@ -495,8 +496,16 @@ Screen::Screen()
     const QByteArray fd = QByteArray::number(fds[1]);
     const char* args[]
         = { "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", nullptr };
+    // What it says of the displays it tried goes to its log.
+    const QByteArray logPath = log.toLocal8Bit();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char* const*>(args), environ) != 0)
+    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(args), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         fail(QStringLiteral("cannot start Xvfb"));
     pid_ = pid;
     close(fds[1]);

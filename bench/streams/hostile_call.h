@@ -27,10 +27,10 @@ ClientBuild buildOf(const QString& otherBenchmark);
 // The figures of one run, by name (see kFigureNames in hostile_call.cpp).
 using Figures = std::map<std::string, double>;
 
-// A screen for the runs: Xvfb on a display it picks itself.
+// A screen for the runs: Xvfb on a display it picks itself, its output in `log`.
 class Screen {
 public:
-    Screen();
+    explicit Screen(const QString& log);
     ~Screen();
     QString display() const { return display_; }
 
