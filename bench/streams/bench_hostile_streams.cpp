@@ -19,11 +19,23 @@
 // 448x336 stream decoded with rising frame numbers and with numbers that
 // alternate high and low (each fall asks for a new decoder context).
 //
+// Then the hostile call (hostile_call.cpp): the client program itself under
+// Xvfb in the demo room, its genuine streams alone and then beside N hostile
+// participants (10 unless --participants says), each flooding a camera and a
+// screen with unpaced 3840x2400 VP8 keyframes: the window's frames a second,
+// the genuine pictures a second and redials, the client's CPU and peak memory.
+//
 //   bench_hostile_streams [--rounds N] [--baseline OTHER_BENCH_HOSTILE_STREAMS]
+//                         [--participants N] [--cases all|streams|call]
 // With --baseline each round runs that program (this benchmark of another
 // build) right after this one's cases, and its figures are printed beside
 // these, with the peak memory of each of its whole runs (one round each);
-// figures are medians of the rounds.
+// figures are medians of the rounds. The call runs the other build's client
+// (the build folder above that program) with this build's peers, right after
+// this build's, in turns. --cases picks the in-process cases and the lever
+// (streams) or the call alone; $OSTREL_BENCH_HOSTILE_CASES sets the default,
+// which is how a later build's benchmark run as the baseline is kept to its
+// streams.
 #include "bench_figures.h"
 #include "codec/decoder_base.h"
 #include "codec/theora_decoder.h"
@@ -31,6 +43,7 @@
 #include "codec/video_thread_manager.h"
 #include "codec/vpx_encoder.h"
 #include "flog/flog.h"
+#include "hostile_call.h"
 #include "stream/marlix_stream.h"
 #include "testrelay/test_relay.h"
 #include "types/meta_types.h"
@@ -422,23 +435,81 @@ void printRow(const char* name, int streams, const char* build, const Figures& f
         std::printf(" %9s\n", "-");
 }
 
+void printCall(const std::vector<hostilecall::Figures>& ours, const std::vector<hostilecall::Figures>& theirs,
+    int participants, const QString& baselineClient)
+{
+    const auto median = [](const std::vector<hostilecall::Figures>& runs, const char* key) {
+        std::vector<double> v;
+        for (const hostilecall::Figures& f : runs) {
+            const auto it = f.find(key);
+            if (it != f.end())
+                v.push_back(it->second);
+        }
+        return v.empty() ? -1.0 : bench::median(v);
+    };
+    std::printf(
+        "\nhostile call: %d participants (a camera and a screen each, unpaced 3840x2400 VP8 keyframes) beside "
+        "3 genuine streams (640x480 and 960x720 at %d a second, the own 640x480 pattern camera); the client in a "
+        "1280x800 window under Xvfb with Mesa's llvmpipe, its own choice of renderer; medians of %d run%s\n",
+        participants, 30, int(ours.size()), ours.size() == 1 ? "" : "s");
+    if (!baselineClient.isEmpty())
+        std::printf("baseline client: %s\n", qPrintable(baselineClient));
+    std::printf("%-52s %10s %10s %7s\n", "", "this", theirs.empty() ? "" : "baseline", theirs.empty() ? "" : "ratio");
+    for (int i = 0; i < hostilecall::kRowCount; ++i) {
+        const hostilecall::Row& row = hostilecall::kRows[i];
+        const double a = median(ours, row.key);
+        std::printf("%-52s %10.*f", row.label, row.decimals, a);
+        if (!theirs.empty()) {
+            const double b = median(theirs, row.key);
+            std::printf(" %10.*f", row.decimals, b);
+            if (a >= 0 && b > 0)
+                std::printf(" %7.2f", a / b);
+            else
+                std::printf(" %7s", "-");
+        }
+        std::printf("\n");
+    }
+    std::printf("guests' pictures: the advance of the frame numbers the two guests' publishers draw into their "
+                "pictures (60 a second in all), read from screen grabs every 250 ms in each tile that moves, a jump "
+                "(more than a sender made in its time) counting none; redials: requests of the three genuine streams "
+                "at the relay after the hostile participants joined; CPU: all the client's threads\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (hostilecall::isChild(argc, argv))
+        return hostilecall::runChild(argc, argv);
     QCoreApplication app(argc, argv);
     int rounds = 1;
+    int participants = 10;
     QString baseline;
-    for (int i = 1; i < argc; ++i) {
+    QString which = qEnvironmentVariable("OSTREL_BENCH_HOSTILE_CASES", QStringLiteral("all"));
+    bool ok = true;
+    for (int i = 1; i < argc && ok; ++i) {
         if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--baseline") && i + 1 < argc) {
             baseline = QString::fromLocal8Bit(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--participants") && i + 1 < argc) {
+            ok = (participants = std::atoi(argv[++i])) > 0;
+        } else if (!std::strcmp(argv[i], "--cases") && i + 1 < argc) {
+            which = QString::fromLocal8Bit(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: %s [--rounds N] [--baseline OTHER_BENCH_HOSTILE_STREAMS]\n", argv[0]);
-            return 2;
+            ok = false;
         }
     }
+    ok = ok && (which == QLatin1String("all") || which == QLatin1String("streams") || which == QLatin1String("call"));
+    if (!ok) {
+        std::fprintf(stderr,
+            "usage: %s [--rounds N] [--baseline OTHER_BENCH_HOSTILE_STREAMS] [--participants N] [--cases "
+            "all|streams|call]\n",
+            argv[0]);
+        return 2;
+    }
+    const bool streamCases = which != QLatin1String("call");
+    const bool call = which != QLatin1String("streams");
     registerSharedMetaTypes();
     MarlixStream::registerType();
     flog::global().setLevel(flog::level::warning);
@@ -480,7 +551,38 @@ int main(int argc, char** argv)
     std::vector<double> alternating;
     std::vector<double> theirRising;
     std::vector<double> theirAlternating;
+    // The call's clients: this build's and, with a baseline, the other build's.
+    std::vector<std::pair<hostilecall::ClientBuild, std::vector<hostilecall::Figures>>> clients;
+    std::unique_ptr<hostilecall::Screen> screen;
+    QString hostileFeed;
+    if (call) {
+        clients.push_back({ hostilecall::thisBuild(), {} });
+        if (!baseline.isEmpty()) {
+            clients.push_back({ hostilecall::buildOf(baseline), {} });
+            if (clients.back().first.program.isEmpty())
+                fail(QStringLiteral("no client in the build folder above ") + baseline);
+        }
+        hostileFeed = out + QStringLiteral("/hostile-call.feed");
+        if (!testrelay::writeFeed(hostileFeed, { vp8Keyframe(largest) }))
+            fail(QStringLiteral("cannot write ") + hostileFeed);
+        screen = std::make_unique<hostilecall::Screen>(out + QStringLiteral("/xvfb.log"));
+    }
+    // A later build's benchmark run as the baseline measures its streams
+    // only: its client's call is run from here, beside this build's.
+    qputenv("OSTREL_BENCH_HOSTILE_CASES", "streams");
     for (int round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            // Each in turn first, so that neither always meets the machine as the other left it.
+            auto& [client, runs] = clients[round % 2 ? clients.size() - 1 - i : i];
+            const QString label
+                = &client == &clients.front().first ? QStringLiteral("this") : QStringLiteral("baseline");
+            runs.push_back(hostilecall::run(*screen, client, hostileFeed, participants,
+                out + QStringLiteral("/call-%1-%2").arg(label).arg(round + 1)));
+            std::fprintf(stderr, "round %d: call, %s: window %.1f frames a second in the flood, %.0f genuine redials\n",
+                round + 1, qPrintable(label), runs.back()["flood_frames"], runs.back()["redials"]);
+        }
+        if (!streamCases)
+            continue;
         for (const Case& c : cases) {
             const QString feed = out + QLatin1Char('/')
                 + QString::fromLatin1(c.name).replace(QLatin1Char(' '), '_').replace(QLatin1Char('/'), '_')
@@ -512,6 +614,13 @@ int main(int argc, char** argv)
     }
     std::printf("load average %.1f before, %.1f after; decoder slots: %d; medians of %d round%s\n", loadBefore,
         bench::loadAverage(), std::max(1, QThread::idealThreadCount() - 2), rounds, rounds == 1 ? "" : "s");
+    if (call)
+        printCall(clients.front().second,
+            clients.size() > 1 ? clients.back().second : std::vector<hostilecall::Figures> {}, participants,
+            clients.size() > 1 ? clients.back().first.program : QString());
+    if (!streamCases)
+        return 0;
+    std::printf("\n");
     std::printf("%-36s %8s %-9s %13s %12s %12s %8s %12s %9s\n", "unpaced hostile feed", "streams", "build",
         "cores/stream", "main thread", "frames/s", "MB/s", "pictures/s", "case peak");
     for (const Case& c : cases) {

@@ -1,14 +1,15 @@
 // testrelay: our test media relay as a program, for the demo and black-box
 // tests. Serves on 127.0.0.1 until SIGINT or SIGTERM.
-//   testrelay [--port N] [--relay-ping-ms N] [--no-gating] [--log-connections]
+//   testrelay [--port N] [--relay-ping-ms N] [--no-gating] [--log-connections] [--log-requests]
 //             [--status created|delayed|never] [--status-delay-ms N]
 //             [--misbehave garbage|silent-tls|created-garbage]
 //             [--feed FILE [--feed-ms N [--feed-burst N]] [--feed-count N]]
 // Port 0 takes an ephemeral port; the program prints "listening on <port>"
 // once it accepts connections, and with --log-connections "connection <id>"
-// for each connection it accepts. --feed sends the frames of FILE (see
-// readFeed) to every stream request, from the request on, every N ms or, by
-// default, as fast as the client takes them. The test PKI comes from
+// for each connection it accepts; with --log-requests "request <id> <stream
+// id>" for each stream request, so that a client's reconnects can be counted.
+// --feed sends the frames of FILE (see readFeed) to every stream request, from
+// the request on, every N ms or, by default, as fast as the client takes them. The test PKI comes from
 // $OSTREL_PKI_DIR or this build folder.
 #include "platform/termination_signals.h"
 #include "testrelay/test_relay.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
     // Nobody reads the records of a relay in its own process.
     options.recordFrames = false;
     bool logConnections = false;
+    bool logRequests = false;
     const char* feedPath = nullptr;
     bool ok = true;
     for (int i = 1; i < argc && ok; ++i) {
@@ -65,6 +67,8 @@ int main(int argc, char** argv)
             options.keyframeGating = false;
         } else if (!std::strcmp(argv[i], "--log-connections")) {
             logConnections = true;
+        } else if (!std::strcmp(argv[i], "--log-requests")) {
+            logRequests = true;
         } else if (!std::strcmp(argv[i], "--status") && hasValue) {
             const auto it = kStatuses.find(argv[++i]);
             ok = it != kStatuses.end();
@@ -95,7 +99,7 @@ int main(int argc, char** argv)
     }
     if (!ok) {
         std::fprintf(stderr,
-            "usage: %s [--port N] [--relay-ping-ms N] [--no-gating] [--log-connections]\n"
+            "usage: %s [--port N] [--relay-ping-ms N] [--no-gating] [--log-connections] [--log-requests]\n"
             "       [--status created|delayed|never] [--status-delay-ms N]\n"
             "       [--misbehave garbage|silent-tls|created-garbage]\n"
             "       [--feed FILE [--feed-ms N [--feed-burst N]] [--feed-count N]]\n",
@@ -109,6 +113,11 @@ int main(int argc, char** argv)
         if (logConnections)
             QObject::connect(&relay, &testrelay::TestRelay::connectionAccepted, [](int id) {
                 std::printf("connection %d\n", id);
+                std::fflush(stdout);
+            });
+        if (logRequests)
+            QObject::connect(&relay, &testrelay::TestRelay::requestReceived, [&relay](int id) {
+                std::printf("request %d %s\n", id, relay.record(id).streamId.c_str());
                 std::fflush(stdout);
             });
         if (port < 0 || port > 65535 || !relay.listen(static_cast<quint16>(port))) {

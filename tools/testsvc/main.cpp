@@ -6,6 +6,7 @@
 //           [--after-login HEX] [--close-after-login] [--crowd N] [--chatter-ms N]
 //           [--chat-flood N] [--chat-flood-rate N] [--chat-flood-after-ms N]
 //           [--chat-flood-text-bytes N] [--chat-flood-receivers N] [--chat-flood-receiver-bytes N]
+//           [--hostile N --hostile-relay-port N [--hostile-after-ms N]]
 // --demo brings the demo room to life (guests, a bot that joins, chats and
 // leaves, a guest who welcomes each joining participant in the chat, printing
 // "testsvc: demo greeted <user>"); --relay-port names the local relay that
@@ -24,6 +25,11 @@
 // --chat-flood-receivers has each line name N receivers of
 // --chat-flood-receiver-bytes letters each (0 unless given) besides the
 // room, all of a line's receivers and text fitting an event frame.
+// --hostile (with --demo) has N participants join at once --hostile-after-ms
+// (0 unless given) after the first participant has joined, each with a camera
+// and a screen live on the relay at --hostile-relay-port, printing "testsvc:
+// hostile joined N": with a relay that floods every stream it serves
+// (testrelay --feed), what hostile senders bring a client.
 // The rest script faults for process tests of a client: fixed ports (a
 // restarted testsvc comes back on the same ones), the event address RoomInfo
 // names, a TLS handshake that never completes or starts late, and raw bytes
@@ -60,6 +66,9 @@ int main(int argc, char** argv)
     int floodTextBytes = 0;
     int floodReceivers = 0;
     int floodReceiverBytes = 0;
+    int hostile = 0;
+    int hostileRelayPort = 0;
+    int hostileAfterMs = 0;
     testsvc::EventServerOptions eventOptions;
     testsvc::EventFaults eventFaults;
     std::string eventHost;
@@ -92,6 +101,12 @@ int main(int argc, char** argv)
             ok = (floodReceivers = std::atoi(argv[++i])) > 0;
         } else if (!std::strcmp(argv[i], "--chat-flood-receiver-bytes") && i + 1 < argc) {
             ok = (floodReceiverBytes = std::atoi(argv[++i])) >= 0 && floodReceiverBytes <= 1000;
+        } else if (!std::strcmp(argv[i], "--hostile") && i + 1 < argc) {
+            ok = (hostile = std::atoi(argv[++i])) > 0;
+        } else if (!std::strcmp(argv[i], "--hostile-relay-port") && i + 1 < argc) {
+            ok = (hostileRelayPort = port(argv[++i])) > 0;
+        } else if (!std::strcmp(argv[i], "--hostile-after-ms") && i + 1 < argc) {
+            ok = (hostileAfterMs = std::atoi(argv[++i])) >= 0;
         } else if (!std::strcmp(argv[i], "--print-closes")) {
             printCloses = true;
         } else if (!std::strcmp(argv[i], "--relay-port") && i + 1 < argc) {
@@ -122,7 +137,8 @@ int main(int argc, char** argv)
     const int receiverOverhead = floodReceiverBytes < 128 ? 2 : 3;
     ok = ok
         && qint64(floodReceivers) * (receiverOverhead + floodReceiverBytes) + std::max(floodTextBytes, 100)
-            <= 16 * 1024 * 1024 - 256;
+            <= 16 * 1024 * 1024 - 256
+        && (hostile == 0) == (hostileRelayPort == 0);
     if (!ok) {
         std::fprintf(stderr,
             "usage: %s [--min-version N] [--demo] [--demo-step-ms N] [--relay-port N] [--print-closes] [--grpc-port "
@@ -130,7 +146,8 @@ int main(int argc, char** argv)
             "       [--event-port N] [--event-host HOST:PORT] [--stall-handshake] [--handshake-delay-ms N]\n"
             "       [--after-login HEX] [--close-after-login] [--crowd N] [--chatter-ms N]\n"
             "       [--chat-flood N] [--chat-flood-rate N] [--chat-flood-after-ms N] [--chat-flood-text-bytes N]\n"
-            "       [--chat-flood-receivers N] [--chat-flood-receiver-bytes N]\n",
+            "       [--chat-flood-receivers N] [--chat-flood-receiver-bytes N]\n"
+            "       [--hostile N --hostile-relay-port N [--hostile-after-ms N]]\n",
             argv[0]);
         return 2;
     }
@@ -169,6 +186,12 @@ int main(int argc, char** argv)
         });
         scenario.armChatFlood(floodLines, floodRate, floodAfterMs, floodTextBytes);
         scenario.setChatFloodReceivers(floodReceivers, floodReceiverBytes);
+        // A benchmark measures before and after the hostile senders from this line.
+        QObject::connect(&scenario, &testsvc::DemoScenario::hostileJoined, [](int count) {
+            std::printf("testsvc: hostile joined %d\n", count);
+            std::fflush(stdout);
+        });
+        scenario.armHostile(hostile, hostileRelayPort, hostileAfterMs);
         if (demo)
             scenario.start();
         if (demo && chatterMs > 0)

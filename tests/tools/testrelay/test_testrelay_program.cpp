@@ -164,6 +164,25 @@ private slots:
         QVERIFY(relay.stop());
     }
 
+    // Each stream request is a line with its connection and stream, so that
+    // a client's reconnects can be counted from outside.
+    void logsEachRequest()
+    {
+        Relay relay({ "--log-requests" });
+        RawClient first(relay.port());
+        QVERIFY(first.socket.waitForEncrypted(10000));
+        first.request("room/one", kToken);
+        QVERIFY(first.socket.waitForBytesWritten(5000));
+        QVERIFY(relay.match(QStringLiteral("request 0 room/one\n")).hasMatch());
+        RawClient second(relay.port());
+        QVERIFY(second.socket.waitForEncrypted(10000));
+        second.request("room/one", kToken);
+        QVERIFY(second.socket.waitForBytesWritten(5000));
+        QVERIFY(relay.match(QStringLiteral("request 1 room/one\n")).hasMatch());
+        QCOMPARE(relay.count(QStringLiteral("request ")), 2);
+        QVERIFY(relay.stop());
+    }
+
     void refusesAWrongToken()
     {
         Relay relay;

@@ -299,6 +299,38 @@ private slots:
                     .hasMatch());
     }
 
+    // The hostile participants join together once the first participant with
+    // a token has joined (here after a delay), each with a camera and a
+    // screen live on their own relay; the program says when they are there.
+    void hostileParticipantsJoinAfterTheFirstParticipant()
+    {
+        Program p({ "--demo", "--relay-port", "45678", "--hostile", "3", "--hostile-relay-port", "45679",
+            "--hostile-after-ms", "300" });
+        auto socket = eventSocket(p.eventPort());
+        QTRY_VERIFY(socket->isEncrypted());
+        QElapsedTimer sinceLogin;
+        sinceLogin.start();
+        logIn(*socket, "alice-token");
+        const auto hostile = [](const clientService::UserStreamReply& u, const std::string& id) {
+            const auto& streams = u.mediastreams();
+            const auto camera = streams.find(id + "-cam");
+            const auto screen = streams.find(id + "-screen");
+            return u.userid() == id && camera != streams.end() && screen != streams.end()
+                && camera->second.type() == clientService::VIDEO_FACE && camera->second.active()
+                && !camera->second.upstream() && camera->second.uri() == "https://127.0.0.1:45679/" + id + "-cam"
+                && screen->second.type() == clientService::VIDEO_SCREEN && screen->second.active()
+                && !screen->second.upstream() && screen->second.uri() == "https://127.0.0.1:45679/" + id + "-screen";
+        };
+        QByteArray received;
+        for (const std::string id : { "hostile-01", "hostile-02", "hostile-03" })
+            QVERIFY2(readUpdatesUntil(
+                         *socket, received, [&](const clientService::UserStreamReply& u) { return hostile(u, id); }),
+                id.c_str());
+        QVERIFY2(sinceLogin.elapsed() >= 300, qPrintable(QString::number(sinceLogin.elapsed())));
+        QVERIFY(p.match(QStringLiteral("testsvc: hostile joined 3\n")).hasMatch());
+        QCOMPARE(p.count(QStringLiteral("testsvc: hostile joined")), 1);
+    }
+
     // The flood starts with the first join (here after a delay), numbered
     // lines paced by the clock, not sent in one go; the program says when it
     // began and ended.
@@ -372,6 +404,8 @@ private slots:
         QTest::newRow("flood lines of no size") << QStringList { "--chat-flood", "5", "--chat-flood-text-bytes", "0" };
         QTest::newRow("flood lines beyond a frame")
             << QStringList { "--chat-flood", "5", "--chat-flood-text-bytes", "16000001" };
+        QTest::newRow("hostile without their relay") << QStringList { "--hostile", "3" };
+        QTest::newRow("a hostile relay for nobody") << QStringList { "--hostile-relay-port", "45679" };
     }
     void refusesBadArguments()
     {

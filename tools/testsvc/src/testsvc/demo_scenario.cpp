@@ -176,6 +176,30 @@ void DemoScenario::setChatFloodReceivers(int count, int bytes)
     floodReceiverBytes_ = std::max(0, bytes);
 }
 
+void DemoScenario::armHostile(int count, int relayPort, int delayMs)
+{
+    hostileCount_ = std::max(0, count);
+    hostileRelayPort_ = relayPort;
+    hostileDelayMs_ = std::max(0, delayMs);
+}
+
+void DemoScenario::joinHostile()
+{
+    EventSink* sink = state_.eventSink();
+    for (int i = 0; i < hostileCount_; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%02d", i + 1);
+        const std::string id = std::string("hostile-") + number;
+        Participant p = guest(id, std::string("Hostile ") + number, "H" + std::string(1, 'A' + i % 26), "Nowhere");
+        p.streams = { { id + "-cam", clientService::VIDEO_FACE, relayUri(id + "-cam", hostileRelayPort_), true, false },
+            { id + "-screen", clientService::VIDEO_SCREEN, relayUri(id + "-screen", hostileRelayPort_), true, false } };
+        state_.addParticipant(p);
+        if (sink)
+            sink->userUpdated(kRoomId, p);
+    }
+    emit hostileJoined(hostileCount_);
+}
+
 void DemoScenario::startFlood()
 {
     flood_ = new QTimer(this);
@@ -274,6 +298,10 @@ void DemoScenario::greet(const std::string& userId)
     if (floodCount_ > 0 && !floodArmed_) {
         floodArmed_ = true;
         QTimer::singleShot(floodDelayMs_, this, &DemoScenario::startFlood);
+    }
+    if (hostileCount_ > 0 && !hostileArmed_) {
+        hostileArmed_ = true;
+        QTimer::singleShot(hostileDelayMs_, this, &DemoScenario::joinHostile);
     }
 }
 

@@ -66,6 +66,11 @@ public:
     // each besides the room, as a broken service might: eight million empty
     // ones fill an event frame.
     void setChatFloodReceivers(int count, int bytes);
+    // `delayMs` after the first participant with a token has joined, `count`
+    // participants join at once, each with a camera and a screen live on the
+    // relay at `relayPort`: what that relay sends them (a flood of the largest
+    // pictures, say) is what hostile senders would. Call before start().
+    void armHostile(int count, int relayPort, int delayMs = 0);
 
 signals:
     // The greeter has welcomed this participant in the chat.
@@ -75,6 +80,8 @@ signals:
     // The flood's first line went out, and its last.
     void chatFloodStarted();
     void chatFloodSent(int count);
+    // The participants of armHostile() have joined.
+    void hostileJoined(int count);
 
 private slots:
     void step();
@@ -85,6 +92,7 @@ private:
     void postChat(const std::string& senderId, const std::string& text, int receivers = 0, int receiverBytes = 0);
     void startFlood();
     void floodTick();
+    void joinHostile();
 
     ServiceState& state_;
     QTimer* timer_;
@@ -99,6 +107,10 @@ private:
     int floodReceivers_ = 0;
     int floodReceiverBytes_ = 0;
     bool floodArmed_ = false;
+    int hostileCount_ = 0;
+    int hostileRelayPort_ = 0;
+    int hostileDelayMs_ = 0;
+    bool hostileArmed_ = false;
     int floodSent_ = 0;
     int moves_ = 0;
     bool botPresent_ = false;
