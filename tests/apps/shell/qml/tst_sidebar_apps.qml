@@ -893,4 +893,30 @@ TestCase {
         compare(_settings.darkTheme.value, !shipped);
         _settings.darkTheme.value = shipped;
     }
+
+    // Opening the voice level's drop-down, as a user does with the microphone
+    // open, says nothing in the log.
+    function test_voiceLevelOpensWithoutWarnings() {
+        fakeAv.audioInputOpen = true;
+        try {
+            var st = settingsOf(makeSidebar());
+            var dropDown = findChild(st, "voiceLevelDropDown");
+            verify(dropDown.enabled);
+            scrollTo(st, dropDown);
+            qtMessages.start();
+            mouseClick(dropDown.header);
+            verify(dropDown.open);
+            var slider = findChild(dropDown, "voiceLevelSlider");
+            tryVerify(function () {
+                return slider.visible && slider.height > 0 && dropDown.height >= dropDown.header.height + slider.height;
+            }, 3000, "the slider shows below the header");
+            compare(qtMessages.warnings(), []);
+            mouseClick(dropDown.header);
+            verify(!dropDown.open);
+            tryCompare(dropDown, "height", dropDown.header.height);
+            compare(qtMessages.warnings(), []);
+        } finally {
+            fakeAv.audioInputOpen = false;
+        }
+    }
 }
