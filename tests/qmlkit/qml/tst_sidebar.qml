@@ -497,6 +497,60 @@ TestCase {
         compare(qtMessages.warnings(), []);
     }
 
+    // Escape closes what lies on top, one thing a press, as popups do: an
+    // app's drop-down menu, then the app shown in the cover; pinned apps stay.
+    function test_escapeClosesMenusThenTheCover_data() {
+        return [{
+                "tag": "the open app's menu, then the app",
+                "pinned": [],
+                "menus": ["a"],
+                "after": ["cover=a static= selected=0 menus=", "cover= static= selected=-1 menus="]
+            }, {
+                "tag": "the app alone",
+                "pinned": [],
+                "menus": [],
+                "after": ["cover= static= selected=-1 menus="]
+            }, {
+                "tag": "a pinned app's menu, then the app in the cover",
+                "pinned": ["b"],
+                "menus": ["b"],
+                "after": ["cover=a static=b selected=0 menus=", "cover= static=b selected=-1 menus="]
+            }, {
+                "tag": "two menus, one a press, then the app in the cover",
+                "pinned": ["b"],
+                "menus": ["a", "b"],
+                "after": ["one menu", "cover=a static=b selected=0 menus=", "cover= static=b selected=-1 menus="]
+            }];
+    }
+    function test_escapeClosesMenusThenTheCover(d) {
+        var f = makeSidebar({
+                                "pinnedAtStart": d.pinned
+                            });
+        act(f, "click:a");
+        d.menus.forEach(function (id) {
+            openMenu(holder(f, id).app);
+        });
+        var openMenus = function () {
+            return ids.filter(function (id) {
+                return holder(f, id).app.showCoverMenu;
+            });
+        };
+        var state = function () {
+            return placement(f) + " menus=" + openMenus().join(",");
+        };
+        compare(openMenus(), d.menus);
+        d.after.forEach(function (expected, step) {
+            keyClick(Qt.Key_Escape);
+            if (expected === "one menu")
+                compare(openMenus().length, d.menus.length - 1, "one menu closed: " + state());
+            else
+                compare(state(), expected, "after Escape " + (step + 1));
+        });
+        compare(f.menu.userTrigger, true, "the cover slides shut as when the user closes it");
+        keyClick(Qt.Key_Escape);
+        compare(state(), d.after[d.after.length - 1], "a further Escape changes nothing");
+    }
+
     function test_coverReleasesOnlyAfterItsSlide() {
         var f = makeSidebar({
                                 "animated": true

@@ -493,6 +493,27 @@ TestCase {
         keyClick(Qt.Key_Return);
     }
 
+    // Escape with the keyboard in the chat's text field closes the chat's
+    // menu first, then the chat; the field gives the keyboard back.
+    function test_escapeClosesTheChatFromItsTextField() {
+        var s = makeSidebar();
+        var m = messengerOf(s);
+        var field = m.input.input.textEditItem;
+        mouseClick(m.titleBar.moreButton);
+        verify(m.showCoverMenu);
+        field.forceActiveFocus();
+        verify(field.activeFocus);
+        keyClick(Qt.Key_Escape);
+        verify(!m.showCoverMenu, "the menu closes");
+        compare(s.sidebarMenu.selectedModelIndex, 1, "the chat stays open");
+        keyClick(Qt.Key_Escape);
+        compare(s.sidebarMenu.selectedModelIndex, -1, "the chat closes");
+        tryVerify(function () {
+            return !m.active;
+        });
+        verify(!field.activeFocus);
+    }
+
     function test_blankMessagesAreNotSent() {
         var m = messengerOf(makeSidebar());
         typeAndEnter(m, "   ");
