@@ -2,6 +2,7 @@
 
 #include "orbelle.h"
 #include "qml/qml_registration.h"
+#include "qt_messages.h"
 #include "settings/core_settings.h"
 
 #include <QCoreApplication>
@@ -155,5 +156,6 @@ void QuickTestSetup::qmlEngineAvailable(QQmlEngine* engine)
 {
     auto* orbelle = new Orbelle(engine);
     orbelle->initializeEngine(engine);
+    engine->rootContext()->setContextProperty(QStringLiteral("qtMessages"), &QtMessages::instance());
     prepareEngine(engine);
 }

@@ -239,9 +239,10 @@ private:
 };
 
 // The part every runner's setup shares: the kit's resources and the native
-// types once, the natives once per process, the kit on every engine. A runner
-// adds its own process-wide parts before the natives and its context objects
-// per engine; Qt Quick Test calls the slots by name.
+// types once, the natives once per process, the kit and Qt's messages (as
+// "qtMessages") on every engine. A runner adds its own process-wide parts
+// before the natives and its context objects per engine; Qt Quick Test calls
+// the slots by name.
 class QuickTestSetup : public QObject {
     Q_OBJECT
 

@@ -469,4 +469,36 @@ TestCase {
             tryCompare(findChild(row, "hoverTime"), "visible", true);
         }
     }
+
+    // The row's time is the locale's short time to the minute, without the
+    // seconds some short formats carry and without AM and PM.
+    function test_messageTimeIsToTheMinute_data() {
+        return [{
+                "tag": "C",
+                "time": "14:05"
+            }, {
+                "tag": "en_US",
+                "time": "2:05"
+            }, {
+                "tag": "de_DE",
+                "time": "14:05"
+            }, {
+                "tag": "fi_FI",
+                "time": "14.05"
+            }];
+    }
+    function test_messageTimeIsToTheMinute(d) {
+        var m = createTemporaryObject(modelItem, tc, {
+                "first": false,
+                "dateTime": new Date(2026, 11, 17, 14, 5, 9),
+                "data": "hello"
+            });
+        var row = createTemporaryObject(messageComponent, tc, {
+                "message": m,
+                "now": new Date(2026, 11, 17, 18, 0),
+                "locale": Qt.locale(d.tag)
+            });
+        compare(row.shortTime, d.time);
+        compare(findChild(row, "hoverTime").text, d.time);
+    }
 }

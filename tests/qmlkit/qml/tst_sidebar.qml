@@ -58,8 +58,9 @@ TestCase {
             enableShortcuts: _modelElement !== null && _modelElement.elementId === "b"
         }
     }
+    // Not named after the entries' property: an entry would read its own.
     Component {
-        id: iconComponent
+        id: groupIcon
 
         Social.Group {}
     }
@@ -114,7 +115,7 @@ TestCase {
                         elementId: "a"
                         elementName: "App A"
                         sourceComponent: appComponent
-                        iconComponent: iconComponent
+                        iconComponent: groupIcon
                         pinned: pinnedAtStart.indexOf(elementId) !== -1
                         display: hiddenAtStart.indexOf(elementId) === -1
                         pinIndex: pinIndices[0]
@@ -123,7 +124,7 @@ TestCase {
                         elementId: "b"
                         elementName: "App B"
                         sourceComponent: appComponent
-                        iconComponent: iconComponent
+                        iconComponent: groupIcon
                         pinned: pinnedAtStart.indexOf(elementId) !== -1
                         display: hiddenAtStart.indexOf(elementId) === -1
                         pinIndex: pinIndices[1]
@@ -132,7 +133,7 @@ TestCase {
                         elementId: "c"
                         elementName: "App C"
                         sourceComponent: appComponent
-                        iconComponent: iconComponent
+                        iconComponent: groupIcon
                         pinned: pinnedAtStart.indexOf(elementId) !== -1
                         display: hiddenAtStart.indexOf(elementId) === -1
                         pinIndex: pinIndices[2]
@@ -141,7 +142,7 @@ TestCase {
                         elementId: "d"
                         elementName: "App D"
                         sourceComponent: appComponent
-                        iconComponent: iconComponent
+                        iconComponent: groupIcon
                         menuPosition: "bottom"
                         enablePulseNotifications: true
                         pinned: pinnedAtStart.indexOf(elementId) !== -1
@@ -468,6 +469,86 @@ TestCase {
         verify(entry.visible, "the entry collapses, it is not hidden");
         holder(f, "b").app.unpin();
         tryCompare(entry, "height", f.menu.width);
+    }
+
+    // Pinned, an app shows its icon in its title bar; pinning and unpinning
+    // from the app's menu, as a user does, say nothing in the log.
+    function test_pinAndUnpinFromTheMenuSayNothing() {
+        var f = makeSidebar();
+        var app = holder(f, "b").app;
+        var icon = findChild(app.titleBar, "pinnedIcon");
+        act(f, "click:b");
+        tryVerify(function () {
+            return app.active;
+        });
+        qtMessages.start();
+        act(f, "menuPin:b");
+        tryVerify(function () {
+            return f.staticArea.items.length === 1;
+        });
+        tryVerify(function () {
+            return icon.item !== null;
+        });
+        compare(icon.item.sizeDP, 18);
+        act(f, "menuPin:b");
+        tryCompare(f.staticArea.items, "length", 0);
+        compare(placement(f), "cover=b static= selected=" + indexOf("b"), "unpinned, the app opens in the cover");
+        compare(icon.item, null);
+        compare(qtMessages.warnings(), []);
+    }
+
+    // Escape closes what lies on top, one thing a press, as popups do: an
+    // app's drop-down menu, then the app shown in the cover; pinned apps stay.
+    function test_escapeClosesMenusThenTheCover_data() {
+        return [{
+                "tag": "the open app's menu, then the app",
+                "pinned": [],
+                "menus": ["a"],
+                "after": ["cover=a static= selected=0 menus=", "cover= static= selected=-1 menus="]
+            }, {
+                "tag": "the app alone",
+                "pinned": [],
+                "menus": [],
+                "after": ["cover= static= selected=-1 menus="]
+            }, {
+                "tag": "a pinned app's menu, then the app in the cover",
+                "pinned": ["b"],
+                "menus": ["b"],
+                "after": ["cover=a static=b selected=0 menus=", "cover= static=b selected=-1 menus="]
+            }, {
+                "tag": "two menus, one a press, then the app in the cover",
+                "pinned": ["b"],
+                "menus": ["a", "b"],
+                "after": ["one menu", "cover=a static=b selected=0 menus=", "cover= static=b selected=-1 menus="]
+            }];
+    }
+    function test_escapeClosesMenusThenTheCover(d) {
+        var f = makeSidebar({
+                                "pinnedAtStart": d.pinned
+                            });
+        act(f, "click:a");
+        d.menus.forEach(function (id) {
+            openMenu(holder(f, id).app);
+        });
+        var openMenus = function () {
+            return ids.filter(function (id) {
+                return holder(f, id).app.showCoverMenu;
+            });
+        };
+        var state = function () {
+            return placement(f) + " menus=" + openMenus().join(",");
+        };
+        compare(openMenus(), d.menus);
+        d.after.forEach(function (expected, step) {
+            keyClick(Qt.Key_Escape);
+            if (expected === "one menu")
+                compare(openMenus().length, d.menus.length - 1, "one menu closed: " + state());
+            else
+                compare(state(), expected, "after Escape " + (step + 1));
+        });
+        compare(f.menu.userTrigger, true, "the cover slides shut as when the user closes it");
+        keyClick(Qt.Key_Escape);
+        compare(state(), d.after[d.after.length - 1], "a further Escape changes nothing");
     }
 
     function test_coverReleasesOnlyAfterItsSlide() {

@@ -17,6 +17,10 @@ B.Item {
     readonly property var holders: _holders
     readonly property alias holderArea: _spawner
     property var _holders: []
+    // An app's drop-down menu lies over the app: Escape closes that first.
+    readonly property bool _appMenuOpen: _holders.some(function (h) {
+        return h.app !== null && h.app.showCoverMenu === true;
+    })
 
     function pin(senderIndex, pin, index) {
         var holder = _holders[senderIndex];
@@ -112,6 +116,12 @@ B.Item {
         function onItemReleased(item) {
             root._sendHome(item);
         }
+    }
+    // Escape closes the app shown over the stage, as it closes any popup.
+    Shortcut {
+        sequence: StandardKey.Cancel
+        enabled: root.expanded && !root._appMenuOpen
+        onActivated: root.menuElement.selectIndexUser(-1)
     }
     Component {
         id: _holderComponent

@@ -493,6 +493,27 @@ TestCase {
         keyClick(Qt.Key_Return);
     }
 
+    // Escape with the keyboard in the chat's text field closes the chat's
+    // menu first, then the chat; the field gives the keyboard back.
+    function test_escapeClosesTheChatFromItsTextField() {
+        var s = makeSidebar();
+        var m = messengerOf(s);
+        var field = m.input.input.textEditItem;
+        mouseClick(m.titleBar.moreButton);
+        verify(m.showCoverMenu);
+        field.forceActiveFocus();
+        verify(field.activeFocus);
+        keyClick(Qt.Key_Escape);
+        verify(!m.showCoverMenu, "the menu closes");
+        compare(s.sidebarMenu.selectedModelIndex, 1, "the chat stays open");
+        keyClick(Qt.Key_Escape);
+        compare(s.sidebarMenu.selectedModelIndex, -1, "the chat closes");
+        tryVerify(function () {
+            return !m.active;
+        });
+        verify(!field.activeFocus);
+    }
+
     function test_blankMessagesAreNotSent() {
         var m = messengerOf(makeSidebar());
         typeAndEnter(m, "   ");
@@ -892,5 +913,31 @@ TestCase {
         mouseClick(dark);
         compare(_settings.darkTheme.value, !shipped);
         _settings.darkTheme.value = shipped;
+    }
+
+    // Opening the voice level's drop-down, as a user does with the microphone
+    // open, says nothing in the log.
+    function test_voiceLevelOpensWithoutWarnings() {
+        fakeAv.audioInputOpen = true;
+        try {
+            var st = settingsOf(makeSidebar());
+            var dropDown = findChild(st, "voiceLevelDropDown");
+            verify(dropDown.enabled);
+            scrollTo(st, dropDown);
+            qtMessages.start();
+            mouseClick(dropDown.header);
+            verify(dropDown.open);
+            var slider = findChild(dropDown, "voiceLevelSlider");
+            tryVerify(function () {
+                return slider.visible && slider.height > 0 && dropDown.height >= dropDown.header.height + slider.height;
+            }, 3000, "the slider shows below the header");
+            compare(qtMessages.warnings(), []);
+            mouseClick(dropDown.header);
+            verify(!dropDown.open);
+            tryCompare(dropDown, "height", dropDown.header.height);
+            compare(qtMessages.warnings(), []);
+        } finally {
+            fakeAv.audioInputOpen = false;
+        }
     }
 }

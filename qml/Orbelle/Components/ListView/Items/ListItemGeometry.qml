@@ -26,12 +26,20 @@ MouseArea {
     readonly property alias topLayerElement: _top
     readonly property alias backgroundElement: _background
     readonly property alias wrapElement: _wrap
-    readonly property bool hovered: containsMouse
+    readonly property bool hovered: _hover.hovered
 
     hoverEnabled: true
     width: parent ? parent.width : 0
     height: units.dp(72 - 12 * density)
 
+    // Hovered as the window delivers hover, not by containsMouse: a MouseArea
+    // that becomes visible where the pointer rests counts itself as hovered
+    // by its geometry alone (also under another item or outside a clipped
+    // list), and the window, which never entered it, never sends it the
+    // leave. Chat rows made under a resting pointer kept their hover time.
+    HoverHandler {
+        id: _hover
+    }
     Item {
         id: _background
 

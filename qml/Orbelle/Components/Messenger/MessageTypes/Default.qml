@@ -13,14 +13,18 @@ ListItem {
     // The injected row model (the enclosing loader's itemModel by default).
     property var message: typeof itemModel !== "undefined" ? itemModel : null
     property var componentMap: [_richText]
-    // Injected so that "today" is testable.
+    // Injected so that "today" and the locale's formats are testable.
     property var now: new Date()
+    property var locale: Qt.locale()
     readonly property bool first: message ? message.first : false
     readonly property bool last: message ? message.last : false
     readonly property var dateTime: message && message.dateTime ? new Date(message.dateTime) : null
     readonly property bool isToday: dateTime !== null && dateTime.toDateString() === now.toDateString()
-    readonly property string shortTime: dateTime ? Qt.formatTime(dateTime, Qt.locale().timeFormat(Locale.ShortFormat))
-                                                   .replace(/\s*[AP]M/i, "") : ""
+    // The locale's short time to the minute: some short formats carry the
+    // seconds (the C locale's is "HH:mm:ss"), which a chat does not need and
+    // which would not fit the primary column beside the text.
+    readonly property string timeFormat: locale.timeFormat(Locale.ShortFormat).replace(/[:.]s{1,2}/, "")
+    readonly property string shortTime: dateTime ? Qt.formatTime(dateTime, timeFormat).replace(/\s*[AP]M/i, "") : ""
     readonly property string dateText: dateTime && !isToday ? dateTime.toLocaleDateString(Qt.locale("en_US"), "MMM-dd") : ""
     readonly property alias headerVisible: _header.visible
     readonly property alias contentItem: _content.item

@@ -124,6 +124,16 @@ B.CRectangle {
         menuOpen: root.showCoverMenu
         onMenuToggled: root.showCoverMenu = !root.showCoverMenu
     }
+    // Escape closes the drop-down menu, as it closes any popup. With two
+    // apps' menus open (a pinned one and the one in the cover) Qt finds the
+    // key ambiguous and hands it to one of them: that one closes, the next
+    // press closes the other.
+    Shortcut {
+        sequence: StandardKey.Cancel
+        enabled: root.showCoverMenu
+        onActivated: root.showCoverMenu = false
+        onActivatedAmbiguously: root.showCoverMenu = false
+    }
     Shortcut {
         id: _shortcut
 

@@ -29,19 +29,18 @@ B.CRectangle {
         spacing: root.units.dp(8)
         opacity: 0.8
 
+        // The icon is set to its size as it loads, not by a Binding: the
+        // icon goes with each unpinning, and a Binding left without its
+        // target logged that it had nothing to restore.
         Loader {
             id: _icon
 
+            objectName: "pinnedIcon"
             anchors.verticalCenter: parent.verticalCenter
             active: root.pinned
             visible: active
             sourceComponent: root.modelElement ? root.modelElement.iconComponent : null
-        }
-        Binding {
-            target: _icon.item
-            property: "sizeDP"
-            value: 18
-            when: _icon.item !== null
+            onLoaded: item.sizeDP = 18
         }
         B.CText {
             anchors.verticalCenter: parent.verticalCenter

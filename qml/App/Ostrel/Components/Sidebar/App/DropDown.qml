@@ -33,11 +33,14 @@ B.CColumn {
 
         Accessible.name: primaryText
     }
-    B.Item {
+    // Sized as a column lays out what it holds, not by childrenRect: Qt works
+    // that box out on its first read, here the first opening, and announces
+    // it in the middle of the read, which it logs as a binding loop.
+    B.CColumn {
         id: _extra
 
         width: parent.width
-        height: root.open ? childrenRect.height : 0
+        height: root.open ? implicitHeight : 0
         visible: root.open
         clip: true
     }
