@@ -545,6 +545,37 @@ private slots:
         QVERIFY2(!thief.out().contains("link:"), thief.out().constData());
     }
 
+    // Started without HOME (by a service, under env -i) and without a runtime folder from the
+    // session, the client takes its home folder from the user database, as a login would, and
+    // starts; its lock files go to the cache folder there.
+    void startsWithoutHome()
+    {
+        if (!LocalUser::namespacesPossible())
+            QSKIP("needs root, setpriv and unshare");
+        SharedRoot root;
+        QVERIFY(root.isValid());
+        const LocalUser me(root, 61234);
+        QVERIFY(me.isValid());
+        if (!me.canRun(QStringLiteral(OSTREL_BIN)))
+            QSKIP("the test programs are not reachable by another user here");
+        UserFolders session;
+        QProcessEnvironment env = me.environment(session.environment());
+        for (const char* name : { "HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" })
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("OSTREL_TEST_MSGBOX_FILE"), me.folder(QStringLiteral("data")) + "/msgbox.txt");
+        ClientRun client(LocalUser::namespaceLauncher(),
+            me.commandWithAccount(
+                QStringLiteral(OSTREL_BIN), { QStringLiteral("--noupdate"), QStringLiteral("--verbose") }),
+            env, me.folder(QStringLiteral("data")));
+        QVERIFY2(client.waitFor("starting main loop"), client.out().constData());
+        QDirIterator locks(
+            me.folder(QStringLiteral("home/.cache")), QDir::Files | QDir::System, QDirIterator::Subdirectories);
+        QVERIFY2(locks.hasNext(), "no lock file in the cache folder of the home folder");
+        client.signal(SIGTERM);
+        QVERIFY(client.finish());
+        QCOMPARE(client.exitCode(), 0);
+    }
+
     // The first instance's own link takes the road through the shared memory,
     // after start-up.
     void ownLinkArrivesAfterStartUp()

@@ -274,7 +274,7 @@ private slots:
     // user in a mount namespace of its own, where the user database names a home for them.
     void homeFromTheUserDatabaseWhenHomeIsUnset()
     {
-        if (!LocalUser::possible() || !namespacesPossible())
+        if (!LocalUser::namespacesPossible())
             QSKIP("needs root, setpriv and unshare");
         SharedRoot root;
         QVERIFY(root.isValid());
@@ -282,25 +282,13 @@ private slots:
         QVERIFY(me.isValid());
         if (!me.canRun(QStringLiteral(PEER_PATH)))
             QSKIP("the test programs are not reachable by another user here");
-        const QString passwd = root.path() + QStringLiteral("/passwd");
-        {
-            QFile system(QStringLiteral("/etc/passwd"));
-            QFile fake(passwd);
-            QVERIFY(system.open(QIODevice::ReadOnly) && fake.open(QIODevice::WriteOnly));
-            fake.write(system.readAll());
-            fake.write(
-                QStringLiteral("me:x:61234:61234::%1:/bin/sh\n").arg(me.folder(QStringLiteral("home"))).toUtf8());
-        }
-        QCOMPARE(::chmod(QFile::encodeName(passwd).constData(), 0644), 0);
         QProcessEnvironment env = me.environment();
         for (const char* name : { "HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" })
             env.remove(QString::fromLatin1(name));
 
-        const QStringList args
-            = QStringList { QStringLiteral("-m"), QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                  QStringLiteral("mount --bind \"$0\" /etc/passwd && exec \"$@\""), passwd, LocalUser::launcher() }
-            + me.command(QStringLiteral(PEER_PATH), { QStringLiteral("lock"), QStringLiteral("app_mutex_h") });
-        Peer holder(args, env, QStringLiteral("/usr/bin/unshare"));
+        Peer holder(
+            me.commandWithAccount(QStringLiteral(PEER_PATH), { QStringLiteral("lock"), QStringLiteral("app_mutex_h") }),
+            env, LocalUser::namespaceLauncher());
         QVERIFY2(holder.waitForLine(QStringLiteral("locked")), holder.stderrText().constData());
         QDirIterator locks(me.folder(QStringLiteral("home/.cache")), { QStringLiteral("app_mutex_h.lock") },
             QDir::Files | QDir::System, QDirIterator::Subdirectories);
