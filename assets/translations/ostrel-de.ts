@@ -28,6 +28,10 @@
         <translation>Treten Sie einem Meeting über die ostrel-Webseite bei.</translation>
     </message>
     <message>
+        <source>tr_link_not_taken</source>
+        <translation>ostrel läuft, hat den geöffneten Link aber nicht übernommen. Bitte öffnen Sie den Link erneut.</translation>
+    </message>
+    <message>
         <source>tr_name</source>
         <translation>ostrel</translation>
     </message>

@@ -28,6 +28,10 @@
         <translation>Join a meeting via the ostrel website.</translation>
     </message>
     <message>
+        <source>tr_link_not_taken</source>
+        <translation>ostrel is running but did not take the link you opened. Please open the link again.</translation>
+    </message>
+    <message>
         <source>tr_name</source>
         <translation>ostrel</translation>
     </message>

@@ -28,6 +28,10 @@
         <translation>Gang iber d ostrel-Webseit in a Meeting nei.</translation>
     </message>
     <message>
+        <source>tr_link_not_taken</source>
+        <translation>ostrel läufd, hod dein Link abr ed gnomma. Mach n nomol uff.</translation>
+    </message>
+    <message>
         <source>tr_name</source>
         <translation>ostrel</translation>
     </message>

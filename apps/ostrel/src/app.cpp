@@ -4,6 +4,7 @@
 #include "error/app_corrupted_error.h"
 #include "error/app_not_responding_error.h"
 #include "error/app_quietly_quit_exception.h"
+#include "error/launch_link_not_taken_error.h"
 #include "error/launch_link_refused_error.h"
 #include "flog/flog.h"
 #include "flog/stdout_hook.h"
@@ -249,8 +250,17 @@ void App::handOverLaunchLink(const QUrl& launchUrl)
                 .arg(bytes)
                 .arg(MasterSlave::maxMessageBytes));
     }
-    if (masterSlave_.handOver(text) != MasterSlave::HandOver::MasterEnding)
+    switch (masterSlave_.handOver(text)) {
+    case MasterSlave::HandOver::Taken:
         throw AppQuietlyQuitException();
+    case MasterSlave::HandOver::NotTaken:
+        // Ending quietly would leave the user waiting for a room that never opens.
+        FLOG_WARNING << "the running client did not take the launch link: telling the user"
+                     << flog::make_field("obj", *this);
+        throw error::LaunchLinkNotTakenError("the running client did not take the launch link in time");
+    case MasterSlave::HandOver::MasterEnding:
+        break;
+    }
     FLOG_INFO << "the running client is ending and did not take the link: starting in its place"
               << flog::make_field("obj", *this);
 }

@@ -129,8 +129,9 @@ private:
     void loadSettingsAndLanguage();
     void settleSingleInstance(const QUrl& launchUrl);
     // A later start: hands the link to the running client and leaves quietly,
-    // or refuses a link that the running client could not use. Returns when
-    // the running client is ending without having taken it.
+    // refuses a link that the running client could not use, or says that the
+    // running client did not take it in time. Returns when the running client
+    // is ending without having taken it.
     void handOverLaunchLink(const QUrl& launchUrl);
     void applyStartSettings(const CommandLine& commandLine, const QUrl& launchUrl);
     void registerQml();

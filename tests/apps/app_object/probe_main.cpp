@@ -18,11 +18,13 @@
 #include "voice/ts3_client.h"
 #include "voice/ts3_device_handler.h"
 
+#include <QFile>
 #include <QFileOpenEvent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -154,6 +156,13 @@ void play(App& app, const QByteArray& scenario)
         // as every shutdown does first, and then never ends.
         VideoThreadManager::instance()->assignEncoderToThread(new QObject);
         app.shutdown();
+    } else if (scenario == "busy-start") {
+        // A client whose start-up keeps its main thread busy until the test says so: whatever is
+        // handed over meanwhile waits.
+        const QString until = qEnvironmentVariable("PROBE_BUSY_FILE");
+        for (int waited = 0; !QFile::exists(until) && waited < 60000; waited += 20)
+            QThread::msleep(20);
+        report(QStringLiteral("busy over"));
     } else if (scenario == "file-open") {
         QObject::connect(&app, &App::serviceUrlChanged,
             [](QUrl url) { report(QStringLiteral("serviceUrlChanged %1").arg(url.toString())); });
@@ -206,6 +215,9 @@ int main(int argc, char** argv)
         const int endingMs = qEnvironmentVariableIntValue("PROBE_ENDING_MS", &shortened);
         if (shortened)
             build.singleInstanceTimings.endingMasterMs = endingMs;
+        const int handOverMs = qEnvironmentVariableIntValue("PROBE_HANDOVER_MS", &shortened);
+        if (shortened)
+            build.singleInstanceTimings.handOverMs = handOverMs;
         App app(argc, argv, arguments, build);
         const QByteArray scenario = qgetenv("PROBE_SCENARIO");
         QTimer::singleShot(0, &app, [&app, scenario] { play(app, scenario); });

@@ -62,11 +62,13 @@ public:
     void signal(int signalNumber) { ::kill(static_cast<pid_t>(process_.processId()), signalNumber); }
     bool finish(int timeoutMs = 20000)
     {
-        const bool done = process_.waitForFinished(timeoutMs);
+        // waitForFinished() is false for a process that has already ended.
+        const bool done = process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
         out_ += process_.readAllStandardOutput();
         return done && process_.exitStatus() == QProcess::NormalExit;
     }
     int exitCode() const { return process_.exitCode(); }
+    bool running() const { return process_.state() != QProcess::NotRunning; }
 
 private:
     void start(const QString& program, const QStringList& args, const QProcessEnvironment& env, const QString& folder)
@@ -94,6 +96,11 @@ std::unique_ptr<ClientRun> probe(
         env);
     run->finish();
     return run;
+}
+
+QString roomLink(int i)
+{
+    return QStringLiteral("https://svc.test/?roomid=r%1&token=dG9rZW4tdmFsdWU=").arg(i);
 }
 
 // Each listed text appears, each on a line after the previous one.
@@ -323,6 +330,110 @@ private slots:
         QVERIFY(!first.out().contains(QByteArray(100, 'r')));
     }
 
+    // Five starts at the same moment, each with a link of its own: one runs on and opens every
+    // link, its own and the four handed over; the other four end quietly.
+    void fiveStartsAtOnceOpenEveryLink()
+    {
+        UserFolders user;
+        std::vector<std::unique_ptr<ClientRun>> runs;
+        for (int i = 1; i <= 5; ++i)
+            runs.push_back(std::make_unique<ClientRun>(
+                OSTREL_BIN, user, QStringList { "--noupdate", "--verbose", "--url", roomLink(i) }));
+        auto ended = [&runs] {
+            int n = 0;
+            for (auto& run : runs)
+                n += run->running() ? 0 : 1;
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(ended(), 4, 90000);
+        ClientRun* client = nullptr;
+        for (auto& run : runs) {
+            if (run->running()) {
+                client = run.get();
+                continue;
+            }
+            QVERIFY(run->finish());
+            QCOMPARE(run->exitCode(), 0);
+            QCOMPARE(run->count("slave instance detected"), 1);
+        }
+        QVERIFY(client);
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY2(client->waitFor(QByteArray("roomid=r") + QByteArray::number(i)), client->out().constData());
+        client->signal(SIGTERM);
+        QVERIFY(client->finish());
+        QCOMPARE(client->exitCode(), 0);
+        QCOMPARE(client->count("parsing url"), 5);
+    }
+
+    // Links handed over while the running client is still busy starting (it takes nothing for two
+    // seconds) all arrive, in the order of the starts: the last click decides the room.
+    void linksHandedOverWhileTheClientStartsArriveInOrder()
+    {
+        UserFolders user;
+        const QString busy = user.path() + "/busy-over";
+        ClientRun client(APP_PROBE_BIN, user, { "--noupdate", "--verbose" },
+            { { "PROBE_SCENARIO", "busy-start" }, { "PROBE_BUSY_FILE", busy } });
+        QVERIFY(client.waitFor("application launching"));
+        std::vector<std::unique_ptr<ClientRun>> starts;
+        for (int i = 1; i <= 3; ++i) {
+            starts.push_back(std::make_unique<ClientRun>(
+                OSTREL_BIN, user, QStringList { "--noupdate", "--verbose", "--url", roomLink(i) }));
+            // Its place in the queue is taken once the start knows it is not the first.
+            QVERIFY(starts.back()->waitFor("application launching"));
+        }
+        // The client takes its first link two seconds after the last start came.
+        QTest::qWait(2000);
+        QFile over(busy);
+        QVERIFY(over.open(QIODevice::WriteOnly));
+        over.close();
+        for (auto& start : starts) {
+            QVERIFY(start->finish(60000));
+            QCOMPARE(start->exitCode(), 0);
+            QCOMPARE(start->count("slave instance detected"), 1);
+        }
+        QVERIFY(client.waitFor("PROBE busy over"));
+        QVERIFY2(client.waitFor("roomid=r3"), client.out().constData());
+        verifyInOrder(client, { "PROBE busy over", "roomid=r1", "roomid=r2", "roomid=r3" });
+        QCOMPARE(client.count("parsing url"), 3);
+        client.signal(SIGTERM);
+        QVERIFY(client.finish());
+    }
+
+    // A running client that takes no link (stopped): the start says that its link was not opened,
+    // ends with the status of an error, and leaves no token behind; the client, once it runs
+    // again, does not open the link the user was told about as not opened.
+    void linkNotTakenIsSaid()
+    {
+        UserFolders user;
+        ClientRun client(APP_PROBE_BIN, user, { "--noupdate", "--verbose" });
+        QVERIFY(client.waitFor("starting main loop"));
+        client.signal(SIGSTOP);
+        auto resume = qScopeGuard([&client] { client.signal(SIGCONT); });
+
+        ClientRun start(APP_PROBE_BIN, user, { "--noupdate", "--verbose", "--url", roomLink(4) },
+            { { "PROBE_HANDOVER_MS", "1500" } });
+        QVERIFY(start.finish(30000));
+        QCOMPARE(start.exitCode(), 254);
+        QVERIFY2(start.indexOf("PROBE error Error | ostrel is running but did not take the link you opened. Please "
+                               "open the link again.")
+                >= 0,
+            start.out().constData());
+        QCOMPARE(start.count("slave instance detected"), 0);
+        QDirIterator files(user.path() + "/runtime", QDir::Files);
+        while (files.hasNext()) {
+            QFile f(files.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(!f.readAll().contains("dG9rZW4"), qPrintable(f.fileName()));
+        }
+
+        resume.dismiss();
+        client.signal(SIGCONT);
+        QTest::qWait(500);
+        client.signal(SIGTERM);
+        QVERIFY(client.finish());
+        QCOMPARE(client.count("roomid=r4"), 0);
+    }
+
     // A start behind a client that is ending but hangs (stopped once it has resigned) waits for it
     // once, within one limit, and then says that the running client does not respond: neither a
     // second wait nor "already running" for a link that was never handed over.
@@ -432,6 +543,37 @@ private slots:
         thief.signal(SIGTERM);
         thief.finish();
         QVERIFY2(!thief.out().contains("link:"), thief.out().constData());
+    }
+
+    // Started without HOME (by a service, under env -i) and without a runtime folder from the
+    // session, the client takes its home folder from the user database, as a login would, and
+    // starts; its lock files go to the cache folder there.
+    void startsWithoutHome()
+    {
+        if (!LocalUser::namespacesPossible())
+            QSKIP("needs root, setpriv and unshare");
+        SharedRoot root;
+        QVERIFY(root.isValid());
+        const LocalUser me(root, 61234);
+        QVERIFY(me.isValid());
+        if (!me.canRun(QStringLiteral(OSTREL_BIN)))
+            QSKIP("the test programs are not reachable by another user here");
+        UserFolders session;
+        QProcessEnvironment env = me.environment(session.environment());
+        for (const char* name : { "HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" })
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("OSTREL_TEST_MSGBOX_FILE"), me.folder(QStringLiteral("data")) + "/msgbox.txt");
+        ClientRun client(LocalUser::namespaceLauncher(),
+            me.commandWithAccount(
+                QStringLiteral(OSTREL_BIN), { QStringLiteral("--noupdate"), QStringLiteral("--verbose") }),
+            env, me.folder(QStringLiteral("data")));
+        QVERIFY2(client.waitFor("starting main loop"), client.out().constData());
+        QDirIterator locks(
+            me.folder(QStringLiteral("home/.cache")), QDir::Files | QDir::System, QDirIterator::Subdirectories);
+        QVERIFY2(locks.hasNext(), "no lock file in the cache folder of the home folder");
+        client.signal(SIGTERM);
+        QVERIFY(client.finish());
+        QCOMPARE(client.exitCode(), 0);
     }
 
     // The first instance's own link takes the road through the shared memory,

@@ -86,6 +86,37 @@ public:
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
+    // Whether mount namespaces can be made here (root, and not forbidden by a container).
+    static bool namespacesPossible()
+    {
+        return possible()
+            && QProcess::execute(
+                   QStringLiteral("/usr/bin/unshare"), { QStringLiteral("-m"), QStringLiteral("/bin/true") })
+            == 0;
+    }
+
+    // unshare's arguments that run program with args as this user in a mount namespace of its own,
+    // where the user database has an entry for them with their "home" folder as home: as on a
+    // machine where they have an account, without touching this machine's database.
+    QStringList commandWithAccount(const QString& program, const QStringList& args = {}) const
+    {
+        const QString database = home_ + QStringLiteral("/passwd");
+        QFile system(QStringLiteral("/etc/passwd"));
+        QFile own(database);
+        if (system.open(QIODevice::ReadOnly) && own.open(QIODevice::WriteOnly)) {
+            own.write(system.readAll());
+            own.write(
+                QStringLiteral("user%1:x:%1:%1::%2:/bin/sh\n").arg(uid_).arg(folder(QStringLiteral("home"))).toUtf8());
+        }
+        own.close();
+        ::chmod(QFile::encodeName(database).constData(), 0644);
+        return QStringList { QStringLiteral("-m"), QStringLiteral("--"), QStringLiteral("/bin/sh"),
+            QStringLiteral("-c"), QStringLiteral("mount --bind \"$0\" /etc/passwd && exec \"$@\""), database,
+            launcher() }
+        + command(program, args);
+    }
+    static QString namespaceLauncher() { return QStringLiteral("/usr/bin/unshare"); }
+
     // Whether this user may run program: every folder on its way must be open to them.
     bool canRun(const QString& program) const
     {

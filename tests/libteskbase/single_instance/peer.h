@@ -68,7 +68,12 @@ public:
     }
 
     // A line on the peer's standard input ("resign").
-    void tell(const QByteArray& line) { proc_.write(line + '\n'); }
+    // Written at once: a test that then blocks on another process would otherwise hold it back.
+    void tell(const QByteArray& line)
+    {
+        proc_.write(line + '\n');
+        proc_.waitForBytesWritten(5000);
+    }
     bool running() const { return proc_.state() != QProcess::NotRunning; }
 
     void signal(int sig) { ::kill(pid(), sig); }

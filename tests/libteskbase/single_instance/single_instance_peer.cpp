@@ -1,16 +1,21 @@
 // A process that takes part in the single-instance protocol for the tests, driven by its arguments:
 //   listen <key> [delayStartMs]  become the master (exit 3 if not), print "master", start the
-//                                listener after the delay, print "listening", then one line
-//                                "link:<hex of the UTF-8 text>" per newWrite; ends when stdin closes,
-//                                and resigns (prints "resigned") when stdin gives the line "resign".
+//                                listener after the delay (or when stdin gives the line "start"),
+//                                print "listening", then one line "link:<hex of the UTF-8 text>" per
+//                                newWrite; ends when stdin closes, and resigns (prints "resigned")
+//                                when stdin gives the line "resign".
 //   send <key> [text]            expects to be a slave (exit 3 if not): hands the text over and
 //                                ends with 0, ends with 254 without a text, with 255 when the
 //                                hand-over fails.
-//   any <key> <text>             as the client does: a slave hands the text over (printing "taken"
-//                                or "unanswered" and ending with 0); when the master is ending
-//                                without it, it takes the master's place (254 and
-//                                "tr_app_not_responding" when that master does not end in time). A
-//                                master listens and prints "own:<hex>" for its own text.
+//   any <key> <text> [slaveDelayMs] [masterDelayMs]
+//                                as the client does: a slave prints "slave", waits slaveDelayMs (a
+//                                client loading its settings), hands the text over and prints
+//                                "taken" (ending with 0) or "not taken" (254 and
+//                                "tr_link_not_taken"); when the master is ending without it, it
+//                                takes the master's place (254 and "tr_app_not_responding" when that
+//                                master does not end in time). A master prints "own:<hex>" for its
+//                                own text and listens after masterDelayMs (a client loading its
+//                                interface).
 // PEER_HANDOVER_MS and PEER_ENDING_MS shorten the waits of MasterSlaveTimings.
 //   lock <name> [dir]            takes the application-running lock, prints "locked" and holds it
 //                                until stdin closes; 254 when already running, 255 on other errors.
@@ -28,6 +33,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -60,6 +66,9 @@ void quitWhenStdinCloses(QCoreApplication& app, MasterSlave* ms = nullptr)
         } else if (ms && QByteArray(buf, int(got)).contains("resign")) {
             ms->resign();
             say("resigned");
+        } else if (ms && QByteArray(buf, int(got)).contains("start")) {
+            ms->start();
+            say("listening");
         }
     });
 }
@@ -89,8 +98,13 @@ int listen(QCoreApplication& app, MasterSlave& ms, int delayMs)
     return app.exec();
 }
 
-int any(QCoreApplication& app, MasterSlave& ms, const QString& text)
+int any(QCoreApplication& app, MasterSlave& ms, const QString& text, int slaveDelayMs, int masterDelayMs)
 {
+    if (!ms.master()) {
+        say("slave");
+        // A client between its start and its hand-over, loading its settings.
+        QThread::msleep(ulong(slaveDelayMs));
+    }
     while (!ms.master()) {
         if (ms.endingMasterHung()) {
             std::fputs("tr_app_not_responding\n", stderr);
@@ -101,9 +115,10 @@ int any(QCoreApplication& app, MasterSlave& ms, const QString& text)
             case MasterSlave::HandOver::Taken:
                 say("taken");
                 return 0;
-            case MasterSlave::HandOver::Unanswered:
-                say("unanswered");
-                return 0;
+            case MasterSlave::HandOver::NotTaken:
+                say("not taken");
+                std::fputs("tr_link_not_taken\n", stderr);
+                return 254;
             case MasterSlave::HandOver::MasterEnding:
                 say("master ending");
                 break;
@@ -115,7 +130,8 @@ int any(QCoreApplication& app, MasterSlave& ms, const QString& text)
         ms.takeOver();
     }
     say("own:" + text.toUtf8().toHex());
-    return listen(app, ms, 0);
+    // A client that loads its interface before it takes what was handed over.
+    return listen(app, ms, masterDelayMs);
 }
 
 int send(MasterSlave& ms, const QString& text)
@@ -218,7 +234,8 @@ int main(int argc, char** argv)
         if (role == QLatin1String("send"))
             return ms.master() ? (say("master"), 3) : send(ms, arg3);
         if (role == QLatin1String("any"))
-            return any(app, ms, arg3);
+            return any(
+                app, ms, arg3, args.size() > 4 ? args.at(4).toInt() : 0, args.size() > 5 ? args.at(5).toInt() : 0);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 255;

@@ -5,6 +5,7 @@
 #include "utils/build_info.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -117,6 +118,211 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(QDir::tempPath() + QStringLiteral("/nothing-here")));
         QCOMPARE(platform::userRuntimeDir(), fallback);
         QCOMPARE(mode(fallback), 0700);
+
+        // So is a private one in a folder others may change: they could swap it for their own.
+        QTemporaryDir open;
+        const QString swappable = open.path() + QStringLiteral("/runtime");
+        QVERIFY(QDir().mkdir(swappable));
+        QCOMPARE(::chmod(QFile::encodeName(swappable).constData(), 0700), 0);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(swappable));
+        QCOMPARE(platform::userRuntimeDir(), swappable);
+        QCOMPARE(::chmod(QFile::encodeName(open.path()).constData(), 0777), 0);
+        QCOMPARE(platform::userRuntimeDir(), fallback);
+    }
+
+    // With no usable XDG_RUNTIME_DIR the fallback lies in the cache folder; every folder on the way
+    // there (links followed, and the folders the links are kept in) must be the user's or root's
+    // and changeable by its owner alone, else another user could put a folder of theirs in its
+    // place. A sticky folder of root's or the user's (as /tmp) is safe: nobody else may rename or
+    // remove what is ours in it.
+    void fallbackWhoseWayOthersMayChangeIsRefused_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("unsafe"); // the folder named in the refusal, or empty: accepted
+        QTest::addColumn<QString>("problem");
+        const QString foreign = QStringLiteral("belongs to another user");
+        const QString open = QStringLiteral("may be changed by other users");
+        QTest::newRow("cache is a link to another user's open folder") << "link-to-theirs"
+                                                                       << "theirs" << foreign;
+        QTest::newRow("cache is another user's open folder") << "theirs-cache"
+                                                             << "home/.cache" << foreign;
+        QTest::newRow("home open to others") << "open-home"
+                                             << "home" << open;
+        QTest::newRow("home open to its group") << "group-home"
+                                                << "home" << open;
+        QTest::newRow("another user's sticky folder on the way") << "their-sticky"
+                                                                 << "sticky" << foreign;
+        QTest::newRow("a link kept in a folder others may change") << "link-in-open"
+                                                                   << "open" << open;
+        QTest::newRow("a link whose target runs through another user's folder") << "link-via-theirs"
+                                                                                << "theirs" << foreign;
+        QTest::newRow("root's sticky folder on the way") << "root-sticky"
+                                                         << ""
+                                                         << "";
+        QTest::newRow("cache is a link to a folder of ours") << "link-to-mine"
+                                                             << ""
+                                                             << "";
+    }
+
+    void fallbackWhoseWayOthersMayChangeIsRefused()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, unsafe);
+        QFETCH(QString, problem);
+        if (::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString b = base.path();
+        auto folder = [&](const QString& sub, int mode, uid_t owner = 0) {
+            const QString path = b + QLatin1Char('/') + sub;
+            const QByteArray native = QFile::encodeName(path);
+            return QDir().mkpath(path) && ::chown(native.constData(), owner, owner) == 0
+                && ::chmod(native.constData(), mode_t(mode)) == 0;
+        };
+        auto link = [&](const QString& target, const QString& sub) {
+            return QFile::link(target.startsWith(QLatin1Char('/')) ? target : b + QLatin1Char('/') + target,
+                b + QLatin1Char('/') + sub);
+        };
+        QString cache = b + QStringLiteral("/home/.cache");
+        QString lands = cache;
+        QVERIFY(folder(QStringLiteral("home"), 0755));
+        if (layout == QLatin1String("link-to-theirs")) {
+            QVERIFY(folder(QStringLiteral("theirs"), 0777, 65534));
+            QVERIFY(link(QStringLiteral("theirs"), QStringLiteral("home/.cache")));
+        } else if (layout == QLatin1String("theirs-cache")) {
+            QVERIFY(folder(QStringLiteral("home/.cache"), 0777, 65534));
+        } else if (layout == QLatin1String("open-home")) {
+            QVERIFY(folder(QStringLiteral("home"), 0777));
+        } else if (layout == QLatin1String("group-home")) {
+            QVERIFY(folder(QStringLiteral("home"), 0775));
+        } else if (layout == QLatin1String("their-sticky")) {
+            QVERIFY(folder(QStringLiteral("sticky"), 01777, 65534));
+            QVERIFY(folder(QStringLiteral("sticky/home"), 0755));
+            cache = lands = b + QStringLiteral("/sticky/home/.cache");
+        } else if (layout == QLatin1String("root-sticky")) {
+            QVERIFY(folder(QStringLiteral("sticky"), 01777));
+            QVERIFY(folder(QStringLiteral("sticky/home"), 0755));
+            cache = lands = b + QStringLiteral("/sticky/home/.cache");
+        } else if (layout == QLatin1String("link-in-open")) {
+            QVERIFY(folder(QStringLiteral("mine"), 0700));
+            QVERIFY(folder(QStringLiteral("open"), 0777));
+            QVERIFY(link(QStringLiteral("mine"), QStringLiteral("open/cache")));
+            cache = b + QStringLiteral("/open/cache");
+        } else if (layout == QLatin1String("link-via-theirs")) {
+            // Only the first link's target names the second link, kept in the other user's folder.
+            QVERIFY(folder(QStringLiteral("theirs"), 0755, 65534));
+            QVERIFY(folder(QStringLiteral("mine"), 0700));
+            QVERIFY(link(QStringLiteral("mine"), QStringLiteral("theirs/hop")));
+            QVERIFY(link(QStringLiteral("theirs/hop"), QStringLiteral("home/.cache")));
+        } else if (layout == QLatin1String("link-to-mine")) {
+            QVERIFY(folder(QStringLiteral("mine"), 0700));
+            QVERIFY(link(QStringLiteral("mine"), QStringLiteral("home/.cache")));
+            lands = b + QStringLiteral("/mine");
+        }
+
+        // What the other user's folders hold before the start.
+        auto theirFolders = [&b] {
+            QStringList all;
+            for (const char* theirs : { "theirs", "sticky" }) {
+                QDirIterator it(b + QLatin1Char('/') + QLatin1String(theirs),
+                    QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDirIterator::Subdirectories);
+                while (it.hasNext())
+                    all << it.next();
+            }
+            all.sort();
+            return all;
+        };
+        const QStringList before = theirFolders();
+
+        const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray xdgCache = qgetenv("XDG_CACHE_HOME");
+        auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", xdg);
+            qputenv("XDG_CACHE_HOME", xdgCache);
+        });
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        if (unsafe.isEmpty()) {
+            const QString dir = platform::userRuntimeDir();
+            QVERIFY2(dir.startsWith(cache + QStringLiteral("/ostrel-runtime-")), qPrintable(dir));
+            QVERIFY(QFileInfo(dir).isDir());
+            QCOMPARE(QFileInfo(dir).canonicalPath(), QFileInfo(lands).canonicalFilePath());
+            return;
+        }
+        try {
+            const QString dir = platform::userRuntimeDir();
+            QFAIL(qPrintable(QStringLiteral("the fallback %1 was taken").arg(dir)));
+        } catch (const std::runtime_error& e) {
+            const QString shown = QString::fromUtf8(e.what());
+            QVERIFY2(shown.startsWith(
+                         QStringLiteral("ostrel keeps its lock files in the folder %1/ostrel-runtime-").arg(cache)),
+                qPrintable(shown));
+            QVERIFY2(shown.contains(QStringLiteral("which cannot be used: the folder %1/%2 on its way %3, so another "
+                                                   "user could put a folder of theirs in its place.")
+                                        .arg(b, unsafe, problem)),
+                qPrintable(shown));
+            QVERIFY2(shown.endsWith(QStringLiteral("or set XDG_RUNTIME_DIR to a private folder of yours; then start "
+                                                   "ostrel again.")),
+                qPrintable(shown));
+        }
+        // Nothing was made in another user's folder.
+        QCOMPARE(theirFolders(), before);
+    }
+
+    // Without HOME the home folder comes from the user database, as for a login. Played by another
+    // user in a mount namespace of its own, where the user database names a home for them.
+    void homeFromTheUserDatabaseWhenHomeIsUnset()
+    {
+        if (!LocalUser::namespacesPossible())
+            QSKIP("needs root, setpriv and unshare");
+        SharedRoot root;
+        QVERIFY(root.isValid());
+        const LocalUser me(root, 61234);
+        QVERIFY(me.isValid());
+        if (!me.canRun(QStringLiteral(PEER_PATH)))
+            QSKIP("the test programs are not reachable by another user here");
+        QProcessEnvironment env = me.environment();
+        for (const char* name : { "HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" })
+            env.remove(QString::fromLatin1(name));
+
+        Peer holder(
+            me.commandWithAccount(QStringLiteral(PEER_PATH), { QStringLiteral("lock"), QStringLiteral("app_mutex_h") }),
+            env, LocalUser::namespaceLauncher());
+        QVERIFY2(holder.waitForLine(QStringLiteral("locked")), holder.stderrText().constData());
+        QDirIterator locks(me.folder(QStringLiteral("home/.cache")), { QStringLiteral("app_mutex_h.lock") },
+            QDir::Files | QDir::System, QDirIterator::Subdirectories);
+        QVERIFY(locks.hasNext());
+        QVERIFY2(
+            QFileInfo(locks.next()).absolutePath().startsWith(me.folder(QStringLiteral("home/.cache/ostrel-runtime-"))),
+            qPrintable(locks.filePath()));
+        QCOMPARE(holder.quit(), 0);
+    }
+
+    // Without a machine id the fallback is still one folder for the user on this machine while it
+    // runs: a client started after the host name changed finds the one that runs.
+    void fallbackSurvivesAHostNameChange()
+    {
+        if (::geteuid() != 0 || !namespacesPossible())
+            QSKIP("needs root and unshare");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        // A machine without a machine id, under a host name of its own.
+        auto start = [&env](const QString& hostName) {
+            return std::make_unique<Peer>(
+                QStringList { QStringLiteral("-m"), QStringLiteral("-u"), QStringLiteral("--"),
+                    QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                    QStringLiteral("for f in /etc/machine-id /var/lib/dbus/machine-id; do if [ -e \"$f\" ]; then "
+                                   "mount --bind /dev/null \"$f\" || exit 9; fi; done; hostname \"$0\" && exec \"$@\""),
+                    hostName, QStringLiteral(PEER_PATH), QStringLiteral("lock"), QStringLiteral("app_mutex_i") },
+                env, QStringLiteral("/usr/bin/unshare"));
+        };
+        auto first = start(QStringLiteral("before-rename"));
+        QVERIFY2(first->waitForLine(QStringLiteral("locked")), first->stderrText().constData());
+        auto second = start(QStringLiteral("after-rename"));
+        QCOMPARE(second->finish(), 254);
+        QVERIFY(second->stderrText().contains("application is already running"));
+        QCOMPARE(first->quit(), 0);
     }
 
     // A lock file that is not this user's own private file is refused, saying what to do: a file
@@ -229,6 +435,15 @@ private slots:
     }
 
 private:
+    // Whether this process may make mount and host-name namespaces (root, and not forbidden here).
+    static bool namespacesPossible()
+    {
+        return ::geteuid() == 0
+            && QProcess::execute(QStringLiteral("/usr/bin/unshare"),
+                   { QStringLiteral("-m"), QStringLiteral("-u"), QStringLiteral("/bin/true") })
+            == 0;
+    }
+
     static void verifyRefusal(const QString& folder, const QString& problem)
     {
         try {

@@ -58,6 +58,11 @@ bool waitForLinks(const Peer& master, int count, int timeoutMs = 10000)
     return master.links().size() >= count;
 }
 
+QString linkNumber(int i)
+{
+    return QStringLiteral("https://h.test/?roomid=r%1&token=dG9rZW4").arg(i);
+}
+
 // A link of exactly `bytes` UTF-8 bytes whose last character takes two of them.
 QString linkOfBytes(int bytes)
 {
@@ -208,34 +213,130 @@ private slots:
         QCOMPARE(second.links(), QStringList { link });
     }
 
-    void threeConcurrentStartsMakeOneMaster()
+    // Five starts at the same moment, each with a link of its own: one becomes the client, which
+    // has its own link and takes the others only once it has loaded (1.5 s later), and every
+    // other link reaches it once; no start's text overwrites another's.
+    void fiveStartsAtOnceLoseNoLink()
     {
         const QString key = testKey();
         std::vector<std::unique_ptr<Peer>> peers;
-        for (int i = 0; i < 3; ++i)
-            peers.push_back(
-                std::make_unique<Peer>(QStringList { QStringLiteral("any"), key, QStringLiteral("link%1").arg(i) }));
+        for (int i = 0; i < 5; ++i)
+            peers.push_back(std::make_unique<Peer>(QStringList {
+                QStringLiteral("any"), key, linkNumber(i), QStringLiteral("0"), QStringLiteral("1500") }));
 
         Peer* master = nullptr;
         QStringList handedOver;
-        for (int i = 0; i < 3; ++i) {
-            if (peers[i]->waitForLine(QStringLiteral("master"), 3000)) {
+        for (int i = 0; i < 5; ++i) {
+            if (peers[i]->waitForLine(QStringLiteral("master"), 5000)) {
                 QVERIFY2(!master, "two masters");
                 master = peers[i].get();
+                QVERIFY(
+                    master->waitForLine(QStringLiteral("own:") + QString::fromLatin1(linkNumber(i).toUtf8().toHex())));
             } else {
-                QCOMPARE(peers[i]->finish(), 0);
-                handedOver << QStringLiteral("link%1").arg(i);
+                QCOMPARE(peers[i]->finish(30000), 0);
+                QVERIFY2(peers[i]->lines().contains(QStringLiteral("taken")), qPrintable(peers[i]->lines().join(',')));
+                handedOver << linkNumber(i);
             }
         }
         QVERIFY(master);
-        QCOMPARE(handedOver.size(), 2);
-        QVERIFY(waitForLinks(*master, 1));
+        QCOMPARE(handedOver.size(), 4);
+        QVERIFY(waitForLinks(*master, 4));
+        QTest::qWait(200); // room for a stray second announcement
+        QCOMPARE(master->quit(), 0);
+        QStringList got = master->links();
+        got.sort();
+        QCOMPARE(got, handedOver);
+    }
+
+    // Starts that hand their links over while the client is still starting (its listener runs
+    // late) wait their turn: each text is taken before the next is written, in the order of the
+    // starts.
+    void handOversWhileTheListenerStartsLateArriveInOrder()
+    {
+        const QString key = testKey();
+        Peer master({ QStringLiteral("listen"), key, QStringLiteral("60000") });
+        QVERIFY(master.waitForLine(QStringLiteral("master")));
+        std::vector<std::unique_ptr<Peer>> starts;
+        QStringList links;
+        for (int i = 0; i < 3; ++i) {
+            links << linkNumber(i);
+            starts.push_back(std::make_unique<Peer>(QStringList { QStringLiteral("any"), key, links.last() }));
+            QVERIFY(starts.back()->waitForLine(QStringLiteral("slave")));
+        }
+        QTest::qWait(2000);
+        master.tell("start");
+
+        for (auto& start : starts) {
+            const int exitCode = start->finish(30000);
+            QVERIFY2(exitCode == 0 && start->lines().contains(QStringLiteral("taken")),
+                qPrintable(QString::number(exitCode) + QLatin1Char(' ') + start->lines().join(',')
+                    + QString::fromUtf8(start->stderrText())));
+        }
+        QVERIFY(waitForLinks(master, 3));
         QTest::qWait(200);
-        const QStringList got = master->links();
-        QVERIFY(got.size() <= 2);
-        QCOMPARE(QSet<QString>(got.begin(), got.end()).size(), got.size());
-        for (const QString& l : got)
-            QVERIFY2(handedOver.contains(l), qPrintable(l));
+        QCOMPARE(master.quit(), 0);
+        QCOMPARE(master.links(), links);
+    }
+
+    // The order is the order in which the starts were made, also when an earlier start gets to its
+    // hand-over after a later one (a slower start-up).
+    void earlierStartGoesFirst_data()
+    {
+        QTest::addColumn<int>("earlierDelayMs");
+        QTest::newRow("earlier start hands over later") << 800;
+        QTest::newRow("earlier start hands over first") << 0;
+    }
+
+    void earlierStartGoesFirst()
+    {
+        QFETCH(int, earlierDelayMs);
+        const QString key = testKey();
+        Peer master({ QStringLiteral("listen"), key });
+        QVERIFY(master.waitForLine(QStringLiteral("listening")));
+        Peer earlier({ QStringLiteral("any"), key, linkNumber(1), QString::number(earlierDelayMs) });
+        QVERIFY(earlier.waitForLine(QStringLiteral("slave")));
+        Peer later({ QStringLiteral("any"), key, linkNumber(2) });
+        QCOMPARE(later.finish(30000), 0);
+        QCOMPARE(earlier.finish(30000), 0);
+        QVERIFY(waitForLinks(master, 2));
+        QCOMPARE(master.quit(), 0);
+        QCOMPARE(master.links(), (QStringList { linkNumber(1), linkNumber(2) }));
+    }
+
+    // A running client that does not take a link in time (still starting, or hung): the start takes
+    // its text back and says that its link was not opened, with a status that says so; neither
+    // that text nor one queued behind it is left for the client to open later, unasked.
+    void linkNotTakenIsSaid_data()
+    {
+        QTest::addColumn<int>("starts");
+        QTest::newRow("one start") << 1;
+        QTest::newRow("a second start queued behind it") << 2;
+    }
+
+    void linkNotTakenIsSaid()
+    {
+        QFETCH(int, starts);
+        const QString key = testKey();
+        Peer master({ QStringLiteral("listen"), key, QStringLiteral("60000") });
+        QVERIFY(master.waitForLine(QStringLiteral("master")));
+        std::vector<std::unique_ptr<Peer>> peers;
+        for (int i = 0; i < starts; ++i) {
+            peers.push_back(std::make_unique<Peer>(
+                QStringList { QStringLiteral("any"), key, linkNumber(i) }, withTimings(1000, 15000)));
+            QVERIFY(peers.back()->waitForLine(QStringLiteral("slave")));
+        }
+        for (auto& peer : peers) {
+            QCOMPARE(peer->finish(30000), 254);
+            QVERIFY2(peer->lines().contains(QStringLiteral("not taken")), qPrintable(peer->lines().join(',')));
+            QVERIFY(peer->stderrText().contains("tr_link_not_taken"));
+        }
+        for (int i = 0; i < starts; ++i)
+            QVERIFY(!segmentHolds(key, linkNumber(i)));
+        master.tell("start");
+        QVERIFY(master.waitForLine(QStringLiteral("listening")));
+        QTest::qWait(300);
+        QCOMPARE(master.quit(), 0);
+        QVERIFY2(master.links().isEmpty(), qPrintable(master.links().join(',')));
     }
 
     // Each user has a client of their own, also without a runtime folder from the session and with

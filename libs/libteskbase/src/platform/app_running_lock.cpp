@@ -6,15 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <QSysInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -47,14 +48,72 @@ QString fileRefusal(const QString& path, const QString& problem)
         .arg(productName(), QFileInfo(path).absolutePath(), QFileInfo(path).fileName(), problem);
 }
 
-// /etc/machine-id where there is one: unlike the host name it never changes under a running client.
+QString firstLineOf(const char* path)
+{
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLatin1(file.readLine(256).trimmed());
+}
+
+// The name must stay the same for every process of the user on this machine while any of them
+// runs, and differ between machines that share the home folder. The machine id never changes;
+// the boot id changes only with a reboot, which ends every client. The host name may change under
+// a running client, and a start after that would not find it.
 QString machineName()
 {
-    QString name = QString::fromLatin1(QSysInfo::machineUniqueId());
+    QString name = firstLineOf("/etc/machine-id");
     if (name.isEmpty())
-        name = QSysInfo::machineHostName();
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return name.isEmpty() ? QStringLiteral("local") : name;
+        name = firstLineOf("/var/lib/dbus/machine-id");
+    if (name.isEmpty())
+        name = QStringLiteral("boot-") + firstLineOf("/proc/sys/kernel/random/boot_id");
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]")), QStringLiteral("_"));
+    return name == QLatin1String("boot-") ? QStringLiteral("local") : name;
+}
+
+// As a login would set HOME: a program started without it (by a service, from cron, under env -i)
+// still belongs to the user and must find the same folder.
+QString homeFolder()
+{
+    const QByteArray home = qgetenv("HOME");
+    if (home.startsWith('/'))
+        return QFile::decodeName(home);
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
+    struct passwd entry { };
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir
+        || found->pw_dir[0] != '/')
+        return QString();
+    return QFile::decodeName(found->pw_dir);
+}
+
+QString cacheFolder()
+{
+    // A relative XDG_CACHE_HOME is to be ignored, not taken relative to where we were started.
+    const QByteArray xdg = qgetenv("XDG_CACHE_HOME");
+    if (xdg.startsWith('/'))
+        return QFile::decodeName(xdg);
+    const QString home = homeFolder();
+    return home.isEmpty() ? QString() : home + QStringLiteral("/.cache");
+}
+
+// A folder on the way to the runtime folder that another user could swap for their own: they
+// would get every launch link, or keep the client from starting.
+void refuseUnsafeWay(const QString& dir, const QString& way)
+{
+    QString where;
+    const QString problem = wayProblem(way, &where);
+    if (problem.isEmpty())
+        return;
+    throw std::runtime_error(QStringLiteral(
+        "%1 keeps its lock files in the folder %2, which cannot be used: the folder %3 on its way %4, so "
+        "another user could put a folder of theirs in its place. Make every folder on that way yours "
+        "or the system's, changeable by its owner alone (chmod go-w), or remove a link or folder "
+        "someone else made there, or set XDG_RUNTIME_DIR to a private folder of yours; then start %1 "
+        "again.")
+                                 .arg(productName(), dir, where, problem)
+                                 .toStdString());
 }
 
 } // namespace
@@ -62,18 +121,29 @@ QString machineName()
 QString userRuntimeDir()
 {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-    // The session manager makes this folder per user and 0700. One that others may write in is
-    // no place for our files: whoever creates them first gets the links.
-    if (!xdg.isEmpty() && isOwnFolder(xdg, true))
+    // The session manager makes this folder per user and 0700. One that others may write in, or
+    // swap for their own, is no place for our files: whoever creates them first gets the links.
+    QString where;
+    if (xdg.startsWith('/') && isOwnFolder(xdg, true) && wayProblem(QFile::decodeName(xdg), &where).isEmpty())
         return QFile::decodeName(xdg);
 
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty() || !QDir().mkpath(cache))
+    const QString cache = cacheFolder();
+    if (cache.isEmpty())
+        throw std::runtime_error(QStringLiteral("%1 cannot find your home folder for its lock files: HOME is not set "
+                                                "and the user database has no home folder for you. Set HOME, then "
+                                                "start %1 again.")
+                                     .arg(productName())
+                                     .toStdString());
+    const QString dir = QStringLiteral("%1/ostrel-runtime-%2").arg(cache, machineName());
+    // Before anything is made: nothing of ours goes into another user's folder.
+    refuseUnsafeWay(dir, cache);
+    if (!QDir().mkpath(cache))
         throw std::runtime_error(QStringLiteral("%1 cannot create its cache folder %2 for its lock files. Make sure "
                                                 "your home folder can be written, then start %1 again.")
                                      .arg(productName(), cache)
                                      .toStdString());
-    const QString dir = QStringLiteral("%1/ostrel-runtime-%2").arg(cache, machineName());
+    // Again, now that every folder on the way exists (mkpath follows the umask).
+    refuseUnsafeWay(dir, cache);
     const QByteArray native = QFile::encodeName(dir);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
         const int err = errno;

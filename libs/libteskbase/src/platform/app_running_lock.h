@@ -18,14 +18,17 @@ public:
 namespace platform {
 
 // The folder for this user's lock files and single-instance objects: $XDG_RUNTIME_DIR when it is
-// a private folder of ours, else the private folder "ostrel-runtime-<machine>" in the user's cache
-// folder. Whoever can create files in this folder can take every launch link the user opens, so
-// one open to others is passed over, and the fallback lives where only the user can create it: a
-// fallback in the temporary directory could be made first by anyone, keeping the client from
-// starting at all. The machine is named because a home folder may be shared by several machines,
-// and the single-instance files only work among the processes of one. Throws std::runtime_error,
-// saying what the user can do, when the fallback cannot be made or is not safely ours (another
-// owner, a symlink, open to others).
+// a private folder of ours on a safe way (platform::wayProblem), else the private folder
+// "ostrel-runtime-<machine>" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache, the home
+// folder taken from the user database when HOME is not set). Whoever can create files in this
+// folder, or swap it or a folder on its way for their own, can take every launch link the user
+// opens or keep the client from starting; so one open to others is passed over, and the fallback
+// is refused unless its whole way is the user's or root's. A fallback in the temporary directory
+// could be made first by anyone. The machine is named (by its machine id, else by the boot id:
+// neither changes while a client runs, unlike the host name) because a home folder may be shared
+// by several machines, and the single-instance files only work among the processes of one. Throws
+// std::runtime_error, saying what the user can do, when the fallback cannot be made or is not
+// safely ours (another owner, a symlink, open to others, a folder on its way others may change).
 QString userRuntimeDir();
 
 // Opens a file of the runtime folder (with O_CREAT in flags it is made, mode 0600), never through

@@ -40,6 +40,29 @@ QString ownFolderProblem(const QByteArray& path, bool requirePrivate)
     return QString();
 }
 
+// Follows the kernel's rule of ".." after a link: the parent of the folder
+// reached, not of the name written.
+QByteArray parentOf(const QByteArray& folder)
+{
+    const int slash = folder.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : folder.left(slash);
+}
+
+QString wayEntryProblem(const struct stat& st)
+{
+    const uid_t me = ::geteuid();
+    // Nobody may change a link, but its owner may remove it from a sticky folder and make another.
+    if (S_ISLNK(st.st_mode))
+        return st.st_uid != me && st.st_uid != 0 ? QStringLiteral("is a link that belongs to another user") : QString();
+    if (st.st_uid != me && st.st_uid != 0)
+        return QStringLiteral("belongs to another user");
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("is not a folder");
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+        return QStringLiteral("may be changed by other users");
+    return QString();
+}
+
 QString containingFolderProblem(const QString& path)
 {
     return privateFolderProblem(QFileInfo(path).absolutePath());
@@ -53,6 +76,66 @@ bool containingFolderMissing(const QString& path)
 }
 
 } // namespace
+
+QString wayProblem(const QString& path, QString* where)
+{
+    where->clear();
+    QList<QByteArray> pending = QFile::encodeName(path).split('/');
+    QByteArray current("/");
+    struct stat st { };
+    if (::stat("/", &st) != 0) {
+        *where = QStringLiteral("/");
+        return QStringLiteral("cannot be looked at: %1").arg(errnoText());
+    }
+    QString problem = wayEntryProblem(st);
+    if (!problem.isEmpty()) {
+        *where = QStringLiteral("/");
+        return problem;
+    }
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const QByteArray name = pending.takeFirst();
+        if (name.isEmpty() || name == ".")
+            continue;
+        if (name == "..") {
+            current = parentOf(current);
+            continue;
+        }
+        const QByteArray next = current == "/" ? "/" + name : current + '/' + name;
+        if (::lstat(next.constData(), &st) != 0) {
+            // Made later, by this user, and looked at again then.
+            if (errno == ENOENT)
+                return QString();
+            *where = QFile::decodeName(next);
+            return QStringLiteral("cannot be looked at: %1").arg(errnoText());
+        }
+        problem = wayEntryProblem(st);
+        if (!problem.isEmpty()) {
+            *where = QFile::decodeName(next);
+            return problem;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            current = next;
+            continue;
+        }
+        // The kernel's own limit on links in one lookup.
+        if (++links > 40) {
+            *where = QFile::decodeName(next);
+            return QStringLiteral("leads through too many links");
+        }
+        QByteArray target(4096, Qt::Uninitialized);
+        const ssize_t n = ::readlink(next.constData(), target.data(), size_t(target.size()));
+        if (n < 0 || n >= target.size()) {
+            *where = QFile::decodeName(next);
+            return QStringLiteral("cannot be read as a link");
+        }
+        target.truncate(int(n));
+        if (target.startsWith('/'))
+            current = "/";
+        pending = target.split('/') + pending;
+    }
+    return QString();
+}
 
 bool isOwnFolder(const QByteArray& path, bool requirePrivate)
 {

@@ -12,6 +12,16 @@ namespace platform {
 // closed to group and others.
 bool isOwnFolder(const QByteArray& path, bool requirePrivate);
 
+// Why another user could put a folder of theirs in the place of one on the way
+// to path, path included, or an empty text. The way is the one the kernel
+// walks: links are followed, and the folders that hold them count too. Each
+// folder on it must belong to this user or root and be changeable by its
+// owner alone; each link must belong to this user or root. A sticky folder of
+// this user's or root's (as /tmp) may be open to all: nobody else may rename
+// or remove what others keep in it. What does not exist yet is not looked
+// at. *where is set to the folder or link that fails.
+QString wayProblem(const QString& path, QString* where);
+
 // Why path is no private folder of this user (a symlink, another user's, open
 // to group or others), or an empty text: the one check for a folder of
 // private files, made by whoever writes, reads or removes them.

@@ -5,10 +5,13 @@
 #include "single_instance/memory_write_notifier.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
 
 #include <cstring>
 #include <ostream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +20,43 @@ QString textIn(const char* area)
     return QString::fromUtf8(area, int(::strnlen(area, size_t(MasterSlave::maxMessageBytes))));
 }
 
+// When the process started, in clock ticks since boot, or 0 when it is gone (a zombie is gone: it
+// hands nothing over any more). The start time tells a reused process id from the process that
+// joined the queue.
+quint64 processStartTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return 0;
+    const QByteArray line = stat.read(4096);
+    // The command name in brackets may hold spaces and brackets of its own.
+    const int nameEnd = line.lastIndexOf(')');
+    if (nameEnd < 0)
+        return 0;
+    const QList<QByteArray> fields = line.mid(nameEnd + 2).split(' ');
+    // From the state (the third field) on: the start time is the 22nd field.
+    if (fields.size() < 20 || fields.at(0) == "Z" || fields.at(0) == "X")
+        return 0;
+    return fields.at(19).toULongLong();
+}
+
+// How long the running client has taken nothing: restarted whenever the count it took moves.
+class Progress {
+public:
+    Progress() { idle_.start(); }
+    void see(quint64 taken)
+    {
+        if (taken != taken_)
+            idle_.restart();
+        taken_ = taken;
+    }
+    qint64 idleMs() const { return idle_.elapsed(); }
+
+private:
+    QElapsedTimer idle_;
+    quint64 taken_ = 0;
+};
+
 } // namespace
 
 MasterSlave::MasterSlave(const QString& key, QObject* parent, MasterSlaveTimings timings)
@@ -24,6 +64,7 @@ MasterSlave::MasterSlave(const QString& key, QObject* parent, MasterSlaveTimings
     , key_(key)
     , timings_(timings)
     , memory_(key, platform::userRuntimeDir())
+    , startTicks_(processStartTicks(::getpid()))
 {
     thread_.setObjectName(QStringLiteral("SingleInstanceListener"));
     settleRoleAfterEndingMaster();
@@ -57,6 +98,15 @@ bool MasterSlave::settleRole(bool acceptEnding)
         memory_.unlock();
         memory_.detach();
         return false;
+    }
+    if (master_) {
+        // Never 0: a slave that finds 0 found a segment not set up yet.
+        setWord(ownerMarkOffset, QRandomGenerator::system()->generate64() | 1);
+    } else if (segmentHolds(segmentSize)) {
+        ownerMark_ = word(ownerMarkOffset);
+        // As early as the role is known: a start made before another that is still loading its
+        // settings when the later one hands over still comes first.
+        joinQueue();
     }
     delete notifier_;
     notifier_ = nullptr;
@@ -109,8 +159,11 @@ bool MasterSlave::settleRoleAfterEndingMaster()
 
 MasterSlave::~MasterSlave()
 {
-    if (master_ && memory_.lock()) {
-        clearText();
+    if (memory_.isAttached() && (master_ || queueNumber_ != 0) && memory_.lock()) {
+        if (master_)
+            clearText();
+        else
+            leaveQueue();
         memory_.unlock();
     }
     if (!notifier_)
@@ -141,46 +194,158 @@ void MasterSlave::start()
 void MasterSlave::write(const QString& message)
 {
     const QByteArray utf8 = fitting(message);
-    lockForWrite(utf8.size());
-    put(utf8);
-    memory_.unlock();
-    notifier_->notify();
+    Progress progress;
+    for (;;) {
+        lockForWrite(utf8.size());
+        // It would never be taken, and its token would stay behind.
+        if (!master_ && ending()) {
+            leaveQueue();
+            memory_.unlock();
+            throw std::runtime_error("MasterSlave: the running client is ending and takes no text");
+        }
+        progress.see(word(takenOffset));
+        if (myTurn()) {
+            put(utf8);
+            leaveQueue();
+            memory_.unlock();
+            notifier_->notify();
+            return;
+        }
+        if (progress.idleMs() >= timings_.handOverMs) {
+            leaveQueue();
+            memory_.unlock();
+            FLOG_ERROR << "the texts written before this one were not taken in time" << flog::make_field("obj", *this)
+                       << flog::make_field("waitedMs", progress.idleMs());
+            throw std::runtime_error("MasterSlave: the texts written before this one were not taken in time");
+        }
+        memory_.unlock();
+        QThread::msleep(5);
+    }
 }
 
 MasterSlave::HandOver MasterSlave::handOver(const QString& message)
 {
+    Q_ASSERT(!master_);
     const QByteArray utf8 = fitting(message);
-    lockForWrite(utf8.size());
-    // Checked under the same lock as the write: a master that has resigned never gets the text.
-    if (segmentHolds(segmentSize) && ending()) {
-        memory_.unlock();
-        return HandOver::MasterEnding;
-    }
-    const quint64 mine = put(utf8);
-    memory_.unlock();
-    notifier_->notify();
-
-    QElapsedTimer waited;
-    waited.start();
+    quint64 mine = 0;
+    bool toldWaiting = false;
+    Progress progress;
     for (;;) {
-        QThread::msleep(5);
-        if (memory_.lock()) {
-            const quint64 taken = word(takenOffset);
-            const bool masterEnding = ending();
-            // Not taken by a master that will take nothing more: the text is ours to take back,
-            // and its token must not stay behind.
-            if (taken < mine && masterEnding)
-                clearText();
-            memory_.unlock();
-            if (taken >= mine)
-                return HandOver::Taken;
-            // A master killed before it took the text ends as surely as one that resigned.
-            if (masterEnding || !memory_.ownerAlive())
-                return HandOver::MasterEnding;
+        lockForWrite(utf8.size());
+        // A master that died and a new one in its place: the text went with the old one's segment,
+        // so it goes to the new one.
+        if (word(ownerMarkOffset) != ownerMark_ && memory_.ownerAlive()) {
+            FLOG_INFO << "the running client was replaced: handing the link to the new one"
+                      << flog::make_field("obj", *this) << flog::make_field("written", mine != 0);
+            ownerMark_ = word(ownerMarkOffset);
+            mine = 0;
         }
-        if (waited.elapsed() >= timings_.handOverMs)
-            return HandOver::Unanswered;
+        const quint64 taken = word(takenOffset);
+        progress.see(taken);
+        // Nothing is written while our text waits, so a count this far is ours.
+        if (mine != 0 && taken >= mine) {
+            memory_.unlock();
+            return HandOver::Taken;
+        }
+        // A master killed before it took the text ends as surely as one that resigned.
+        const bool masterEnding = ending() || !memory_.ownerAlive();
+        if (masterEnding || progress.idleMs() >= timings_.handOverMs) {
+            // Not taken, and never to be: the text is ours to take back, and its token must not
+            // stay behind.
+            if (mine != 0)
+                clearText();
+            leaveQueue();
+            memory_.unlock();
+            if (masterEnding)
+                return HandOver::MasterEnding;
+            FLOG_WARNING << "the running client did not take the link in time" << flog::make_field("obj", *this)
+                         << flog::make_field("written", mine != 0) << flog::make_field("idleMs", progress.idleMs());
+            return HandOver::NotTaken;
+        }
+        if (mine == 0 && myTurn()) {
+            mine = put(utf8);
+            leaveQueue();
+            memory_.unlock();
+            notifier_->notify();
+            continue;
+        }
+        memory_.unlock();
+        if (mine == 0 && !toldWaiting) {
+            FLOG_INFO << "waiting for the links handed over before this one" << flog::make_field("obj", *this);
+            toldWaiting = true;
+        }
+        QThread::msleep(5);
     }
+}
+
+bool MasterSlave::myTurn()
+{
+    if (!textAreaEmpty() || !joinQueue())
+        return false;
+    const pid_t self = ::getpid();
+    for (int i = 0; i < queueEntries; ++i) {
+        const int at = queueOffset + i * queueEntrySize;
+        const quint64 ticks = word(at);
+        const quint64 number = word(at + 8);
+        const quint64 pid = word(at + 16);
+        if (number == 0 || isMine(at))
+            continue;
+        if (ticks > startTicks_ || (ticks == startTicks_ && number > queueNumber_))
+            continue;
+        // Made before us: it goes first, unless it is gone without leaving the queue. Our own
+        // process is alive by definition, and asking /proc about it costs a read per pass.
+        if (pid == quint64(self) || processStartTicks(qint64(pid)) == ticks)
+            return false;
+        for (int field = 0; field < 3; ++field)
+            setWord(at + field * 8, 0);
+    }
+    return true;
+}
+
+bool MasterSlave::joinQueue()
+{
+    if (!segmentHolds(segmentSize))
+        return false;
+    // Our entry may be gone even so: a new master's segment starts with an empty queue.
+    int free = -1;
+    for (int i = 0; i < queueEntries; ++i) {
+        const int at = queueOffset + i * queueEntrySize;
+        const quint64 number = word(at + 8);
+        if (isMine(at))
+            return true;
+        if (free < 0 && (number == 0 || processStartTicks(qint64(word(at + 16))) != word(at)))
+            free = at;
+    }
+    // Every entry taken by a live start: wait for one of them to be done.
+    if (free < 0)
+        return false;
+    queueNumber_ = word(queueCounterOffset) + 1;
+    setWord(queueCounterOffset, queueNumber_);
+    setWord(free, startTicks_);
+    setWord(free + 8, queueNumber_);
+    setWord(free + 16, quint64(::getpid()));
+    return true;
+}
+
+// The number alone could be another's: a new master's segment numbers its queue anew.
+bool MasterSlave::isMine(int entry) const
+{
+    return queueNumber_ != 0 && word(entry + 8) == queueNumber_ && word(entry + 16) == quint64(::getpid())
+        && word(entry) == startTicks_;
+}
+
+void MasterSlave::leaveQueue()
+{
+    if (queueNumber_ == 0 || !segmentHolds(segmentSize))
+        return;
+    for (int i = 0; i < queueEntries; ++i) {
+        const int at = queueOffset + i * queueEntrySize;
+        if (isMine(at)) {
+            for (int field = 0; field < 3; ++field)
+                setWord(at + field * 8, 0);
+        }
+    }
+    queueNumber_ = 0;
 }
 
 QByteArray MasterSlave::fitting(const QString& message) const
