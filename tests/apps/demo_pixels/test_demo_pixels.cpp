@@ -5,8 +5,9 @@
 // connection without GL, where the client falls back to Qt Quick's software
 // scene graph by itself. Both must draw the filled title bar buttons' icons
 // and moving camera pictures. Pictures another encoder made, of odd sizes
-// and sizes that flip, must be drawn and must not end the client. The grabs
-// are saved next to the test binary for a person to look at.
+// and sizes that flip, must be drawn and must not end the client; a 4K share
+// at 30 a second must move from every second to the next. The grabs are
+// saved next to the test binary for a person to look at.
 
 #include "../../libtesk/video/picture_sizes.h"
 #include "child_process.h"
@@ -190,6 +191,38 @@ int fewestOfTheColours(const QImage& shot, const QRect& area)
     return *std::min_element(std::begin(counts), std::end(counts));
 }
 
+// A moving picture (ffmpeg's test pattern, whose every frame differs) at 30 a
+// second from ffmpeg's libvpx, as another client's screen share sends it,
+// with one keyframe per file; its top left quarter is a flat colour
+// (shareColour) that nothing else in the room shows. An empty path when
+// ffmpeg fails.
+const QColor shareColour(0x20, 0x40, 0xd0);
+
+QString movingIvf(const QTemporaryDir& dir, QSize size, int frames)
+{
+    const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    const QString ivf = dir.filePath(QStringLiteral("moving-") + sizeText + QStringLiteral(".ivf"));
+    const QString source = QStringLiteral("testsrc2=size=%1:rate=30,drawbox=x=0:y=0:w=%2:h=%3:color=%4:t=fill")
+                               .arg(sizeText)
+                               .arg(size.width() / 2)
+                               .arg(size.height() / 2)
+                               .arg(shareColour.name().replace('#', QLatin1String("0x")));
+    const int status = runTool(QStringLiteral("ffmpeg"),
+        { "-v", "error", "-f", "lavfi", "-i", source, "-frames:v", QString::number(frames), "-c:v", "libvpx", "-b:v",
+            "8M", "-g", QString::number(frames), "-deadline", "realtime", "-cpu-used", "16", "-threads", "4", ivf });
+    return status == 0 ? ivf : QString();
+}
+
+// Pixels of `area` near the share's own colour.
+int shareColoured(const QImage& shot, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += picture_sizes::colourDistance(shot.pixelColor(x, y), shareColour) < 40;
+    return n;
+}
+
 } // namespace
 
 class TestDemoPixels : public QObject {
@@ -368,6 +401,80 @@ private slots:
         saveForPeople(shot, QStringLiteral("odd_pictures_later"));
         QVERIFY2(fewestOfTheColours(shot, stage(shot)) > 1000,
             qPrintable(QStringLiteral("fewest: %1").arg(fewestOfTheColours(shot, stage(shot)))));
+    }
+
+    // A 4K screen share at 30 pictures a second on the renderer the client
+    // picks for itself (the software one here): the media area moves from
+    // every second to the next, as a person sampling it once a second sees
+    // it. It froze for 1 to 3 s at a time, with nothing in the log.
+    void fourKShareMovesEverySecond()
+    {
+        QTemporaryDir dir;
+        const QString share = movingIvf(dir, QSize(3840, 2160), 60);
+        QVERIFY(!share.isEmpty());
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        Proc relay(TESTRELAY_BIN, { "--port", "0" }, env);
+        const QString relayPort = relay.printed(QStringLiteral("listening on "));
+        QVERIFY(!relayPort.isEmpty());
+        // The guest shares from 8 steps after the start for 10 steps: from
+        // about 30 s on, for 40 s.
+        Proc service(TESTSVC_BIN, { "--demo", "--relay-port", relayPort, "--demo-step-ms", "4000" }, env);
+        const QString link = service.printed(QStringLiteral("testsvc: launch link "));
+        QVERIFY(!link.isEmpty());
+        const QStringList cameras
+            = service.printed(QStringLiteral("testsvc: demo cameras ")).split(' ', Qt::SkipEmptyParts);
+        const QString screen = service.printed(QStringLiteral("testsvc: demo screens "));
+        QVERIFY(!cameras.isEmpty() && !screen.isEmpty());
+        Proc guests(DEMOPUBLISHER_BIN, QStringList { "--relay-port", relayPort } + cameras, env);
+        Proc sharing(DEMOPUBLISHER_BIN, { "--relay-port", relayPort, "--fps", "30", "--ivf", share, screen }, env);
+
+        QProcessEnvironment clientEnv = clientEnvironment(env);
+        clientEnv.insert("OSTREL_TEST_MSGBOX_FILE", QDir::temp().filePath("message-boxes.txt"));
+        Proc client(OSTREL_BIN, { "--url", link, "--autoaccepteula", "1" }, clientEnv);
+        WId window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = findMainWindow()) != 0 || !client.running(), 30000);
+        QVERIFY2(window != 0, client.out().constData());
+
+        // The media area: right of the grid (a fifth of the row while a
+        // share shows), below the title bar, left of the sidebar's menu.
+        const int band = 60;
+        const auto media = [&](const QImage& shot) {
+            return QRect(
+                shot.width() / 4, band + 20, shot.width() - 60 - shot.width() / 4 - 20, shot.height() - band - 60);
+        };
+        const auto moved
+            = [&](const QImage& a, const QImage& b) { return changedPixels(a.copy(media(a)), b.copy(media(b)), 0); };
+        QVERIFY(service.waitFor("testsvc: demo screen shared", 1, 60000));
+        // The share shows in the media area: its flat quarter over many
+        // thousand pixels.
+        QImage before;
+        QTRY_VERIFY_WITH_TIMEOUT((before = grab(window), shareColoured(before, media(before)) > 20000), 30000);
+        QTest::qWait(1000);
+        before = grab(window);
+        saveForPeople(before, QStringLiteral("four_k_share_first"));
+
+        // 15 samples a second apart, as the share runs on; each shows the
+        // share, moved on from the one before.
+        QStringList samples;
+        int still = 0;
+        for (int i = 0; i < 15; ++i) {
+            QTest::qWait(1000);
+            const QImage now = grab(window);
+            QVERIFY2(shareColoured(now, media(now)) > 20000, qPrintable(QStringLiteral("sample %1: no share").arg(i)));
+            const int changed = moved(before, now);
+            samples << QString::number(changed);
+            if (changed < 1000) {
+                ++still;
+                saveForPeople(now, QStringLiteral("four_k_still_%1").arg(i));
+            }
+            before = now;
+        }
+        saveForPeople(before, QStringLiteral("four_k_share"));
+        QVERIFY2(client.running(), client.out().right(3000).constData());
+        qInfo().noquote() << "pixels changed each second:" << samples.join(' ');
+        QVERIFY2(
+            still == 0, qPrintable(QStringLiteral("%1 of 15 samples still: %2").arg(still).arg(samples.join(' '))));
     }
 };
 

@@ -64,6 +64,51 @@ QString wrongPixels(const QImage& shot, QSize size)
         : QStringLiteral("%1 wrong: ").arg(wrong.size()) + wrong.mid(0, 5).join(QStringLiteral("; "));
 }
 
+// What differs in a grab of a small picture drawn `scale` times its size:
+// every pixel's colour must show somewhere in its own block of the grab. Not
+// everywhere in it: the OpenGL shaders blend each chroma sample with its
+// neighbour towards the middle of the block (as any bilinear renderer does),
+// so a pixel beside another colour's chroma is pure only at its far side.
+QString wrongBlocks(const QImage& shot, QSize size, int scale)
+{
+    if (shot.size() != size * scale)
+        return QStringLiteral("grab of %1x%2").arg(shot.width()).arg(shot.height());
+    QStringList wrong;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QColor want = picture_sizes::rgbOf(picture_sizes::colourAt(size, x, y));
+            bool shown = false;
+            for (int by = 0; by < scale && !shown; ++by)
+                for (int bx = 0; bx < scale && !shown; ++bx)
+                    shown = picture_sizes::colourDistance(shot.pixelColor(x * scale + bx, y * scale + by), want) <= 16;
+            if (!shown)
+                wrong << QStringLiteral("%1,%2 is %3, not %4")
+                             .arg(x)
+                             .arg(y)
+                             .arg(shot.pixelColor(x * scale + scale / 2, y * scale + scale / 2).name(), want.name());
+        }
+    return wrong.isEmpty()
+        ? QString()
+        : QStringLiteral("%1 wrong: ").arg(wrong.size()) + wrong.mid(0, 5).join(QStringLiteral("; "));
+}
+
+// The views' choice: a VideoOutput where Qt Quick draws with OpenGL, the
+// picture item on the software scene graph.
+const char* const viewQml = "import QtQuick 2.15\n"
+                            "import QtMultimedia 5.15\n"
+                            "import zediva 1.0\n"
+                            "Loader {\n"
+                            "    sourceComponent: GraphicsInfo.api === GraphicsInfo.Software ? _picture : _output\n"
+                            "    Component {\n"
+                            "        id: _picture\n"
+                            "        VideoPicture { source: decoder; fillMode: VideoPicture.Stretch; smooth: false }\n"
+                            "    }\n"
+                            "    Component {\n"
+                            "        id: _output\n"
+                            "        VideoOutput { source: decoder; fillMode: VideoOutput.Stretch }\n"
+                            "    }\n"
+                            "}\n";
+
 } // namespace
 
 class TestPicturePixels : public QObject {
@@ -97,26 +142,10 @@ private slots:
         VideoDecoder decoder;
         decoder.setSource(&stream);
 
-        // The views' choice: a VideoOutput where Qt Quick draws with OpenGL,
-        // the picture item on the software scene graph.
         QQmlEngine engine;
         engine.rootContext()->setContextProperty(QStringLiteral("decoder"), &decoder);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick 2.15\n"
-                          "import QtMultimedia 5.15\n"
-                          "import zediva 1.0\n"
-                          "Loader {\n"
-                          "    sourceComponent: GraphicsInfo.api === GraphicsInfo.Software ? _picture : _output\n"
-                          "    Component {\n"
-                          "        id: _picture\n"
-                          "        VideoPicture { source: decoder; fillMode: VideoPicture.Stretch; smooth: false }\n"
-                          "    }\n"
-                          "    Component {\n"
-                          "        id: _output\n"
-                          "        VideoOutput { source: decoder; fillMode: VideoOutput.Stretch }\n"
-                          "    }\n"
-                          "}\n",
-            QUrl());
+        component.setData(viewQml, QUrl());
         std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem*>(component.create()));
         QVERIFY2(view, qPrintable(component.errorString()));
         QQuickWindow window;
@@ -149,6 +178,57 @@ private slots:
                                         .arg(size.height())
                                         .arg(QString::fromStdString(XvfbServer::sceneGraphSuffix()))));
         }
+    }
+
+    // Pictures of one to five rows and columns, each of its colours in its
+    // place: Qt's VideoOutput gave a picture of one row no chroma (red drawn
+    // green) and one of three rows only its top row's.
+    void smallPicturesShowEveryColour_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : { QSize(1, 1), QSize(2, 1), QSize(3, 1), QSize(1, 2), QSize(1, 3), QSize(2, 3),
+                 QSize(3, 2), QSize(3, 3), QSize(5, 3), QSize(3, 5), QSize(4, 5) })
+            QTest::newRow(qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()))) << size;
+    }
+    void smallPicturesShowEveryColour()
+    {
+        QFETCH(QSize, size);
+        // Large enough to see each pixel's colour, small enough for a window.
+        const int scale = 32;
+        VideoThreadManager manager(nullptr, 2);
+        FakeStream stream;
+        VideoDecoder decoder;
+        decoder.setSource(&stream);
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty(QStringLiteral("decoder"), &decoder);
+        QQmlComponent component(&engine);
+        component.setData(viewQml, QUrl());
+        std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        QQuickWindow window;
+        view->setParentItem(window.contentItem());
+        window.resize(size * scale);
+        view->setSize(size * scale);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const VideoFrameData key = picture_sizes::ffmpegKeyframe(size);
+        QVERIFY(!key.data.isEmpty());
+        emit stream.videoDataOut(key);
+        QTRY_COMPARE_WITH_TIMEOUT(decoder.frameSize(), size, 10000);
+        QImage shot;
+        (void)QTest::qWaitFor(
+            [&] {
+                shot = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+                return wrongBlocks(shot, size, scale).isEmpty();
+            },
+            10000);
+        shot.save(QDir(QCoreApplication::applicationDirPath())
+                      .filePath(QStringLiteral("small_picture_%1x%2%3.png")
+                                    .arg(size.width())
+                                    .arg(size.height())
+                                    .arg(QString::fromStdString(XvfbServer::sceneGraphSuffix()))));
+        QCOMPARE(wrongBlocks(shot, size, scale), QString());
     }
 };
 

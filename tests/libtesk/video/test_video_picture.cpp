@@ -5,6 +5,7 @@
 #include "codec/video_thread_manager.h"
 #include "codec/vpx_encoder.h"
 #include "stream/marlix_stream.h"
+#include "video/even_picture_buffer.h"
 #include "video/picture_pacer.h"
 #include "video/video_data_converter.h"
 #include "video/video_decoder.h"
@@ -15,6 +16,7 @@
 #include "fake_stream.h"
 #include "guard_page.h"
 #include "picture_sizes.h"
+#include "recording_surface.h"
 
 #include <QAbstractVideoSurface>
 #include <QQuickWindow>
@@ -340,6 +342,67 @@ private slots:
         QVERIFY2(drawn <= rounds + 1, qPrintable(seen));
         QVERIFY2(drawn >= rounds, qPrintable(seen));
         QCOMPARE(VideoDecoder::picturesPresented() - presentedBefore, quint64(streams * frames[0].size()));
+    }
+
+    // What a VideoOutput gets of a picture: an even height, the last row
+    // repeated below it, the chroma planes unchanged, read from a buffer that
+    // ends at a guard page without reading past it; an even picture as it is.
+    void evenFrameRepeatsTheLastRow_data() { picture_sizes::addRows(); }
+    void evenFrameRepeatsTheLastRow()
+    {
+        QFETCH(QSize, size);
+        const GuardedPicture picture = quadrantPicture(size);
+        QVideoFrame even = EvenPictureBuffer::evenFrame(picture.frame);
+        const QSize evenSize(size.width(), size.height() + size.height() % 2);
+        QCOMPARE(even.size(), evenSize);
+        QCOMPARE(EvenPictureBuffer::evenSize(size), evenSize);
+        QCOMPARE(even.pixelFormat(), QVideoFrame::Format_YUV420P);
+        // The picture may be on the screen elsewhere: never written through it.
+        if (size.height() % 2)
+            QVERIFY(!even.map(QAbstractVideoBuffer::WriteOnly));
+        QVERIFY(even.map(QAbstractVideoBuffer::ReadOnly));
+        QVideoFrame original = picture.frame;
+        QVERIFY(original.map(QAbstractVideoBuffer::ReadOnly));
+        const QSize chroma = picture_sizes::chromaSize(size);
+        QString wrong;
+        for (int plane = 0; plane < 3 && wrong.isEmpty(); ++plane) {
+            const int rows = plane == 0 ? evenSize.height() : chroma.height();
+            const int columns = plane == 0 ? size.width() : chroma.width();
+            for (int row = 0; row < rows && wrong.isEmpty(); ++row) {
+                const int from = plane == 0 ? qMin(row, size.height() - 1) : row;
+                const uchar* got = even.bits(plane) + row * even.bytesPerLine(plane);
+                const uchar* want = original.bits(plane) + from * original.bytesPerLine(plane);
+                if (memcmp(got, want, std::size_t(columns)) != 0)
+                    wrong = QStringLiteral("plane %1 row %2").arg(plane).arg(row);
+            }
+        }
+        original.unmap();
+        even.unmap();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+    // A VideoOutput's surface is started with the even size and shows the
+    // picture's own rows; the picture item's with the picture's size.
+    void videoOutputSurfacesGetAnEvenHeight()
+    {
+        VideoThreadManager manager(nullptr, 1);
+        FakeStream stream;
+        VideoDecoder decoder;
+        decoder.setSource(&stream);
+        QQuickWindow window;
+        VideoPicture item(window.contentItem());
+        item.setSource(&decoder);
+        RecordingSurface output;
+        decoder.setVideoSurface(&output);
+        const QSize size(5, 3);
+        emit stream.videoDataOut(picture_sizes::ffmpegKeyframe(size));
+        QTRY_COMPARE(decoder.frameSize(), size);
+        QCOMPARE(output.surfaceFormat().frameSize(), QSize(5, 4));
+        QCOMPARE(output.surfaceFormat().viewport(), QRect(0, 0, 5, 3));
+        QCOMPARE(output.surfaceFormat().sizeHint(), size);
+        QTRY_VERIFY(output.presented > 0);
+        QCOMPARE(output.frames.last().size(), QSize(5, 4));
+        QTRY_VERIFY(item.hasPicture());
     }
 
     // Pictures of any size, in buffers that end at a guard page, are drawn

@@ -8,7 +8,9 @@
 #include "types/qml_module.h"
 #include "utils/qt_extra_printers.h"
 #include "utils/time_text.h"
+#include "video/even_picture_buffer.h"
 #include "video/picture_pacer.h"
+#include "video/video_picture.h"
 
 #include <QQmlEngine>
 #include <QVideoSurfaceFormat>
@@ -221,9 +223,18 @@ void VideoDecoder::presentPicture(const QVideoFrame& videoFrame)
         FLOG_DEBUG << "FRAME DEBUG: about to present video frame" << flog::make_field("obj", *this)
                    << flog::make_field("frameNum", videoFrame.metaData(QStringLiteral("frameNum")).toInt())
                    << flog::make_field("time", utils::currentTimeString());
-    for (QAbstractVideoSurface* surface : qAsConst(surfaces_))
-        if (surface->isActive())
+    QVideoFrame even;
+    for (QAbstractVideoSurface* surface : qAsConst(surfaces_)) {
+        if (!surface->isActive())
+            continue;
+        if (VideoPicture::isPictureSurface(surface)) {
             surface->present(videoFrame);
+            continue;
+        }
+        if (!even.isValid())
+            even = EvenPictureBuffer::evenFrame(videoFrame);
+        surface->present(even);
+    }
     ++frameCount_;
     ++picturesPresented_;
 }
@@ -280,11 +291,16 @@ void VideoDecoder::updateSurfaces()
         return;
     }
     const QVideoSurfaceFormat format(frameSize_, QVideoFrame::Format_YUV420P);
+    // Other surfaces than the picture item's are a VideoOutput's, whose
+    // pictures get an even height: the viewport shows the picture's own rows.
+    QVideoSurfaceFormat evenFormat(EvenPictureBuffer::evenSize(frameSize_), QVideoFrame::Format_YUV420P);
+    evenFormat.setViewport(EvenPictureBuffer::viewport(frameSize_));
     for (QAbstractVideoSurface* surface : qAsConst(surfaces_)) {
-        if (surface->isActive() && surface->surfaceFormat() != format)
+        const QVideoSurfaceFormat& wanted = VideoPicture::isPictureSurface(surface) ? format : evenFormat;
+        if (surface->isActive() && surface->surfaceFormat() != wanted)
             surface->stop();
         if (!surface->isActive())
-            surface->start(format);
+            surface->start(wanted);
     }
 }
 

@@ -137,6 +137,11 @@ void VideoPicture::registerType()
     qmlRegisterType<VideoPicture>(qml_module::uri, qml_module::versionMajor, qml_module::versionMinor, "VideoPicture");
 }
 
+bool VideoPicture::isPictureSurface(const QAbstractVideoSurface* surface)
+{
+    return dynamic_cast<const VideoPictureSurface*>(surface) != nullptr;
+}
+
 void VideoPicture::setSource(QObject* source)
 {
     if (source == source_)

@@ -39,6 +39,10 @@ public:
 
     static void registerType();
 
+    // The surface is a picture item's, which draws pictures of every size as
+    // they are (unlike the VideoOutput's, which wants an even height).
+    static bool isPictureSurface(const QAbstractVideoSurface* surface);
+
     QObject* source() const { return source_; }
     void setSource(QObject* source);
     FillMode fillMode() const { return fillMode_; }

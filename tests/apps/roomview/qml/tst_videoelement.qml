@@ -356,7 +356,9 @@ Item {
 
         // The initials stay until a picture is drawn, and come back when the
         // pictures stop: a decoder that knows its size has not necessarily
-        // drawn anything yet. These files run on the software scene graph.
+        // drawn anything yet. They come back in the same frame, not after a
+        // creation that takes seconds on a busy machine. These files run on
+        // the software scene graph.
         function test_avatarUntilAPictureIsDrawn() {
             var user = createTemporaryObject(fakeUser, app);
             var source = createTemporaryObject(patternSource, app, {
@@ -368,18 +370,20 @@ Item {
             // Past the view's fade-in.
             wait(1000);
             compare(e.videoStreamRendered, false, "nothing drawn yet");
-            verify(loaded(e, "avatar").visible);
+            var avatar = loaded(e, "avatar");
+            verify(avatar.visible);
 
-            source.present();
-            tryCompare(e, "videoStreamRendered", true);
-            tryVerify(function () {
-                return findChild(e, "avatar") === null;
-            }, 5000, "the picture replaces the initials");
+            for (var lapse = 0; lapse < 2; ++lapse) {
+                source.present();
+                tryCompare(e, "videoStreamRendered", true);
+                tryCompare(avatar, "visible", false, 5000, "the picture replaces the initials");
 
-            // A stalled stream: the decoder stops the surfaces and forgets its size.
-            source.stop();
-            compare(e.videoStreamRendered, false);
-            verify(loaded(e, "avatar") !== null);
+                // A stalled stream: the decoder stops the surfaces and forgets its size.
+                source.stop();
+                compare(e.videoStreamRendered, false);
+                compare(findChild(e, "avatar"), avatar, "the same initials, not made anew");
+                verify(avatar.visible, "the initials show at once");
+            }
         }
 
         function test_viewDrawsWithWhatTheRendererCanDraw() {

@@ -86,12 +86,16 @@ B.Item {
     Component.onCompleted: defaultFontSize = fontSizeFor(_widthDp)
     on_WidthDpChanged: defaultFontSize = fontSizeFor(_widthDp)
 
+    // Made once and then only hidden under a picture: made anew each time a
+    // picture lapsed, the asynchronous creation took seconds on a busy machine,
+    // and the tile stood bare meanwhile, neither picture nor initials.
     Loader {
         id: _background
 
         anchors.fill: parent
         asynchronous: true
-        active: root.userConnected && !root.videoStreamRendered
+        active: root.userConnected
+        visible: !root.videoStreamRendered
         sourceComponent: Avatar {
             objectName: "avatar"
             anchors.centerIn: parent
