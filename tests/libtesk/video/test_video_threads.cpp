@@ -1,9 +1,13 @@
 #include "codec/decoder_base.h"
 #include "codec/decoder_thread.h"
+#include "codec/decoder_turns.h"
 #include "codec/encoder_base.h"
 #include "codec/video_thread_manager.h"
+#include "codec/vpx_decoder.h"
+#include "codec/vpx_encoder.h"
 
 #include "../support/log_capture.h"
+#include "codec_test_support.h"
 
 #include <QAbstractVideoBuffer>
 #include <QSemaphore>
@@ -11,10 +15,15 @@
 #include <QThread>
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -250,6 +259,137 @@ void feed(CostedDecoder& dec, Machine& machine, const Arrivals& arrivals)
 void onThreadOf(QObject* obj, std::function<void()> f)
 {
     QMetaObject::invokeMethod(obj, std::move(f), Qt::QueuedConnection);
+}
+
+// The thread id of the thread obj lives on.
+pid_t tidOf(QObject* obj)
+{
+    std::atomic<pid_t> tid { 0 };
+    onThreadOf(obj, [&tid] { tid = static_cast<pid_t>(syscall(SYS_gettid)); });
+    QElapsedTimer t;
+    t.start();
+    while (tid == 0 && t.elapsed() < 10000)
+        QThread::msleep(1);
+    return tid;
+}
+
+// A thread's nice value as the kernel shows it: field 19 of its stat line,
+// counted after the command name, which may hold spaces and brackets.
+int niceOf(pid_t tid)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -100;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 16 ? fields.at(16).toInt() : -100;
+}
+
+// Decoders sharing one slot's turns on the test's own thread, each turn
+// given at once as the slot's thread would give it: frames arrive by the
+// machine's wall clock, and a decoder's turn moves that clock on by what its
+// frame cost.
+struct SharedSlot {
+    Machine machine;
+    DecoderTurns turns;
+    std::vector<std::unique_ptr<CostedDecoder>> decoders;
+    int fed = 0;
+
+    CostedDecoder& add(QSize pictureSize)
+    {
+        decoders.push_back(std::make_unique<CostedDecoder>(machine, pictureSize, 3.7));
+        CostedDecoder& dec = *decoders.back();
+        dec.setDecodeBudget(machine.budget());
+        turns.join(&dec);
+        dec.setTurns(&turns);
+        return dec;
+    }
+    // A flood: the decoder always has a frame waiting.
+    static void topUp(CostedDecoder& dec, int& fed)
+    {
+        while (dec.queueLength() < 2)
+            dec.queueFrameData(numberedData(fed++, true));
+    }
+    // The slot decodes until the wall clock reaches `untilMs`, or idles
+    // until then when no frame waits.
+    void runUntil(qint64 untilMs, const std::function<void()>& beforeTurn)
+    {
+        const std::chrono::nanoseconds until = std::chrono::milliseconds(untilMs);
+        while (machine.wall < until) {
+            beforeTurn();
+            if (!turns.runTurn())
+                machine.wall += std::chrono::milliseconds(1);
+        }
+    }
+    ~SharedSlot()
+    {
+        for (auto& dec : decoders)
+            dec->setTurns(nullptr);
+        for (auto& dec : decoders)
+            turns.leave(dec.get());
+    }
+};
+
+// A VP8 decoder that notes, for each of its frames, how many frames of
+// another decoder were decoded between the frame's arrival and its own.
+class WatchedVpxDec : public VpxDec {
+public:
+    WatchedVpxDec(std::atomic<int>* othersDone, bool countsItself)
+        : othersDone_(othersDone)
+        , countsItself_(countsItself)
+    {
+    }
+    // The feeding thread, just before it hands the frame in.
+    void arriving(int frameNumber)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        arrivedAt_[frameNumber] = *othersDone_;
+    }
+    QVideoFrame decodeFrame(const VideoFrameData& data) override
+    {
+        QVideoFrame picture = VpxDec::decodeFrame(data);
+        if (countsItself_) {
+            ++*othersDone_;
+        } else {
+            std::lock_guard<std::mutex> lock(mutex_);
+            mostPassedBy_ = std::max(mostPassedBy_, *othersDone_ - arrivedAt_[data.frameNumber]);
+            ++decoded_;
+        }
+        return picture;
+    }
+    int mostPassedBy() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return mostPassedBy_;
+    }
+    int decoded() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return decoded_;
+    }
+
+private:
+    std::atomic<int>* othersDone_;
+    bool countsItself_;
+    mutable std::mutex mutex_;
+    std::map<int, int> arrivedAt_;
+    int mostPassedBy_ = 0;
+    int decoded_ = 0;
+};
+
+// Frames of a VP8 stream of one size, a keyframe first.
+QList<VideoFrameData> vp8Frames(QSize size, int count, int bitsPerFrame)
+{
+    VpxEnc enc(VideoCodec::VP8, bitsPerFrame, 0);
+    QList<VideoFrameData> out;
+    for (int t = 0; out.size() < count; ++t) {
+        VideoFrameData d = enc.encodeFrame(frameOf(patternI420(size, t), size));
+        if (d.data.isEmpty())
+            continue;
+        d.frameNumber = out.size();
+        out << d;
+    }
+    return out;
 }
 
 } // namespace
@@ -664,6 +804,214 @@ private slots:
         QCOMPARE(dec.decoded.last(), 100);
         QCOMPARE(ready.count(), 2);
         QVERIFY(!dec.askToWait());
+    }
+
+    // Decoders of different streams on one slot: a stream that costs little
+    // is decoded at its own pace beside floods that would take the whole
+    // slot, and the floods share what it leaves. Each frame of the cheap
+    // stream waits at most for the flood's frame in hand and the few of its
+    // own that arrived meanwhile; the floods' frames are 3840x2400
+    // keyframes, 34 ms each. (When all start at once, each flood's first
+    // frame may come first: none has used anything yet.)
+    void aCheapStreamKeepsItsPaceBesideFloods_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("perSecond");
+        QTest::addColumn<int>("floods");
+        QTest::newRow("640x480 at 30 beside one flood") << QSize(640, 480) << 30.0 << 1;
+        QTest::newRow("640x480 at 30 beside three floods") << QSize(640, 480) << 30.0 << 3;
+        QTest::newRow("1920x1080 at 30 beside one flood") << QSize(1920, 1080) << 30.0 << 1;
+        QTest::newRow("1920x1080 at 60 beside one flood") << QSize(1920, 1080) << 60.0 << 1;
+        QTest::newRow("641x479 at 60 beside three floods") << QSize(641, 479) << 60.0 << 3;
+    }
+    void aCheapStreamKeepsItsPaceBesideFloods()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, perSecond);
+        QFETCH(int, floods);
+        SharedSlot slot;
+        std::vector<CostedDecoder*> flooding;
+        for (int i = 0; i < floods; ++i)
+            flooding.push_back(&slot.add(QSize(VideoFrameData::maxFrameWidth, VideoFrameData::maxFrameHeight)));
+        CostedDecoder& cheap = slot.add(size);
+        // The floods are under way when the stream starts.
+        const Arrivals arrivals = stream(size, perSecond, 9, 1000);
+        int arrived = 0;
+        int cheapFed = 0;
+        std::chrono::nanoseconds mostLate { 0 };
+        while (slot.machine.wall < std::chrono::seconds(10)) {
+            while (arrived < arrivals.size() && std::chrono::milliseconds(arrivals.at(arrived).ms) <= slot.machine.wall)
+                cheap.queueFrameData(arrivalData(arrivals.at(arrived++), cheapFed++));
+            for (CostedDecoder* dec : flooding)
+                SharedSlot::topUp(*dec, slot.fed);
+            const int before = cheap.decoded.size();
+            QVERIFY(slot.turns.runTurn());
+            if (cheap.decoded.size() > before) {
+                const auto late = slot.machine.wall - std::chrono::milliseconds(arrivals.at(cheap.decoded.last()).ms);
+                mostLate = std::max(mostLate, late);
+            }
+        }
+        const auto floodCost = flooding.front()->cost();
+        const double interval = 1e9 / perSecond;
+        const std::chrono::nanoseconds allowed
+            = floodCost + cheap.cost() * qint64(2 + std::ceil(double(floodCost.count()) / interval));
+        std::chrono::nanoseconds floodCpu { 0 };
+        for (CostedDecoder* dec : flooding)
+            floodCpu += dec->cpu();
+        const QString figures = QStringLiteral("%1 of %2 decoded, latest %3 ms (allowed %4 ms), floods %5 s")
+                                    .arg(cheap.decoded.size())
+                                    .arg(arrived)
+                                    .arg(mostLate.count() / 1e6)
+                                    .arg(allowed.count() / 1e6)
+                                    .arg(floodCpu.count() / 1e9);
+        QVERIFY2(cheap.decoded.size() >= arrived - 1, qPrintable(figures));
+        QVERIFY2(mostLate <= allowed, qPrintable(figures));
+        // The floods had all the rest of the slot, and shared it.
+        QVERIFY2(floodCpu >= (slot.machine.wall - cheap.cpu()) * 95 / 100, qPrintable(figures));
+        for (CostedDecoder* dec : flooding)
+            QVERIFY2(dec->cpu() >= floodCpu / floods - floodCost, qPrintable(figures));
+    }
+
+    // A decoder that had nothing to do for a while comes back about level
+    // with the one that kept the slot busy (ahead by the credit of a waking
+    // decoder and the frame the busy one had in hand), not ahead by all it
+    // left unused: it does not then keep the slot to itself.
+    void anIdleDecoderComesBackLevelNotAhead()
+    {
+        SharedSlot slot;
+        const QSize largest(VideoFrameData::maxFrameWidth, VideoFrameData::maxFrameHeight);
+        CostedDecoder& busy = slot.add(largest);
+        CostedDecoder& back = slot.add(largest);
+        slot.runUntil(5000, [&] { SharedSlot::topUp(busy, slot.fed); });
+        const auto busyBefore = busy.cpu();
+        QCOMPARE(back.cpu().count(), 0);
+        slot.runUntil(7000, [&] {
+            SharedSlot::topUp(busy, slot.fed);
+            SharedSlot::topUp(back, slot.fed);
+        });
+        const auto busySince = busy.cpu() - busyBefore;
+        const std::chrono::nanoseconds credit(qint64(DecoderTurns::wakeCreditSeconds * 1e9));
+        QVERIFY2(back.cpu() - busySince <= 2 * busy.cost() + credit && busySince - back.cpu() <= busy.cost(),
+            qPrintable(QStringLiteral("%1 s and %2 s").arg(busySince.count() / 1e9).arg(back.cpu().count() / 1e9)));
+    }
+
+    // A new decoder goes to the slot whose decoders took least of the
+    // processor lately, whatever their number: here the first slot has one
+    // dear decoder, the second one cheap one and then two.
+    void newDecoderGoesToTheLeastLoadedSlot()
+    {
+        VideoThreadManager manager(nullptr, 4);
+        QCOMPARE(manager.decoderSlotCount(), 2);
+        Machine machine;
+        const QSize largest(VideoFrameData::maxFrameWidth, VideoFrameData::maxFrameHeight);
+        // On slots of their own, with CPU clocks of their own: a 3840x2400
+        // keyframe costs 34 ms, a 640x480 frame 1.1 ms.
+        auto* dear = new CostedDecoder(machine, largest, 3.7, false);
+        auto* cheap = new CostedDecoder(machine, QSize(640, 480), 3.7, false);
+        manager.assignDecoderToThread(dear);
+        manager.assignDecoderToThread(cheap);
+        QVERIFY(dear->thread() != cheap->thread());
+        for (int n = 0; n < 6; ++n) {
+            dear->queueFrameData(numberedData(n, true));
+            cheap->queueFrameData(numberedData(n, true));
+        }
+        QTRY_COMPARE(dear->decodeBudget().decoded() + cheap->decodeBudget().decoded(), 12);
+        DecoderThread* dearSlot = manager.decoderThreads().at(0);
+        DecoderThread* cheapSlot = manager.decoderThreads().at(1);
+        QVERIFY2(dearSlot->load() > cheapSlot->load() + 0.05,
+            qPrintable(QStringLiteral("%1 and %2").arg(dearSlot->load()).arg(cheapSlot->load())));
+
+        QList<QObject*> more { new QObject, new QObject };
+        for (QObject* d : more) {
+            manager.assignDecoderToThread(d);
+            QCOMPARE(d->thread(), cheap->thread());
+        }
+        QCOMPARE(cheapSlot->decoderCount(), 3);
+        QCOMPARE(dearSlot->decoderCount(), 1);
+        for (QObject* d : more + QList<QObject*> { dear, cheap })
+            QMetaObject::invokeMethod(d, &QObject::deleteLater);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
+    }
+
+    // With one slot, a real 640x480 stream beside an unpaced flood of real
+    // 3840x2400 keyframes: the relay hands its frames in threes every tenth
+    // of a second (30 a second), and each one is decoded before the flood's
+    // second frame after its arrival, however slow the machine. Taking turns
+    // frame by frame, the third of each three waited for three of the
+    // flood's.
+    void realCheapStreamIsDecodedAtItsPaceBesideAFlood()
+    {
+        VideoThreadManager manager(nullptr, 3);
+        QCOMPARE(manager.decoderSlotCount(), 1);
+        const QList<VideoFrameData> cheapFrames = vp8Frames(QSize(640, 480), 30, 15000);
+        QList<VideoFrameData> dearFrame = vp8Frames(QSize(3840, 2400), 1, 500000);
+        QVERIFY(dearFrame.first().keyframe);
+        std::atomic<int> floodDone { 0 };
+        auto* flood = new WatchedVpxDec(&floodDone, true);
+        auto* cheap = new WatchedVpxDec(&floodDone, false);
+        manager.assignDecoderToThread(flood);
+        manager.assignDecoderToThread(cheap);
+        QCOMPARE(cheap->thread(), flood->thread());
+
+        int fed = 0;
+        int floodFed = 0;
+        QTimer feeder;
+        connect(&feeder, &QTimer::timeout, this, [&] {
+            while (flood->queueLength() < 3) {
+                VideoFrameData f = dearFrame.first();
+                f.frameNumber = floodFed++;
+                flood->queueFrameData(f);
+            }
+            for (int i = 0; i < 3 && fed < cheapFrames.size(); ++i, ++fed) {
+                cheap->arriving(fed);
+                cheap->queueFrameData(cheapFrames.at(fed));
+            }
+        });
+        // The flood is under way before the stream starts.
+        feeder.start(100);
+        QTRY_VERIFY_WITH_TIMEOUT(floodDone > 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(cheap->decoded(), cheapFrames.size(), 60000);
+        feeder.stop();
+        QVERIFY2(cheap->mostPassedBy() <= 2,
+            qPrintable(QStringLiteral("a frame waited for %1 of the flood's").arg(cheap->mostPassedBy())));
+        flood->setEnabled(false);
+        QMetaObject::invokeMethod(flood, &QObject::deleteLater);
+        QMetaObject::invokeMethod(cheap, &QObject::deleteLater);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 20000);
+    }
+
+    // The decoder threads take a lower share of the processor than the rest
+    // of the process, each by its own nice value: the window, the voice and
+    // the own camera's encoder come first when the slots are all busy.
+    void decoderThreadsTakeALowerShareOfTheProcessor()
+    {
+        errno = 0;
+        const int processNice = getpriority(PRIO_PROCESS, 0);
+        QCOMPARE(errno, 0);
+        const int mainTid = static_cast<int>(syscall(SYS_gettid));
+        QCOMPARE(niceOf(mainTid), processNice);
+
+        VideoThreadManager manager(nullptr, 4);
+        Gate gate;
+        auto* encoder = new FakeEncoder(&gate);
+        manager.assignEncoderToThread(encoder);
+        QList<QObject*> decoders { new FakeDecoder(&gate), new FakeDecoder(&gate), new FakeDecoder(&gate) };
+        for (QObject* d : decoders)
+            manager.assignDecoderToThread(d);
+        QCOMPARE(decoders.at(0)->thread(), decoders.at(2)->thread());
+        QVERIFY(decoders.at(0)->thread() != decoders.at(1)->thread());
+
+        const int lowered = std::max(processNice, DecoderThread::niceValue);
+        QVERIFY(lowered > processNice || processNice >= DecoderThread::niceValue);
+        for (QObject* d : decoders)
+            QCOMPARE(niceOf(tidOf(d)), lowered);
+        QCOMPARE(niceOf(tidOf(encoder)), processNice);
+        QCOMPARE(niceOf(mainTid), processNice);
+        QCOMPARE(getpriority(PRIO_PROCESS, 0), processNice);
+
+        for (QObject* d : decoders + QList<QObject*> { encoder })
+            QMetaObject::invokeMethod(d, &QObject::deleteLater);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
     }
 
     // A slot that decodes faster than the main thread presents must not pile

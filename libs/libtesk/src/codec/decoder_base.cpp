@@ -1,5 +1,7 @@
 #include "codec/decoder_base.h"
 
+#include "codec/decoder_turns.h"
+
 #include "flog/flog.h"
 
 #include <algorithm>
@@ -12,8 +14,54 @@ DecoderBase::DecoderBase(QObject* parent)
     qRegisterMetaType<QVideoFrame>();
     VideoFrameData::registerType();
     connect(this, &DecoderBase::queueDataProcessing, this, &DecoderBase::processNextDataFrame, Qt::QueuedConnection);
+    pictureBuffers_->setMemoryShare(budget_->memory());
     budgetTimer_->setSingleShot(true);
-    connect(budgetTimer_, &QTimer::timeout, this, &DecoderBase::processNextDataFrame);
+    connect(budgetTimer_, &QTimer::timeout, this, [this] {
+        if (turns_)
+            requestTurn();
+        else
+            processNextDataFrame();
+    });
+}
+
+DecoderBase::~DecoderBase()
+{
+    if (DecoderTurns* turns = turns_)
+        turns->leave(this);
+    budget_->memory()->remove(queuedBytes_);
+}
+
+void DecoderBase::setDecodeBudget(std::shared_ptr<DecodeBudget> budget)
+{
+    QMutexLocker lock(&mutex_);
+    budget_->memory()->remove(queuedBytes_);
+    budget_ = std::move(budget);
+    budget_->memory()->add(queuedBytes_);
+    pictureBuffers_->setMemoryShare(budget_->memory());
+}
+
+void DecoderBase::dropQueued(std::deque<VideoFrameData>::iterator from, std::deque<VideoFrameData>::iterator to)
+{
+    qint64 bytes = 0;
+    for (auto it = from; it != to; ++it)
+        bytes += it->data.size();
+    queuedBytes_ -= bytes;
+    budget_->memory()->remove(bytes);
+    queue_.erase(from, to);
+}
+
+int DecoderBase::feedAhead() const
+{
+    // Over the memory bound the dearest streams come first to wait.
+    return budget_->memory()->overPart() ? 1 : feedAheadFrames;
+}
+
+void DecoderBase::requestTurn()
+{
+    if (DecoderTurns* turns = turns_)
+        turns->wake(this);
+    else
+        emit queueDataProcessing();
 }
 
 int DecoderBase::queueLength() const
@@ -35,7 +83,7 @@ void DecoderBase::setEnabled(bool enabled)
     enabled_ = enabled;
     if (!enabled) {
         QMutexLocker lock(&mutex_);
-        queue_.clear();
+        dropQueued(queue_.begin(), queue_.end());
         picture_ = QVideoFrame();
     }
 }
@@ -54,6 +102,8 @@ void DecoderBase::queueFrameData(const VideoFrameData& data)
             waitingForKeyframe_ = false;
         }
         queue_.push_back(data);
+        queuedBytes_ += data.data.size();
+        budget_->memory()->add(data.data.size());
         if (static_cast<int>(queue_.size()) > maxQueueLength) {
             const auto newestKey
                 = std::find_if(queue_.rbegin(), queue_.rend(), [](const VideoFrameData& f) { return f.keyframe; });
@@ -61,10 +111,10 @@ void DecoderBase::queueFrameData(const VideoFrameData& data)
             if (newestKey != queue_.rend() && newestKey.base() - 1 != queue_.begin()) {
                 const auto keep = newestKey.base() - 1;
                 dropped = static_cast<int>(keep - queue_.begin());
-                queue_.erase(queue_.begin(), keep);
+                dropQueued(queue_.begin(), keep);
             } else {
                 dropped = static_cast<int>(queue_.size());
-                queue_.clear();
+                dropQueued(queue_.begin(), queue_.end());
                 waitingForKeyframe_ = true;
             }
         }
@@ -78,13 +128,13 @@ void DecoderBase::queueFrameData(const VideoFrameData& data)
                      << flog::make_field("dropped", dropped) << flog::make_field("maxQueueLength", maxQueueLength)
                      << flog::make_field("recordsDropped", recordsDropped);
     if (becameNonEmpty)
-        emit queueDataProcessing();
+        requestTurn();
 }
 
 bool DecoderBase::askToWait()
 {
     QMutexLocker lock(&mutex_);
-    if (static_cast<int>(queue_.size()) < feedAheadFrames && !budgetSpent_)
+    if (static_cast<int>(queue_.size()) < feedAhead() && !budgetSpent_)
         return false;
     feederWaiting_ = true;
     return true;
@@ -105,11 +155,11 @@ void DecoderBase::processNextDataFrame()
         QMutexLocker lock(&mutex_);
         budgetSpent_ = false;
         if (!queue_.empty()) {
-            data = std::move(queue_.front());
-            queue_.pop_front();
+            data = queue_.front();
+            dropQueued(queue_.begin(), queue_.begin() + 1);
             haveFrame = true;
         }
-        feederMayGoOn = feederWaiting_ && static_cast<int>(queue_.size()) <= feedAheadFrames / 2;
+        feederMayGoOn = feederWaiting_ && static_cast<int>(queue_.size()) <= feedAhead() / 2;
         if (feederMayGoOn)
             feederWaiting_ = false;
     }
@@ -122,8 +172,11 @@ void DecoderBase::processNextDataFrame()
     }
     const auto cpuBefore = cpuClock_();
     const QVideoFrame picture = decodeFrame(data);
-    budget_->charge(cpuClock_() - cpuBefore);
+    const auto cpu = cpuClock_() - cpuBefore;
+    budget_->charge(cpu);
     budget_->countDecoded();
+    if (DecoderTurns* turns = turns_)
+        turns->charge(this, cpu);
     if (picture.isValid()) {
         bool wasWaiting = false;
         {
@@ -137,7 +190,7 @@ void DecoderBase::processNextDataFrame()
             emit videoFrameDecoded();
     }
     if (queueLength() > 0)
-        emit queueDataProcessing();
+        requestTurn();
 }
 
 void DecoderBase::waitForBudget()

@@ -14,6 +14,8 @@
 #include <deque>
 #include <memory>
 
+class DecoderTurns;
+
 // Base of the decoders. Lives on a shared "DecoderThread"; setEnabled and
 // queueFrameData are called from the main thread (or any one feeding thread),
 // so the queue is under a mutex that is never held while decoding.
@@ -27,7 +29,9 @@
 // handing in frames once a few wait or the stream's DecodeBudget is spent,
 // and readyForMore follows when it may go on, so that a stream is read from
 // its relay no faster than it is decoded and a backlog stays in TCP. Past the
-// budget the next frame waits for room, on this thread's timer.
+// budget the next frame waits for room, on this thread's timer. While all
+// streams together hold more memory than their bound and this one more than
+// its part, one frame waits at most.
 //
 // Decoded pictures are the opposite: each one stands alone, and one 3840x2400
 // picture is 13.8 MB. A slot that outpaces the main thread would pile them up
@@ -47,6 +51,7 @@ public:
     static constexpr int feedAheadFrames = 8;
 
     explicit DecoderBase(QObject* parent = nullptr);
+    ~DecoderBase() override;
 
     bool isEnabled() const { return enabled_; }
     int queueLength() const;
@@ -64,14 +69,19 @@ public:
     void setLogThrottle(std::shared_ptr<flog::source_throttle> throttle) { logThrottle_ = std::move(throttle); }
     bool admitRecord(int& dropped) { return logThrottle_->admit(dropped); }
     // The stream's decode budget, handed in like the log throttle.
-    void setDecodeBudget(std::shared_ptr<DecodeBudget> budget) { budget_ = std::move(budget); }
+    void setDecodeBudget(std::shared_ptr<DecodeBudget> budget);
     const DecodeBudget& decodeBudget() const { return *budget_; }
     // What decoding is charged by: the decoder thread's CPU time. Tests hand
     // in a clock of their own before frames arrive.
     void setCpuClock(CpuBudget::clock_fn clock) { cpuClock_ = std::move(clock); }
+    // The slot's turns, which say when this decoder decodes its next frame,
+    // set by the slot before the first frame (or null for none: each frame
+    // then takes its turn in the thread's event order).
+    void setTurns(DecoderTurns* turns) { turns_ = turns; }
 
     // True when the feeder should hand in no more frames until readyForMore:
-    // feedAheadFrames wait, or the budget is spent. The feeding thread.
+    // feedAheadFrames wait (one, while the stream holds more than its part of
+    // the memory bound), or the budget is spent. The feeding thread.
     bool askToWait();
 
 signals:
@@ -93,9 +103,16 @@ private slots:
 
 private:
     void waitForBudget();
+    // Under mutex_: the queue's frames from `from` up to `to` leave it.
+    void dropQueued(std::deque<VideoFrameData>::iterator from, std::deque<VideoFrameData>::iterator to);
+    // Under mutex_: how many frames may wait before the feeder is asked to.
+    int feedAhead() const;
+    // Asks for a turn to decode the next waiting frame.
+    void requestTurn();
 
     mutable QMutex mutex_;
     std::deque<VideoFrameData> queue_;
+    qint64 queuedBytes_ = 0; // under mutex_; counted in the budget's memory share
     bool waitingForKeyframe_ = false; // under mutex_
     bool feederWaiting_ = false; // under mutex_
     bool budgetSpent_ = false; // under mutex_
@@ -109,4 +126,7 @@ private:
     // Decoder thread only: brings the queue back once the budget has room.
     QTimer* budgetTimer_;
     bool budgetRecordDue_ = true;
+    std::atomic<DecoderTurns*> turns_ { nullptr };
+
+    friend class DecoderTurns;
 };

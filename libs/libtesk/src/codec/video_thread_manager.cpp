@@ -12,6 +12,8 @@ VideoThreadManager* VideoThreadManager::instance_ = nullptr;
 namespace {
 // A codec finishes its current frame within this bound even at 1080p.
 constexpr unsigned long shutdownWaitMs = 5000;
+// A 640x480 stream at 30 a second takes about this much of a processor.
+constexpr double equalLoadCores = 0.05;
 } // namespace
 
 VideoThreadManager::VideoThreadManager(QObject* parent, int idealThreadCount)
@@ -58,10 +60,21 @@ void VideoThreadManager::assignDecoderToThread(QObject* decoder)
                    << flog::make_field("threadCount", 0);
         return;
     }
+    // The load a decoder brings is the CPU time its frames take, which
+    // differs a hundredfold between streams: a slot is chosen by what its
+    // decoders took lately. Loads this close count as equal (a decoder that
+    // has not decoded yet brings none), and then fewer decoders win.
     DecoderThread* best = decoderThreads_.first();
-    for (DecoderThread* slot : qAsConst(decoderThreads_))
-        if (slot->decoderCount() < best->decoderCount())
+    double bestLoad = best->load();
+    for (DecoderThread* slot : qAsConst(decoderThreads_)) {
+        const double load = slot->load();
+        const bool lighter = load < bestLoad - equalLoadCores;
+        const bool asLight = load <= bestLoad + equalLoadCores;
+        if (lighter || (asLight && slot->decoderCount() < best->decoderCount())) {
             best = slot;
+            bestLoad = load;
+        }
+    }
     best->addDecoder(decoder);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "codec/decode_memory.h"
+
 #include <QMutex>
 #include <QSize>
 #include <QVideoFrame>
@@ -18,6 +20,8 @@
 // holds the pool it came from.
 //
 // At most maxIdle buffers wait unused; pictures of a new size let the others go.
+// Every buffer, used or waiting, is counted in the stream's memory share, and
+// while the process holds more than its bound no buffer waits unused.
 class PictureBufferPool : public std::enable_shared_from_this<PictureBufferPool> {
 public:
     // Pictures held at once by a stream: one on screen, one waiting for the
@@ -32,6 +36,10 @@ public:
 
     PictureBufferPool();
     explicit PictureBufferPool(Allocate allocate);
+    ~PictureBufferPool();
+
+    // Where the buffers are counted from now on; none counts nothing.
+    void setMemoryShare(std::shared_ptr<DecodeMemory::Share> share);
 
     // A YUV420P frame of this size whose memory comes from the pool, its
     // planes laid out as I420Layout says (bytes per line = width for Y); the
@@ -44,11 +52,13 @@ public:
 
 private:
     class Buffer;
-    void giveBack(Memory memory, int bytes);
+    using SharePtr = std::shared_ptr<DecodeMemory::Share>;
+    void giveBack(Memory memory, int bytes, const SharePtr& chargedTo);
 
     const Allocate allocate_;
     mutable QMutex mutex_;
     int bytes_ = 0; // size of the buffers in idle_
     std::vector<Memory> idle_;
     int allocations_ = 0;
+    SharePtr share_; // what idle_ is counted in, and new buffers
 };
