@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -191,27 +192,13 @@ int fewestOfTheColours(const QImage& shot, const QRect& area)
     return *std::min_element(std::begin(counts), std::end(counts));
 }
 
-// A moving picture (ffmpeg's test pattern, whose every frame differs) at 30 a
-// second from ffmpeg's libvpx, as another client's screen share sends it,
-// with one keyframe per file; its top left quarter is a flat colour
-// (shareColour) that nothing else in the room shows. An empty path when
-// ffmpeg fails.
+// The share of fourKShareMovesEverySecond: a moving picture (ffmpeg's test
+// pattern, whose every frame differs) of 3840x2160 at 30 a second from
+// ffmpeg's libvpx, as another client's screen share sends it, made once at
+// build time (a loaded machine takes minutes over it). Its top left quarter
+// is a flat colour that nothing else in the room shows; CMakeLists.txt draws
+// it in this colour.
 const QColor shareColour(0x20, 0x40, 0xd0);
-
-QString movingIvf(const QTemporaryDir& dir, QSize size, int frames)
-{
-    const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-    const QString ivf = dir.filePath(QStringLiteral("moving-") + sizeText + QStringLiteral(".ivf"));
-    const QString source = QStringLiteral("testsrc2=size=%1:rate=30,drawbox=x=0:y=0:w=%2:h=%3:color=%4:t=fill")
-                               .arg(sizeText)
-                               .arg(size.width() / 2)
-                               .arg(size.height() / 2)
-                               .arg(shareColour.name().replace('#', QLatin1String("0x")));
-    const int status = runTool(QStringLiteral("ffmpeg"),
-        { "-v", "error", "-f", "lavfi", "-i", source, "-frames:v", QString::number(frames), "-c:v", "libvpx", "-b:v",
-            "8M", "-g", QString::number(frames), "-deadline", "realtime", "-cpu-used", "16", "-threads", "4", ivf });
-    return status == 0 ? ivf : QString();
-}
 
 // Pixels of `area` near the share's own colour.
 int shareColoured(const QImage& shot, const QRect& area)
@@ -409,9 +396,8 @@ private slots:
     // it. It froze for 1 to 3 s at a time, with nothing in the log.
     void fourKShareMovesEverySecond()
     {
-        QTemporaryDir dir;
-        const QString share = movingIvf(dir, QSize(3840, 2160), 60);
-        QVERIFY(!share.isEmpty());
+        const QString share = QStringLiteral(FOUR_K_SHARE_IVF);
+        QVERIFY2(QFileInfo(share).size() > 0, qPrintable(share));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         Proc relay(TESTRELAY_BIN, { "--port", "0" }, env);
