@@ -551,6 +551,80 @@ TestCase {
         compare(state(), d.after[d.after.length - 1], "a further Escape changes nothing");
     }
 
+    // The pointer rests where the menu appears, then goes: no entry and not
+    // the toggle keep their hover look. The pointer is moved as a user moves
+    // it, so that an item which judges by itself whether it lies under the
+    // pointer sees where it is.
+    Rectangle {
+        id: _ticker
+
+        width: 1
+        height: 1
+    }
+    function drawFrames(count) {
+        var drawn = 0;
+        var onSwapped = function () {
+            ++drawn;
+        };
+        tc.Window.window.frameSwapped.connect(onSwapped);
+        for (var n = 1; n <= count; ++n) {
+            _ticker.x = _ticker.x === 0 ? 1 : 0;
+            tryVerify(function () {
+                return drawn >= n;
+            }, 5000, "the window draws");
+        }
+        tc.Window.window.frameSwapped.disconnect(onSwapped);
+    }
+    function test_noHoverLeftWhereTheMenuAppeared_data() {
+        var entryLook = function (f, item) {
+            return item.hovered;
+        };
+        return [{
+                "tag": "an entry of the top group",
+                "target": function (f) {
+                    return f.menu.entryItem(indexOf("a"));
+                },
+                "look": entryLook
+            }, {
+                "tag": "an entry of the bottom group",
+                "target": function (f) {
+                    return f.menu.entryItem(indexOf("d"));
+                },
+                "look": entryLook
+            }, {
+                "tag": "the toggle",
+                "target": function (f) {
+                    return f.menu.toggle;
+                },
+                // The chevron, lit while hovered.
+                "look": function (f, item) {
+                    for (var i = 0; i < item.children.length; ++i) {
+                        if (item.children[i].sourceComponent !== undefined)
+                            return item.children[i].item.active;
+                    }
+                    fail("the toggle has no icon");
+                }
+            }];
+    }
+    function test_noHoverLeftWhereTheMenuAppeared(d) {
+        var f = makeSidebar();
+        var target = d.target(f);
+        f.menu.visible = false;
+        pointer.moveTo(target, target.width / 2, target.height / 2);
+        f.menu.visible = true;
+        pointer.moveTo(tc, 10, tc.height / 2);
+        drawFrames(3);
+        compare(d.look(f, target), false, "no hover look once the pointer has gone");
+        pointer.moveTo(target, target.width / 2, target.height / 2);
+        tryVerify(function () {
+            return d.look(f, target);
+        }, 3000, "the pointer on it shows the hover look");
+        pointer.moveTo(tc, 10, tc.height / 2);
+        tryVerify(function () {
+            return !d.look(f, target);
+        }, 3000, "and gone with the pointer");
+    }
+
     function test_coverReleasesOnlyAfterItsSlide() {
         var f = makeSidebar({
                                 "animated": true

@@ -17,9 +17,10 @@ B.Item {
     readonly property var holders: _holders
     readonly property alias holderArea: _spawner
     property var _holders: []
-    // An app's drop-down menu lies over the app: Escape closes that first.
-    readonly property bool _appMenuOpen: _holders.some(function (h) {
-        return h.app !== null && h.app.showCoverMenu === true;
+    // An app's drop-down menu and its content's own popups lie over the app:
+    // Escape closes those first.
+    readonly property bool _appPopupOpen: _holders.some(function (h) {
+        return h.app !== null && (h.app.showCoverMenu === true || h.app.contentPopupOpen === true);
     })
 
     function pin(senderIndex, pin, index) {
@@ -120,7 +121,7 @@ B.Item {
     // Escape closes the app shown over the stage, as it closes any popup.
     Shortcut {
         sequence: StandardKey.Cancel
-        enabled: root.expanded && !root._appMenuOpen
+        enabled: root.expanded && !root._appPopupOpen
         onActivated: root.menuElement.selectIndexUser(-1)
     }
     Component {

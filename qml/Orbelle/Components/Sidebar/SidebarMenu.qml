@@ -180,6 +180,10 @@ B.CRectangle {
                 root.selectFirstAvailableIndex();
         }
 
+        // As the entries: hover from the window, not from containsMouse.
+        HoverHandler {
+            id: _toggleHover
+        }
         // Towards the stage opens, towards the window edge closes.
         Loader {
             anchors.centerIn: parent
@@ -189,14 +193,14 @@ B.CRectangle {
             id: _left
 
             Nav.ChevronLeft {
-                active: _toggle.containsMouse
+                active: _toggleHover.hovered
             }
         }
         Component {
             id: _right
 
             Nav.ChevronRight {
-                active: _toggle.containsMouse
+                active: _toggleHover.hovered
             }
         }
     }

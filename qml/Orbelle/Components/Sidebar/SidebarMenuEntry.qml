@@ -15,7 +15,7 @@ B.Item {
     property string shortcutModifier: "Ctrl"
     property int pulseDuration: 750
     readonly property bool pinned: entry ? entry.pinned : false
-    readonly property alias hovered: _mouse.containsMouse
+    readonly property alias hovered: _hover.hovered
     readonly property alias pulsing: _pulse.running
     readonly property alias shortcut: _shortcut
     readonly property alias icon: _icon
@@ -169,6 +169,14 @@ B.Item {
         hoverEnabled: true
         enabled: !root.pinned
         onClicked: root.activated(root.index)
+
+        // Hovered as the window delivers hover, not by containsMouse: an entry
+        // that becomes visible where the pointer rests counts itself hovered
+        // by its geometry alone, and the window, which never entered it,
+        // never sends it the leave.
+        HoverHandler {
+            id: _hover
+        }
     }
     Shortcut {
         id: _shortcut

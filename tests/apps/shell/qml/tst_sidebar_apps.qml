@@ -387,6 +387,71 @@ TestCase {
         }, 2000, "the list going out of view closes it");
     }
 
+    // Escape closes what lies on top, one thing a press, as popups do: the
+    // participants' drop-down menu, then a row's submenu, then the app in the
+    // cover. The keyboard in the search field changes nothing.
+    function test_escapeClosesTheSubmenuBeforeTheApp_data() {
+        return [{
+                "tag": "the submenu, then the list",
+                "pinned": false,
+                "menu": false,
+                "search": false,
+                "after": ["menu=false submenu= selected=0", "menu=false submenu= selected=-1"]
+            }, {
+                "tag": "the menu, then the submenu, then the list, from the search field",
+                "pinned": false,
+                "menu": true,
+                "search": true,
+                "after": ["menu=false submenu=b selected=0", "menu=false submenu= selected=0",
+                    "menu=false submenu= selected=-1"]
+            }, {
+                "tag": "a pinned list's submenu, then the chat in the cover",
+                "pinned": true,
+                "menu": false,
+                "search": false,
+                "after": ["menu=false submenu= selected=1", "menu=false submenu= selected=-1"]
+            }];
+    }
+    function test_escapeClosesTheSubmenuBeforeTheApp(d) {
+        addPeople(true);
+        var s = makeSidebar();
+        var list = appOf(s, 0);
+        if (d.pinned) {
+            list.pin();
+            tryVerify(function () {
+                return list.active && s.sidebarStatic.items.length === 1;
+            }, 5000, "the list is pinned");
+            s.sidebarMenu.selectIndex(1);
+        } else {
+            s.sidebarMenu.selectIndex(0);
+        }
+        userListOf(s);
+        var bert = rowOf(list, "b");
+        waitSettled(bert);
+        mouseClick(bert);
+        compare(list.openSubmenuUserId, "b");
+        if (d.menu)
+            list.showCoverMenu = true;
+        if (d.search) {
+            list.searchField.textField.forceActiveFocus();
+            verify(list.searchField.textField.activeFocus);
+        }
+        var state = function () {
+            return "menu=" + list.showCoverMenu + " submenu=" + list.openSubmenuUserId + " selected="
+                    + s.sidebarMenu.selectedModelIndex;
+        };
+        d.after.forEach(function (expected, step) {
+            keyClick(Qt.Key_Escape);
+            compare(state(), expected, "after Escape " + (step + 1));
+        });
+        tryVerify(function () {
+            return !bert.submenu.visible;
+        }, 2000, "the submenu slides shut");
+        keyClick(Qt.Key_Escape);
+        compare(state(), d.after[d.after.length - 1], "a further Escape changes nothing");
+        tryCompare(list, "active", d.pinned, 5000, "a pinned list stays, one in the cover goes");
+    }
+
     // WCAG's contrast ratio of two drawn colours, lighter over darker.
     function contrast(a, b) {
         function lum(c) {

@@ -25,6 +25,9 @@ B.CRectangle {
     readonly property alias coverMenu: _coverMenu
     property SidebarAppMenuModel menuItems: SidebarAppMenuModel {}
     property bool showCoverMenu: false
+    // Set by an app while a popup of its own content is open (a row's
+    // submenu, say): Escape closes that before the app behind it.
+    property bool contentPopupOpen: false
     property bool enableShortcuts: false
     property string shortcutModifier: "Ctrl"
     property S.SidebarModelElement _modelElement: null

@@ -30,6 +30,8 @@ SidebarAppBase {
     readonly property alias proxyModel: _proxy
     readonly property alias searchField: _search
 
+    contentPopupOpen: active && openSubmenuUserId !== ""
+
     menuItems: SidebarAppMenuModel {
         SidebarAppMenuModelElement {
             label: dTr("userlist", "tr_slim")
@@ -76,6 +78,15 @@ SidebarAppBase {
     }
     K.Scrollbar {
         flickableItem: _list
+    }
+    // Escape closes the submenu as it closes any popup; the drop-down menu,
+    // which lies over the rows, closes first. A pinned app's drop-down menu
+    // open at the same time makes the key ambiguous: either may close first.
+    Shortcut {
+        sequence: StandardKey.Cancel
+        enabled: root.contentPopupOpen && !root.showCoverMenu
+        onActivated: root.openSubmenuUserId = ""
+        onActivatedAmbiguously: root.openSubmenuUserId = ""
     }
 
     footer: B.Item {
