@@ -786,8 +786,12 @@ private slots:
         TestRelay relay(options);
         QVERIFY(relay.listen());
         QPointer<MarlixStream> s = open(relay.url(QStringLiteral("held")), true);
+        // This hold is one the stream keeps for as long as it lasts. Publishing
+        // blocks this thread, the stream's too, for as long as a loaded
+        // machine takes: no silence limit runs out before it is done.
         MarlixStream::Timings timings;
-        timings.silenceLimitMs = 500;
+        timings.holdLimitMs = 3600 * 1000;
+        timings.silenceLimitMs = 3600 * 1000;
         s->setTimings(timings);
         QList<quint32> numbers;
         connect(s.data(), &MarlixStream::videoDataOut, this,
@@ -805,7 +809,13 @@ private slots:
         QVERIFY(relaySide);
         QTRY_VERIFY_WITH_TIMEOUT(
             relaySide->bytesToWrite() + relaySide->encryptedBytesToWrite() > 8 * 1024 * 1024, 10000);
-        // Held past several silence limits: the relay's bytes wait for us.
+        QSslSocket* ours = s->findChild<QSslSocket*>();
+        QVERIFY(ours);
+        QTRY_VERIFY_WITH_TIMEOUT(ours->bytesAvailable() > 0, 10000);
+        // Only now that the relay's bytes wait at our door: held past several
+        // short silence limits, the stream still waits for us.
+        timings.silenceLimitMs = 500;
+        s->setTimings(timings);
         const std::size_t pings = relay.record(id).pingStamps.size();
         // The pings come every 300 ms; a loaded machine may take far longer.
         QTRY_VERIFY_WITH_TIMEOUT(relay.record(id).pingStamps.size() >= pings + 8, 30000);
@@ -893,10 +903,13 @@ private slots:
         if (relayPingMs > 0)
             QVERIFY2(readsWhileStarting >= 5, QByteArray::number(readsWhileStarting));
         disconnect(s.data(), &MarlixStream::totalRecvBytesChanged, this, nullptr);
-        // Once the relay behaves, the same object goes Live.
+        // Once the relay behaves, the same object goes Live, on a start limit
+        // that a loaded machine's handshake does not run out of.
         relay.options().misbehaviour = Misbehaviour::None;
         relay.options().status = StatusPolicy::Created;
-        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        timings.startLimitMs = MarlixStream::Timings().startLimitMs;
+        s->setTimings(timings);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 20000);
         finish(s);
     }
 
@@ -1012,6 +1025,203 @@ private slots:
         QCOMPARE(redials().mid(0, 3), delays);
         QVERIFY2(lives >= 3, QByteArray::number(lives));
         garbageTimer.stop();
+        finish(s);
+    }
+
+    // A consumer that is behind takes frames one by one from what the stream
+    // has read, holding the reading in between, so the socket is not read
+    // for long stretches. Each message dispatched is the relay speaking: the
+    // stream is not dropped as silent, whenever the ping timer looks.
+    void consumerBehindIsNoSilentRelay()
+    {
+        RelayOptions options;
+        options.keyframeGating = false;
+        options.recordFrames = false;
+        TestRelay relay(options);
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("behind")), true);
+        MarlixStream::Timings timings;
+        timings.holdLimitMs = 3600 * 1000;
+        s->setTimings(timings);
+        QObject consumer;
+        QList<quint32> numbers;
+        connect(s.data(), &MarlixStream::videoDataOut, this, [&](const VideoFrameData& d) {
+            numbers << quint32(d.frameNumber);
+            s->holdReading(&consumer);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        const int id = relay.connectionFor("behind");
+        const int frames = 120;
+        for (int n = 0; n < frames; ++n)
+            relay.publishFrame("behind", wireFrame(n, n == 0, 1000));
+        QTRY_COMPARE_WITH_TIMEOUT(numbers.size(), 1, 10000);
+        QSslSocket* relaySide = relay.socket(id);
+        QVERIFY(relaySide);
+        QTRY_COMPARE_WITH_TIMEOUT(relaySide->bytesToWrite() + relaySide->encryptedBytesToWrite(), qint64(0), 10000);
+        // Set up: all of it has reached us, and takes the consumer some
+        // seconds, past several silence limits.
+        timings.silenceLimitMs = 1000;
+        s->setTimings(timings);
+        while (numbers.size() < frames && relay.connectionCount() == 1) {
+            const int before = numbers.size();
+            QTest::qWait(50);
+            s->releaseReading(&consumer);
+            // The ping timer may come before the stream reads on.
+            QVERIFY(QMetaObject::invokeMethod(s.data(), "sendPing"));
+            QTRY_VERIFY_WITH_TIMEOUT(numbers.size() > before || relay.connectionCount() > 1, 10000);
+        }
+        QVERIFY(!capture->contains("no data from marlix, reconnecting"));
+        QCOMPARE(relay.connectionCount(), 1);
+        QCOMPARE(numbers.size(), frames);
+        for (int n = 0; n < frames; ++n)
+            QCOMPARE(numbers.at(n), quint32(n));
+        s->releaseReading(&consumer);
+        finish(s);
+    }
+
+    // A consumer that holds the reading past the hold limit keeps the relay
+    // waiting no longer: the stream reads on, answers the relay's pings and
+    // drops the frames it reads, and once released goes on from the next
+    // keyframe.
+    void overdueHoldKeepsAnsweringTheRelay()
+    {
+        RelayOptions options;
+        options.keyframeGating = false;
+        options.recordFrames = false;
+        options.pingIntervalMs = 100;
+        TestRelay relay(options);
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("overdue")), true);
+        QList<VideoFrameData> got;
+        connect(s.data(), &MarlixStream::videoDataOut, this, [&](const VideoFrameData& d) { got << d; });
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        const int id = relay.connectionFor("overdue");
+        // A sender at its pace, with a keyframe every tenth frame.
+        int next = 0;
+        QTimer sender;
+        connect(&sender, &QTimer::timeout, this, [&] {
+            relay.publishFrame("overdue", wireFrame(next, next % 10 == 0, 5000));
+            ++next;
+        });
+        sender.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(got.size() >= 5, 10000);
+        MarlixStream::Timings timings;
+        timings.holdLimitMs = 1000;
+        s->setTimings(timings);
+        QObject consumer;
+        s->holdReading(&consumer);
+        const int seen = got.size();
+        const std::size_t pongs = relay.record(id).pongs.size();
+        QElapsedTimer held;
+        held.start();
+        QTRY_VERIFY_WITH_TIMEOUT(held.elapsed() > 1500 && relay.record(id).pongs.size() >= pongs + 10, 20000);
+        QCOMPARE(got.size(), seen);
+        QVERIFY(s->isReadingHeld());
+        QVERIFY(s->framesDroppedAfterHolds() > 0);
+        QVERIFY(capture->contains("reading held for too long, reading on and dropping frames up to the next keyframe"));
+        s->releaseReading(&consumer);
+        QTRY_VERIFY_WITH_TIMEOUT(got.size() >= seen + 15, 10000);
+        QVERIFY(got.at(seen).keyframe);
+        for (int i = seen + 1; i < got.size(); ++i)
+            QCOMPARE(got.at(i).frameNumber, got.at(i - 1).frameNumber + 1);
+        QCOMPARE(relay.connectionCount(), 1);
+        sender.stop();
+        finish(s);
+    }
+
+    // Pongs that waited behind frames we held say how long we held them, not
+    // how the path is: they stay out of the latency.
+    void pongsReadAfterAHoldAreNotMeasured()
+    {
+        TestRelay relay;
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("stale")), true);
+        MarlixStream::Timings timings;
+        timings.holdLimitMs = 3600 * 1000;
+        s->setTimings(timings);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        const int id = relay.connectionFor("stale");
+        QTRY_VERIFY_WITH_TIMEOUT(relay.record(id).pingStamps.size() >= 2, 10000);
+        QList<int> latencies;
+        connect(s.data(), &MarlixStream::latencyChanged, this, [&] { latencies << s->latency(); });
+        QSignalSpy samples(s.data(), &MarlixStream::avgQualityChanged);
+        QObject consumer;
+        s->holdReading(&consumer);
+        QElapsedTimer held;
+        held.start();
+        const std::size_t pings = relay.record(id).pingStamps.size();
+        QTRY_VERIFY_WITH_TIMEOUT(held.elapsed() >= 3000 && relay.record(id).pingStamps.size() >= pings + 5, 30000);
+        const int samplesWhileHeld = samples.count();
+        s->releaseReading(&consumer);
+        // Pongs of pings sent after the release are measured again.
+        QTRY_VERIFY_WITH_TIMEOUT(samples.count() > samplesWhileHeld, 10000);
+        QCOMPARE(samplesWhileHeld, 0);
+        for (int latency : qAsConst(latencies))
+            QVERIFY2(latency < 1500,
+                qPrintable(QStringLiteral("latency %1 ms after a hold of %2 ms").arg(latency).arg(held.elapsed())));
+        finish(s);
+    }
+
+    // A hold ends with its connection: the relay's answer on the next one is
+    // read at once, however long the old hold would last.
+    void holdsEndWithTheirConnection()
+    {
+        RelayOptions options;
+        options.answerPings = false;
+        TestRelay relay(options);
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("again")), true);
+        MarlixStream::Timings timings;
+        timings.holdLimitMs = 3600 * 1000;
+        s->setTimings(timings);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        QObject consumer;
+        s->holdReading(&consumer);
+        // The relay says nothing more, so the stream drops it as silent.
+        timings.silenceLimitMs = 500;
+        s->setTimings(timings);
+        QTRY_VERIFY_WITH_TIMEOUT(relay.connectionCount() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(relay.record(1).live, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 5000);
+        QVERIFY(!s->isReadingHeld());
+        s->releaseReading(&consumer);
+        finish(s);
+    }
+
+    // What the relay held through a stall of the path arrives when the path
+    // comes back: a stall longer than the 10 s we promise to ride out costs
+    // neither the connection nor a frame.
+    void stallIsRiddenOut()
+    {
+        RelayOptions options;
+        options.keyframeGating = false;
+        options.recordFrames = false;
+        TestRelay relay(options);
+        QVERIFY(relay.listen());
+        QPointer<MarlixStream> s = open(relay.url(QStringLiteral("stall")), true);
+        QList<quint32> numbers;
+        connect(s.data(), &MarlixStream::videoDataOut, this,
+            [&](const VideoFrameData& d) { numbers << quint32(d.frameNumber); });
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
+        const int id = relay.connectionFor("stall");
+        quint32 next = 0;
+        QTimer sender;
+        connect(&sender, &QTimer::timeout, this, [&] {
+            relay.publishFrame("stall", wireFrame(int(next), next % 30 == 0, 5000));
+            ++next;
+        });
+        sender.start(33);
+        QTRY_VERIFY_WITH_TIMEOUT(numbers.size() >= 10, 10000);
+        relay.stall(id, true);
+        QTest::qWait(12000);
+        relay.stall(id, false);
+        const quint32 sent = next;
+        QTRY_VERIFY_WITH_TIMEOUT(numbers.size() >= int(sent), 20000);
+        sender.stop();
+        QVERIFY(!capture->contains("no data from marlix, reconnecting"));
+        QCOMPARE(relay.connectionCount(), 1);
+        for (int n = 0; n < numbers.size(); ++n)
+            QCOMPARE(numbers.at(n), quint32(n));
         finish(s);
     }
 

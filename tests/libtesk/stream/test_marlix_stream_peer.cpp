@@ -150,13 +150,19 @@ private slots:
         Relay relay(args);
         QPointer<MarlixStream> s = open(relay.url(QStringLiteral("late")), true);
         const auto end = ended(s, this);
+        // A relay that sends nothing meets the short limit from the dial on;
+        // one that delivers, only once its first frame is here: a loaded
+        // machine's handshake may take longer than the limit.
         MarlixStream::Timings timings;
         timings.startLimitMs = 800;
-        s->setTimings(timings);
+        if (!feed)
+            s->setTimings(timings);
         int framesWhileStarting = 0;
         connect(s.data(), &MarlixStream::videoDataOut, this, [&] {
-            if (s->status() == MarlixStream::Starting)
-                ++framesWhileStarting;
+            if (s->status() != MarlixStream::Starting)
+                return;
+            if (++framesWhileStarting == 1)
+                s->setTimings(timings);
         });
         if (feed) {
             QTRY_COMPARE_WITH_TIMEOUT(s->status(), MarlixStream::Live, 10000);
@@ -258,7 +264,10 @@ private slots:
         // before the main thread took it.
         const auto made
             = [&] { return surface.presented + (decoder.decoder() ? decoder.decoder()->droppedPictures() : 0); };
-        QTRY_VERIFY_WITH_TIMEOUT(received == total && decoder.decoder()->queueLength() == 0, 180000);
+        // A hold that outlasts its limit would cost frames: none of this one's does.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (received == total && decoder.decoder()->queueLength() == 0) || s->framesDroppedAfterHolds() > 0, 180000);
+        QCOMPARE(s->framesDroppedAfterHolds(), 0);
         QTRY_COMPARE(made(), total);
         QCOMPARE(decoder.frameSize(), size);
         finish(s);
@@ -267,9 +276,11 @@ private slots:
 
     // A relay that sends as fast as we take: the stream is read no faster
     // than it is decoded, and what costs nothing to drop (large frames before
-    // any keyframe) no faster than the main thread's share allows. The main
-    // thread (this one: the relay is a process of its own) spends at most
-    // half a core on it; it spent about a core before.
+    // any keyframe) no faster than the main thread's share allows, counted
+    // with Qt's decrypting of it. The main thread (this one: the relay is a
+    // process of its own) spends at most half a core on the first, a quarter
+    // on the second (about 0.15 here, 0.3 when decrypting was not counted);
+    // it spent about a core before either was bounded.
     void floodIsReadNoFasterThanItIsDecoded_data()
     {
         QTest::addColumn<bool>("decodable");
@@ -326,7 +337,10 @@ private slots:
                   .arg(surface.presented)
                   .arg(decoder.decoder()->queueLength())
                   .arg((s->readBudget().charged() - charged0) / double(wall.elapsed()) * 1000);
-        QVERIFY2(mainCores <= 0.5, qPrintable(figures));
+        qInfo("%s", qPrintable(figures));
+        // What cannot be decoded costs what reading it costs, Qt's decrypting
+        // included: the read share and the event loop's own small part.
+        QVERIFY2(mainCores <= (decodable ? 0.5 : 0.25), qPrintable(figures));
         // Read ahead of the decoder by no more than what it asks to be given.
         QVERIFY2(received - decoded <= DecoderBase::feedAheadFrames + 2, qPrintable(figures));
         if (decodable) {

@@ -8,8 +8,10 @@
 #include "wire/frame_cursor.h"
 #include "wire/utils_protobuf.h"
 
+#include <QEvent>
 #include <QQmlEngine>
 #include <QRandomGenerator>
+#include <QSocketNotifier>
 #include <QSslCipher>
 #include <QSslConfiguration>
 #include <QUrlQuery>
@@ -109,6 +111,9 @@ MarlixStream::MarlixStream(
     connect(&startTimer_, &QTimer::timeout, this, &MarlixStream::startTimedOut);
     readBudgetTimer_.setSingleShot(true);
     connect(&readBudgetTimer_, &QTimer::timeout, this, &MarlixStream::readBudgetRefilled);
+    holdTimer_.setSingleShot(true);
+    connect(&holdTimer_, &QTimer::timeout, this, &MarlixStream::holdOverdue);
+    setTimings(timings_);
     connectTimer_.start(static_cast<int>(random_() % 10));
     pingTimer_.start(kPingIntervalMs);
 }
@@ -138,6 +143,17 @@ void MarlixStream::setAccessToken(const QString& token)
 QString MarlixStream::accessToken()
 {
     return ::accessToken;
+}
+
+void MarlixStream::setTimings(const Timings& timings)
+{
+    timings_ = timings;
+    StreamReadControl::Limits limits;
+    limits.silenceMs = timings.silenceLimitMs;
+    limits.holdMs = timings.holdLimitMs;
+    readControl_.setLimits(limits);
+    if (holdTimer_.isActive())
+        holdTimer_.start(static_cast<int>(readControl_.untilOverdueMs()));
 }
 
 QString MarlixStream::marlixServerName() const
@@ -205,7 +221,9 @@ void MarlixStream::checkStateAndStatus()
             awaitingKeyframe_ = false;
             // Qt ignores the option while the socket is not yet connected.
             socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            sinceReceived_.start();
+            readControl_.connectionStarted();
+            holdTimer_.stop();
+            watchReadEvents();
             setStatus(Starting);
             sendStreamRequest();
         } else if (status_ == Closed || status_ == Error) {
@@ -388,12 +406,24 @@ void MarlixStream::countReceived(qint64 bytes)
 
 void MarlixStream::holdReading(const QObject* holder)
 {
-    readHolders_.insert(holder);
+    const bool consumersHeld = readControl_.isHeldByConsumers();
+    readControl_.hold(holder);
+    if (!consumersHeld)
+        holdTimer_.start(static_cast<int>(readControl_.untilOverdueMs()));
 }
 
 void MarlixStream::releaseReading(const QObject* holder)
 {
-    if (!readHolders_.remove(holder) || isReadingHeld() || resumePosted_)
+    const bool resume = readControl_.release(holder);
+    if (!readControl_.isHeldByConsumers())
+        holdTimer_.stop();
+    if (resume)
+        postResume();
+}
+
+void MarlixStream::postResume()
+{
+    if (resumePosted_)
         return;
     // Not from here: a holder may release from within a dispatch.
     resumePosted_ = true;
@@ -408,42 +438,106 @@ void MarlixStream::resumeReading()
 
 void MarlixStream::readBudgetRefilled()
 {
-    releaseReading(this);
+    if (readControl_.budgetRefilled() || readControl_.mayRead())
+        postResume();
+}
+
+void MarlixStream::holdOverdue()
+{
+    if (!readControl_.isHeldByConsumers())
+        return;
+    if (!readControl_.isOverdue()) {
+        holdTimer_.start(static_cast<int>(readControl_.untilOverdueMs()));
+        return;
+    }
+    int recordsDropped = 0;
+    if (logThrottle_.admit(recordsDropped))
+        FLOG_WARNING << "reading held for too long, reading on and dropping frames up to the next keyframe"
+                     << flog::make_field("limitMs", timings_.holdLimitMs)
+                     << flog::make_field("obj", static_cast<const MarlixStream*>(this))
+                     << flog::make_field("recordsDropped", recordsDropped);
+    postResume();
+}
+
+void MarlixStream::watchReadEvents()
+{
+    // Qt reads and decrypts what the relay sends in events of its own before
+    // readyRead reaches us: the read notifier of the socket's inner TCP
+    // socket, and calls it queues to itself once we have taken bytes out of
+    // a full buffer. Those events are where most of reading's cost is, so
+    // they are charged whole, ours inside them included. A notifier belongs
+    // to one connection; installing again is harmless.
+    socket_->installEventFilter(this);
+    for (QSocketNotifier* notifier : socket_->findChildren<QSocketNotifier*>())
+        if (notifier->type() == QSocketNotifier::Read)
+            notifier->installEventFilter(this);
+}
+
+bool MarlixStream::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool read = event->type() == QEvent::SockAct || (event->type() == QEvent::MetaCall && watched == socket_);
+    if (!read || watchedReads_ > 0)
+        return QObject::eventFilter(watched, event);
+    const auto cpuBefore = CpuBudget::threadCpuTime();
+    ++watchedReads_;
+    // The event is handled here, in full; the object may go with it, so it is
+    // not touched after.
+    watched->event(event);
+    --watchedReads_;
+    chargeReading(CpuBudget::threadCpuTime() - cpuBefore);
+    return true;
+}
+
+void MarlixStream::chargeReading(std::chrono::nanoseconds cpu)
+{
+    readControl_.charge(cpu);
+    if (readBudgetTimer_.isActive())
+        return;
+    const int waitMs = readControl_.budgetWaitMs();
+    if (waitMs == 0)
+        return;
+    readBudgetTimer_.start(waitMs);
+    int recordsDropped = 0;
+    if (logThrottle_.admit(recordsDropped))
+        FLOG_WARNING << "relay sends more than we may read of it, reading it slower"
+                     << flog::make_field("cores", readControl_.budget().cores()) << flog::make_field("waitMs", waitMs)
+                     << flog::make_field("obj", static_cast<const MarlixStream*>(this))
+                     << flog::make_field("recordsDropped", recordsDropped);
 }
 
 void MarlixStream::socketHasData()
 {
-    if (isReadingHeld())
+    if (!readControl_.mayRead())
         return;
+    if (watchedReads_ > 0) {
+        receive();
+        return;
+    }
     const auto cpuBefore = CpuBudget::threadCpuTime();
     receive();
-    readBudget_.charge(CpuBudget::threadCpuTime() - cpuBefore);
-    if (readBudget_.hasRoom() || readBudgetTimer_.isActive())
-        return;
-    readBudgetTimer_.start(static_cast<int>(readBudget_.untilRoom().count()));
-    holdReading(this);
-    int recordsDropped = 0;
-    if (logThrottle_.admit(recordsDropped))
-        FLOG_WARNING << "relay sends more than we may read of it, reading it slower"
-                     << flog::make_field("cores", readBudget_.cores())
-                     << flog::make_field("waitMs", readBudgetTimer_.interval())
-                     << flog::make_field("obj", static_cast<const MarlixStream*>(this))
-                     << flog::make_field("recordsDropped", recordsDropped);
+    chargeReading(CpuBudget::threadCpuTime() - cpuBefore);
 }
 
 void MarlixStream::receive()
 {
     // Messages left over when a consumer held us come first.
     dispatchReceived();
-    if (isReadingHeld())
+    if (!readControl_.mayRead())
         return;
     const QByteArray data = socket_->readAll();
     if (data.isEmpty())
         return;
-    sinceReceived_.start();
+    readControl_.heard();
     receiveBuffer_.append(data);
     countReceived(data.size());
     dispatchReceived();
+}
+
+bool MarlixStream::relayBytesWaiting() const
+{
+    // What is left in our buffer while we may read is the start of a message
+    // the relay has not finished: that is no sign of life.
+    return socket_->bytesAvailable() > 0 || (!readControl_.mayRead() && !receiveBuffer_.isEmpty());
 }
 
 void MarlixStream::dispatchReceived()
@@ -455,9 +549,11 @@ void MarlixStream::dispatchReceived()
     try {
         // A message may end the connection (a status, a failed write); what
         // follows it in the buffer belongs to a connection that is over.
-        while (
-            socket_->state() == QAbstractSocket::ConnectedState && !isReadingHeld() && cursor.extractProtobufMsg(msg))
+        while (socket_->state() == QAbstractSocket::ConnectedState && readControl_.mayRead()
+            && cursor.extractProtobufMsg(msg)) {
+            readControl_.heard();
             processIncomingMsg(msg);
+        }
     } catch (const flog::exception& e) {
         flog::exception withStream = e;
         withStream << flog::make_field("obj", static_cast<const MarlixStream*>(this));
@@ -505,7 +601,8 @@ void MarlixStream::processIncomingVideoFrame(const marlix::MarlixMsgFromServer& 
     // relay's pings or welcome show only that the relay is there.
     if (status_ == Starting)
         startTimer_.start(timings_.startLimitMs);
-    emit videoDataOut(VideoFrameData::fromVideoFrame(msg.videoframe()));
+    if (readControl_.passFrame((msg.videoframe().flags() & marlix::KEYFRAME) != 0))
+        emit videoDataOut(VideoFrameData::fromVideoFrame(msg.videoframe()));
 }
 
 void MarlixStream::processStreamStatusMsg(const marlix::MarlixMsgFromServer& msg)
@@ -575,18 +672,18 @@ void MarlixStream::sendPing()
 {
     if (socket_->state() != QAbstractSocket::ConnectedState || status_ != Live)
         return;
-    // Bytes that wait while we hold the reading are no silence of the relay.
-    const bool waiting = isReadingHeld() && (socket_->bytesAvailable() > 0 || !receiveBuffer_.isEmpty());
-    if (sinceReceived_.isValid() && sinceReceived_.elapsed() > timings_.silenceLimitMs && !waiting) {
-        FLOG_WARNING << "no data from marlix, reconnecting" << flog::make_field("silentMs", sinceReceived_.elapsed())
+    if (readControl_.isSilent(relayBytesWaiting())) {
+        FLOG_WARNING << "no data from marlix, reconnecting" << flog::make_field("silentMs", readControl_.silentForMs())
                      << flog::make_field("obj", static_cast<const MarlixStream*>(this));
         socket_->disconnectFromHost();
         return;
     }
+    const qint64 stamp = clock_();
     marlix::MarlixMsgFromClient msg;
     msg.mutable_ping()->set_type(marlix::PING);
-    msg.mutable_ping()->set_clienttimestamp(clock_());
+    msg.mutable_ping()->set_clienttimestamp(stamp);
     sendMsg(msg);
+    readControl_.pingSent(stamp);
 }
 
 void MarlixStream::processPing(const marlix::MarlixMsgFromServer& msg)
@@ -609,6 +706,10 @@ void MarlixStream::sendPong(const marlix::Ping& ping)
 
 void MarlixStream::processPong(const marlix::Ping& pong)
 {
+    // One that waited behind frames we held says how far behind our consumer
+    // is, not how the path to the relay is.
+    if (!readControl_.isPongFresh(pong.clienttimestamp()))
+        return;
     const qint64 now = clock_();
     if (lastClientTimestamp_ != -1 && lastMarlixTimestamp_ != -1) {
         const int sample

@@ -3,6 +3,7 @@
 #include "codec/cpu_budget.h"
 #include "codec/decode_budget.h"
 #include "flog/flood_guard.h"
+#include "stream/stream_read_control.h"
 #include "types/user_input_mouse_state.h"
 #include "types/video_frame_data.h"
 #include "video/video_encoder.h"
@@ -14,7 +15,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QSslCertificate>
 #include <QSslError>
 #include <QSslSocket>
@@ -83,18 +83,20 @@ public:
     // What Qt buffers of a stream we are not reading: past it Qt stops taking
     // bytes from the kernel, and TCP makes the relay wait.
     static constexpr qint64 kReadBufferBytes = 256 * 1024;
-    // What reading and parsing a stream may take of the main thread, averaged
-    // over a second. A stream's bytes cost us under two milliseconds a
-    // megabyte, so a 4K stream at 20 Mbit/s takes a twentieth of this; a
-    // stream of what costs nothing to drop (junk, frames before a keyframe)
-    // is read no faster than this. Qt's TLS work before our slot runs is not
-    // in it and adds up to twice as much again.
+    // What reading a stream may take of the main thread, averaged over a
+    // second: Qt's reading and decrypting of it as well as our parsing and
+    // handing on. A stream's bytes cost under three milliseconds a megabyte
+    // in all, so a 4K stream at 20 Mbit/s takes a twentieth of this; a stream
+    // of what costs nothing to drop (junk, frames before a keyframe) is read
+    // no faster than this.
     static constexpr double readCores = 0.1;
     static constexpr double readWindowSeconds = 1;
     struct Timings {
-        // The relay answers every ping we send each 300 ms; this long without
-        // a byte from it while Live means a dead path, not a quiet stream.
-        int silenceLimitMs = 10000;
+        // While Live, this long without a byte from the relay, read or
+        // waiting to be read, means a dead path (see StreamReadControl).
+        int silenceLimitMs = StreamReadControl::Limits().silenceMs;
+        // The longest a consumer's hold keeps the relay waiting.
+        int holdLimitMs = StreamReadControl::Limits().holdMs;
         // From dialling, or from the last frame while we wait for the
         // relay's "created": TCP, the TLS handshake and the stream request. A
         // relay that stalls in any of them is dropped and redialled like a
@@ -143,20 +145,30 @@ public:
     // reading, from within a videoDataOut too: no further message is
     // dispatched, and what the relay sends meanwhile waits in the socket and
     // in TCP. Reading goes on once every holder has released it; a holder
-    // releases before it goes.
+    // releases before it goes. A hold keeps the relay waiting for
+    // Timings::holdLimitMs at most: past it the stream reads on and drops
+    // frames, and once released goes on from the next keyframe. A connection
+    // that ends lets go of every hold: a holder that still wants the reading
+    // held holds it again (holding twice is holding once).
     void holdReading(const QObject* holder);
     void releaseReading(const QObject* holder);
-    bool isReadingHeld() const { return !readHolders_.isEmpty(); }
+    bool isReadingHeld() const { return readControl_.isHeld(); }
     // What the stream's decoders may take together, whoever shows it.
     std::shared_ptr<DecodeBudget> decodeBudget() const { return decodeBudget_; }
     // What reading the stream took of the main thread.
-    const CpuBudget& readBudget() const { return readBudget_; }
+    const CpuBudget& readBudget() const { return readControl_.budget(); }
+    // Frames read past an overdue hold and dropped, with those after them up
+    // to a keyframe.
+    int framesDroppedAfterHolds() const { return readControl_.framesDropped(); }
 
     // Test seams: the jitter source, the wall clock of pings (epoch ms) and the
     // time limits.
     void setRandomSource(std::function<std::uint32_t()> random) { random_ = std::move(random); }
     void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
-    void setTimings(const Timings& timings) { timings_ = timings; }
+    void setTimings(const Timings& timings);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 public slots:
     void videoDataIn(VideoFrameData data);
@@ -189,6 +201,7 @@ private slots:
     void startTimedOut();
     void resumeReading();
     void readBudgetRefilled();
+    void holdOverdue();
 
 private:
     void checkStateAndStatus();
@@ -209,6 +222,10 @@ private:
     void sendPong(const marlix::Ping& ping);
     void processPong(const marlix::Ping& pong);
     void countReceived(qint64 bytes);
+    bool relayBytesWaiting() const;
+    void chargeReading(std::chrono::nanoseconds cpu);
+    void postResume();
+    void watchReadEvents();
 
     QUrl streamUrl_;
     bool downstream_;
@@ -242,16 +259,18 @@ private:
     QString marlixVersion_ = QStringLiteral("unknown");
     QString marlixName_;
     bool awaitingKeyframe_ = false;
-    QElapsedTimer sinceReceived_;
     QElapsedTimer liveSince_;
     // A relay can make us redial and time out at will: its records about
     // that pass this stream's share of the log, across reconnects.
     flog::source_throttle logThrottle_;
-    QSet<const QObject*> readHolders_;
+    StreamReadControl readControl_ { readCores, readWindowSeconds };
     bool resumePosted_ = false;
+    // Set while Qt's own reading of the socket runs inside an event we
+    // watch, which charges the whole of it.
+    int watchedReads_ = 0;
     std::shared_ptr<DecodeBudget> decodeBudget_ = std::make_shared<DecodeBudget>();
-    CpuBudget readBudget_ { readCores, readWindowSeconds };
     QTimer readBudgetTimer_;
+    QTimer holdTimer_;
     Timings timings_;
     std::function<std::uint32_t()> random_;
     std::function<qint64()> clock_;

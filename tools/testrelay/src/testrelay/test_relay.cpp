@@ -55,6 +55,8 @@ struct TestRelay::Connection {
     QSslSocket* socket = nullptr;
     QByteArray buffer;
     bool paused = false;
+    bool stalled = false;
+    QByteArray held; // what a stall keeps back
     quint32 fed = 0; // feed frames sent
 };
 
@@ -453,7 +455,8 @@ void TestRelay::forward(
         if (id == from || !r.live || r.streamId != streamId)
             continue;
         if (isFrame) {
-            if (conn->socket->bytesToWrite() + conn->socket->encryptedBytesToWrite() > options_.subscriberCap) {
+            if (conn->socket->bytesToWrite() + conn->socket->encryptedBytesToWrite() + conn->held.size()
+                > options_.subscriberCap) {
                 ++r.framesDropped;
                 r.wantsKeyframe = true;
                 continue;
@@ -467,7 +470,10 @@ void TestRelay::forward(
                 r.framesOut.push_back(msg.videoframe());
         }
         r.bytesOut += bytes.size();
-        conn->socket->write(bytes);
+        if (conn->stalled)
+            conn->held.append(bytes);
+        else
+            conn->socket->write(bytes);
     }
 }
 
@@ -506,7 +512,8 @@ void TestRelay::feedConnection(int id, bool topUp)
         msg.mutable_videoframe()->set_framenumber(c.fed);
         ++c.fed;
         sendMsg(id, msg);
-    } while (topUp && isOpen(id) && c.socket->bytesToWrite() + c.socket->encryptedBytesToWrite() < kFeedLowWater);
+    } while (topUp && isOpen(id) && !c.stalled
+        && c.socket->bytesToWrite() + c.socket->encryptedBytesToWrite() < kFeedLowWater);
 }
 
 void TestRelay::sendMsg(int id, const marlix::MarlixMsgFromServer& msg)
@@ -574,6 +581,11 @@ void TestRelay::sendRaw(int id, const QByteArray& bytes, bool bytewise)
     if (!s)
         return;
     records_[static_cast<std::size_t>(id)]->bytesOut += bytes.size();
+    Connection& c = *connections_.at(id);
+    if (c.stalled) {
+        c.held.append(bytes);
+        return;
+    }
     if (!bytewise) {
         s->write(bytes);
         return;
@@ -607,6 +619,20 @@ void TestRelay::pauseReading(int id, bool paused)
     it->second->socket->setReadBufferSize(paused ? 1024 : 0);
     if (!paused)
         onData(id);
+}
+
+void TestRelay::stall(int id, bool stalled)
+{
+    auto it = connections_.find(id);
+    if (it == connections_.end())
+        return;
+    Connection& c = *it->second;
+    c.stalled = stalled;
+    if (!stalled && !c.held.isEmpty()) {
+        c.socket->write(c.held);
+        c.held.clear();
+    }
+    pauseReading(id, stalled);
 }
 
 } // namespace testrelay

@@ -175,6 +175,10 @@ public:
     void abort(int id);
     // Stops taking bytes from the connection, so that TCP backs up to the client.
     void pauseReading(int id, bool paused);
+    // A stall of the path: the connection neither takes bytes nor sends any;
+    // what the relay would send meanwhile waits and goes out at once when it
+    // ends.
+    void stall(int id, bool stalled);
 
 signals:
     void connectionAccepted(int id);
