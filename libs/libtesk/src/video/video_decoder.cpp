@@ -137,7 +137,9 @@ void VideoDecoder::videoDataIn(const VideoFrameData& videoData)
 
 void VideoDecoder::holdSource(bool hold)
 {
-    if (hold == holdingSource_)
+    // A hold ends with the stream's connection, so a decoder still behind
+    // holds the new connection too: holding twice is holding once.
+    if (!hold && !holdingSource_)
         return;
     holdingSource_ = hold;
     if (!source_)
