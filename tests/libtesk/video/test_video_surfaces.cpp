@@ -21,6 +21,8 @@
 #include <QVideoSurfaceFormat>
 #include <QtTest>
 
+#include <chrono>
+
 namespace {
 
 QList<VideoFrameData> vp8Frames(QSize size, int count, int firstT = 0)
@@ -472,6 +474,36 @@ private slots:
         QCOMPARE(decoder.source(), nullptr);
         QVERIFY(!decoder.decoder());
         QVERIFY(!surface.isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
+    }
+
+    // A stream lets go of every hold when its connection ends: a decoder
+    // still behind holds the next connection again with the first frame that
+    // finds it so, or the stream reads on while nothing is decoded.
+    void decoderBehindHoldsTheStreamsNextConnection()
+    {
+        VideoThreadManager manager(nullptr, 4);
+        FakeStream stream;
+        // Its relay never answers, so the stream redials after this.
+        MarlixStream::Timings timings;
+        timings.startLimitMs = 200;
+        stream.setTimings(timings);
+        VideoDecoder decoder;
+        decoder.setSource(&stream);
+        // The stream's decode budget spent for an hour: its decoder takes no
+        // frame, and asks to wait once a few are queued.
+        stream.decodeBudget()->charge(std::chrono::hours(1));
+        QTRY_COMPARE_WITH_TIMEOUT(stream.status(), MarlixStream::Starting, 20000);
+        const QList<VideoFrameData> frames = vp8Frames(QSize(320, 240), DecoderBase::feedAheadFrames + 1);
+        for (int i = 0; i < DecoderBase::feedAheadFrames; ++i)
+            emit stream.videoDataOut(frames[i]);
+        QVERIFY(stream.isReadingHeld());
+        // Nothing but the next connection ends that hold.
+        QTRY_VERIFY_WITH_TIMEOUT(!stream.isReadingHeld(), 20000);
+        emit stream.videoDataOut(frames.last());
+        QVERIFY(stream.isReadingHeld());
+        decoder.setSource(nullptr);
+        QVERIFY(!stream.isReadingHeld());
         QTRY_VERIFY_WITH_TIMEOUT(!manager.hasRunningThreads(), 10000);
     }
 
