@@ -6,6 +6,7 @@
 //           [--after-login HEX] [--close-after-login] [--crowd N] [--chatter-ms N]
 //           [--chat-flood N] [--chat-flood-rate N] [--chat-flood-after-ms N]
 //           [--chat-flood-text-bytes N] [--chat-flood-receivers N] [--chat-flood-receiver-bytes N]
+//           [--chat-flood-end-guest ID]
 // --demo brings the demo room to life (guests, a bot that joins, chats and
 // leaves, a guest who welcomes each joining participant in the chat, printing
 // "testsvc: demo greeted <user>"); --relay-port names the local relay that
@@ -23,7 +24,10 @@
 // bytes (at most 16,000,000, so a line still fits an event frame);
 // --chat-flood-receivers has each line name N receivers of
 // --chat-flood-receiver-bytes letters each (0 unless given) besides the
-// room, all of a line's receivers and text fitting an event frame.
+// room, all of a line's receivers and text fitting an event frame;
+// --chat-flood-end-guest has a guest of that id join right after the last
+// line, so a test knows its client has read the whole flood once it shows
+// the guest.
 // The rest script faults for process tests of a client: fixed ports (a
 // restarted testsvc comes back on the same ones), the event address RoomInfo
 // names, a TLS handshake that never completes or starts late, and raw bytes
@@ -60,6 +64,7 @@ int main(int argc, char** argv)
     int floodTextBytes = 0;
     int floodReceivers = 0;
     int floodReceiverBytes = 0;
+    std::string floodEndGuest;
     testsvc::EventServerOptions eventOptions;
     testsvc::EventFaults eventFaults;
     std::string eventHost;
@@ -92,6 +97,9 @@ int main(int argc, char** argv)
             ok = (floodReceivers = std::atoi(argv[++i])) > 0;
         } else if (!std::strcmp(argv[i], "--chat-flood-receiver-bytes") && i + 1 < argc) {
             ok = (floodReceiverBytes = std::atoi(argv[++i])) >= 0 && floodReceiverBytes <= 1000;
+        } else if (!std::strcmp(argv[i], "--chat-flood-end-guest") && i + 1 < argc) {
+            floodEndGuest = argv[++i];
+            ok = !floodEndGuest.empty();
         } else if (!std::strcmp(argv[i], "--print-closes")) {
             printCloses = true;
         } else if (!std::strcmp(argv[i], "--relay-port") && i + 1 < argc) {
@@ -130,7 +138,7 @@ int main(int argc, char** argv)
             "       [--event-port N] [--event-host HOST:PORT] [--stall-handshake] [--handshake-delay-ms N]\n"
             "       [--after-login HEX] [--close-after-login] [--crowd N] [--chatter-ms N]\n"
             "       [--chat-flood N] [--chat-flood-rate N] [--chat-flood-after-ms N] [--chat-flood-text-bytes N]\n"
-            "       [--chat-flood-receivers N] [--chat-flood-receiver-bytes N]\n",
+            "       [--chat-flood-receivers N] [--chat-flood-receiver-bytes N] [--chat-flood-end-guest ID]\n",
             argv[0]);
         return 2;
     }
@@ -169,6 +177,7 @@ int main(int argc, char** argv)
         });
         scenario.armChatFlood(floodLines, floodRate, floodAfterMs, floodTextBytes);
         scenario.setChatFloodReceivers(floodReceivers, floodReceiverBytes);
+        scenario.setChatFloodEndGuest(floodEndGuest);
         if (demo)
             scenario.start();
         if (demo && chatterMs > 0)

@@ -372,6 +372,9 @@ private slots:
         QTest::newRow("flood lines of no size") << QStringList { "--chat-flood", "5", "--chat-flood-text-bytes", "0" };
         QTest::newRow("flood lines beyond a frame")
             << QStringList { "--chat-flood", "5", "--chat-flood-text-bytes", "16000001" };
+        QTest::newRow("flood end guest without an id")
+            << QStringList { "--chat-flood", "5", "--chat-flood-end-guest", "" };
+        QTest::newRow("flood end guest missing") << QStringList { "--chat-flood", "5", "--chat-flood-end-guest" };
     }
     void refusesBadArguments()
     {

@@ -66,6 +66,9 @@ public:
     // each besides the room, as a broken service might: eight million empty
     // ones fill an event frame.
     void setChatFloodReceivers(int count, int bytes);
+    // After the flood's last line a guest of this id joins, without a camera:
+    // a client that shows the guest has read every line before it.
+    void setChatFloodEndGuest(const std::string& userId) { floodEndGuest_ = userId; }
 
 signals:
     // The greeter has welcomed this participant in the chat.
@@ -98,6 +101,7 @@ private:
     int floodTextBytes_ = 0;
     int floodReceivers_ = 0;
     int floodReceiverBytes_ = 0;
+    std::string floodEndGuest_;
     bool floodArmed_ = false;
     int floodSent_ = 0;
     int moves_ = 0;
