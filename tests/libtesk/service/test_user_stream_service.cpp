@@ -474,7 +474,11 @@ private slots:
     void hugeIdsAndNamesArriveCut()
     {
         serve();
-        start();
+        // The real watchdog: frames of megabytes may take longer than the
+        // fast one to arrive on a loaded machine.
+        ServiceTimings timings = fast();
+        timings.streamWatchdog = ServiceTimings().streamWatchdog;
+        start("alice-token", "room-1", "*.svc.test", timings);
         QTRY_VERIFY(observer->count("status:1") == 1);
         const std::string id(4000000, 'i');
         testsvc::Participant p;
