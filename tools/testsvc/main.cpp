@@ -7,6 +7,7 @@
 //           [--chat-flood N] [--chat-flood-rate N] [--chat-flood-after-ms N]
 //           [--chat-flood-text-bytes N] [--chat-flood-receivers N] [--chat-flood-receiver-bytes N]
 //           [--hostile N --hostile-relay-port N [--hostile-after-ms N]]
+//           [--chat-flood-end-guest ID]
 // --demo brings the demo room to life (guests, a bot that joins, chats and
 // leaves, a guest who welcomes each joining participant in the chat, printing
 // "testsvc: demo greeted <user>"); --relay-port names the local relay that
@@ -24,7 +25,10 @@
 // bytes (at most 16,000,000, so a line still fits an event frame);
 // --chat-flood-receivers has each line name N receivers of
 // --chat-flood-receiver-bytes letters each (0 unless given) besides the
-// room, all of a line's receivers and text fitting an event frame.
+// room, all of a line's receivers and text fitting an event frame;
+// --chat-flood-end-guest has a guest of that id join right after the last
+// line, so a test knows its client has read the whole flood once it shows
+// the guest.
 // --hostile (with --demo) has N participants join at once --hostile-after-ms
 // (0 unless given) after the first participant has joined, each with a camera
 // and a screen live on the relay at --hostile-relay-port, printing "testsvc:
@@ -69,6 +73,7 @@ int main(int argc, char** argv)
     int hostile = 0;
     int hostileRelayPort = 0;
     int hostileAfterMs = 0;
+    std::string floodEndGuest;
     testsvc::EventServerOptions eventOptions;
     testsvc::EventFaults eventFaults;
     std::string eventHost;
@@ -107,6 +112,9 @@ int main(int argc, char** argv)
             ok = (hostileRelayPort = port(argv[++i])) > 0;
         } else if (!std::strcmp(argv[i], "--hostile-after-ms") && i + 1 < argc) {
             ok = (hostileAfterMs = std::atoi(argv[++i])) >= 0;
+        } else if (!std::strcmp(argv[i], "--chat-flood-end-guest") && i + 1 < argc) {
+            floodEndGuest = argv[++i];
+            ok = !floodEndGuest.empty();
         } else if (!std::strcmp(argv[i], "--print-closes")) {
             printCloses = true;
         } else if (!std::strcmp(argv[i], "--relay-port") && i + 1 < argc) {
@@ -146,7 +154,7 @@ int main(int argc, char** argv)
             "       [--event-port N] [--event-host HOST:PORT] [--stall-handshake] [--handshake-delay-ms N]\n"
             "       [--after-login HEX] [--close-after-login] [--crowd N] [--chatter-ms N]\n"
             "       [--chat-flood N] [--chat-flood-rate N] [--chat-flood-after-ms N] [--chat-flood-text-bytes N]\n"
-            "       [--chat-flood-receivers N] [--chat-flood-receiver-bytes N]\n"
+            "       [--chat-flood-receivers N] [--chat-flood-receiver-bytes N] [--chat-flood-end-guest ID]\n"
             "       [--hostile N --hostile-relay-port N [--hostile-after-ms N]]\n",
             argv[0]);
         return 2;
@@ -192,6 +200,7 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         });
         scenario.armHostile(hostile, hostileRelayPort, hostileAfterMs);
+        scenario.setChatFloodEndGuest(floodEndGuest);
         if (demo)
             scenario.start();
         if (demo && chatterMs > 0)

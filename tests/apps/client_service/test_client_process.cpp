@@ -218,25 +218,6 @@ double peakDuringFlood(const Proc& client, Service& svc, const QByteArray& sent,
     return peak;
 }
 
-// Waits (up to two minutes) until the process has used less than 2 % of a
-// core over a second: done with what it was sent.
-bool waitIdle(const Proc& p)
-{
-    QElapsedTimer waited;
-    waited.start();
-    qint64 last = cpuTicks(p);
-    while (waited.elapsed() < 120000) {
-        QTest::qWait(1000);
-        const qint64 now = cpuTicks(p);
-        if (now < 0)
-            return false;
-        if (now - last < 2)
-            return true;
-        last = now;
-    }
-    return false;
-}
-
 // Lines of the output holding both texts.
 int linesWith(Proc& p, const QByteArray& a, const QByteArray& b)
 {
@@ -787,10 +768,10 @@ private slots:
 
     // Chat messages that name millions of receivers each, which a frame
     // allows (an empty receiver takes two bytes on the wire): the client
-    // keeps a few of them, so what it holds after the flood is about what it
-    // held before, and a SIGTERM after the flood ends it at once. While a
-    // frame is parsed, protobuf makes a string of each receiver (about 30
-    // times the frame's size), and that much it may take for a moment.
+    // builds only the few it keeps, so its peak stays near what it held
+    // before (protobuf used to make a string of each receiver, about 30 times
+    // the frame's size), what it holds after the flood is what it held
+    // before, and a SIGTERM after the flood ends it at once.
     void receiverFloodKeepsMemoryBounded_data()
     {
         QTest::addColumn<int>("lines");
@@ -806,7 +787,8 @@ private slots:
         QFETCH(int, receiverBytes);
         Service svc({ "--demo", "--demo-step-ms", "600000", "--chat-flood", QString::number(lines), "--chat-flood-rate",
             "2", "--chat-flood-after-ms", "2000", "--chat-flood-receivers", QString::number(receivers),
-            "--chat-flood-receiver-bytes", QString::number(receiverBytes) });
+            "--chat-flood-receiver-bytes", QString::number(receiverBytes), "--chat-flood-end-guest",
+            "demo-flood-end" });
         QVERIFY(svc.port() > 0);
         User user;
         auto client = user.start(svc.link("room-1"));
@@ -815,8 +797,8 @@ private slots:
         const double before = peakRssMb(*client);
         QVERIFY(before > 0);
         const QByteArray sent = "testsvc: chat flood sent " + QByteArray::number(lines);
-        // Before, each line's receivers stayed: 13 GiB for the first flood.
-        const double allowedPeakGrowthMb = 1024;
+        // Before, the first frame took the client from about 94 to 354 MiB.
+        const double allowedPeakGrowthMb = 100;
         const double allowedHeldGrowthMb = 128;
         qint64 tookMs = 0;
         double peak = peakDuringFlood(*client, svc, sent, before, allowedPeakGrowthMb, 120000, &tookMs);
@@ -826,12 +808,19 @@ private slots:
                            .arg(peak)
                            .arg(tookMs)));
         QVERIFY2(svc.proc().out().contains(sent), svc.proc().out().right(2000).constData());
-        // Every line read and taken in by the time the client is idle again.
-        QVERIFY(waitIdle(*client));
+        // The guest who joins after the last line shows that every line was read.
+        QVERIFY(waitLines(*client, "created user", "obj=User[id=demo-flood-end,", 1, 120000));
         peak = qMax(peak, peakRssMb(*client));
-        const double held = client->memoryMb("VmRSS:");
-        qInfo("RSS %.1f MiB before the flood, peak %.1f MiB, %.1f MiB after it", before, peak, held);
         QVERIFY2(peak - before <= allowedPeakGrowthMb, qPrintable(QString::number(peak)));
+        // Freed blocks may go back to the system a moment later.
+        double held = client->memoryMb("VmRSS:");
+        QElapsedTimer settling;
+        settling.start();
+        while (held - before > allowedHeldGrowthMb && settling.elapsed() < 30000) {
+            QTest::qWait(200);
+            held = client->memoryMb("VmRSS:");
+        }
+        qInfo("RSS %.1f MiB before the flood, peak %.1f MiB, %.1f MiB after it", before, peak, held);
         QVERIFY2(held - before <= allowedHeldGrowthMb, qPrintable(QString::number(held)));
 
         client->signal(SIGTERM);
@@ -841,6 +830,41 @@ private slots:
         QCOMPARE(client->exitCode(), 0);
         qInfo("ended %lld ms after SIGTERM", ending.elapsed());
         QVERIFY(svc.proc().waitFor("testsvc: close frame user=alice reason=3"));
+    }
+
+    // A SIGTERM while such frames keep arriving, four a second, ends the
+    // client as promptly as in a quiet room (a fraction of a second): a
+    // frame costs the event thread a walk over its bytes, not the making of
+    // millions of strings, which took seconds a frame, so that the client
+    // took 8 to 14 s to end. Whether the service, busy pushing frames, reads
+    // the close frame is its own affair.
+    void receiverFloodEndsOnSigterm()
+    {
+        Service svc({ "--demo", "--demo-step-ms", "600000", "--chat-flood", "400", "--chat-flood-rate", "4",
+            "--chat-flood-after-ms", "1000", "--chat-flood-receivers", "8000000" });
+        QVERIFY(svc.port() > 0);
+        User user;
+        auto client = user.start(svc.link("room-1"));
+        QVERIFY(waitConnected(*client, 1));
+        QVERIFY(svc.proc().waitFor("testsvc: chat flood started", 1, 30000));
+        // Well into the flood: the client has spent a second of CPU on it.
+        const qint64 cpuBefore = cpuTicks(*client);
+        QElapsedTimer into;
+        into.start();
+        while (cpuTicks(*client) - cpuBefore < 100 && into.elapsed() < 60000)
+            QTest::qWait(100);
+        QVERIFY2(!svc.proc().out().contains("testsvc: chat flood sent"), "the flood ended before the SIGTERM");
+
+        client->signal(SIGTERM);
+        QElapsedTimer ending;
+        ending.start();
+        QVERIFY2(client->finish(5000),
+            qPrintable(QStringLiteral("still running %1 ms after SIGTERM; output ends:\n%2")
+                           .arg(ending.elapsed())
+                           .arg(QString::fromUtf8(client->out().right(3000)))));
+        QCOMPARE(client->exitCode(), 0);
+        qInfo("ended %lld ms after SIGTERM, %lld ms into the flood", ending.elapsed(), into.elapsed());
+        QVERIFY(client->out().contains("user service shutdown initiated"));
     }
 
     void reconnectsAfterTheServiceWasStopped()

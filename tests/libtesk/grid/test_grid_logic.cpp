@@ -98,6 +98,8 @@ private slots:
         QTest::newRow("nobody") << 0 << 0 << hd << QSize(0, 0) << "" << qint64(0) << 0;
         QTest::newRow("zero-width canvas") << 0 << 3 << QSize(0, 720) << QSize(0, 0) << "" << qint64(0) << 0;
         QTest::newRow("negative canvas") << 0 << 3 << QSize(-5, 720) << QSize(0, 0) << "" << qint64(0) << 0;
+        QTest::newRow("negative vips") << -1 << 2 << hd << QSize(0, 0) << "" << qint64(0) << 0;
+        QTest::newRow("negative normal") << 1 << -2 << hd << QSize(0, 0) << "" << qint64(0) << 0;
         QTest::newRow("one") << 0 << 1 << hd << QSize(1, 1) << "S" << qint64(230400) << 0;
         QTest::newRow("one vip") << 1 << 0 << hd << QSize(2, 2) << "BB/BB" << qint64(230400) << 0;
         QTest::newRow("three") << 0 << 3 << hd << QSize(2, 2) << "SS/S." << qint64(403200) << 1;
@@ -160,6 +162,11 @@ private slots:
         QTest::newRow("vip and three") << 1 << 3 << QList<QSize> { { 4, 2 }, { 3, 3 }, { 4, 3 }, { 2, 4 } };
         QTest::newRow("one vip") << 1 << 0 << QList<QSize> { { 2, 2 } };
         QTest::newRow("nobody") << 0 << 0 << QList<QSize> {};
+        // Counts below zero hold no tiles: no size at all, never one without a side.
+        QTest::newRow("negative vips") << -1 << 2 << QList<QSize> {};
+        QTest::newRow("negative normal") << 2 << -1 << QList<QSize> {};
+        QTest::newRow("both negative") << -3 << -1 << QList<QSize> {};
+        QTest::newRow("negative normal alone") << 0 << -4 << QList<QSize> {};
     }
 
     void candidateLists()
@@ -455,23 +462,43 @@ private slots:
         QVERIFY(warnings.front().field("obj").startsWith(QStringLiteral("GridLogic(0x")));
     }
 
-    // Counts no grid can hold (a negative count) empty the cells and still announce it.
-    void unsolvableCountsEmptyTheCells()
+    // A count below zero counts no one: it is refused with a warning, and the
+    // grid of the last real counts stays, with its counts.
+    void negativeCountsAreRefused_data()
     {
+        QTest::addColumn<int>("vips");
+        QTest::addColumn<int>("normal");
+        QTest::newRow("negative vips") << -1 << 2;
+        QTest::newRow("negative normal") << 1 << -2;
+        QTest::newRow("both negative") << -2 << -2;
+        QTest::newRow("total above zero") << -1 << 5;
+    }
+    void negativeCountsAreRefused()
+    {
+        QFETCH(int, vips);
+        QFETCH(int, normal);
         GridLogic logic;
         logic.setCanvasSize(QSize(1280, 720));
         logic.setItems(1, 3, true);
+        const QList<QRect> before = rects(logic);
         QSignalSpy grid(&logic, &GridLogic::gridChanged);
-        logic.setItems(-1, 2, true);
-        QCOMPARE(grid.count(), 1);
-        QVERIFY(logic.cells().isEmpty());
-        QCOMPARE(logic.tileSize(), QSize(0, 0));
-        QCOMPARE(logic.offset(), QSize(0, 0));
-        const auto warnings = log->withMessage("failed to compute a valid grid");
+        QSignalSpy items(&logic, &GridLogic::itemsChanged);
+        log->clear();
+        logic.setItems(vips, normal, true);
+        QCOMPARE(items.count(), 0);
+        QCOMPARE(grid.count(), 0);
+        QCOMPARE(logic.numVip(), 1);
+        QCOMPARE(logic.numNormal(), 3);
+        QCOMPARE(rects(logic), before);
+        const auto warnings = log->withMessage("invalid number of users");
         QCOMPARE(warnings.size(), size_t(1));
-        QCOMPARE(warnings.front().fieldNames(), QStringList({ "obj", "canvas", "numVip", "numNormal", "bigVips" }));
-        QCOMPARE(warnings.front().field("canvas"), QStringLiteral("QSize[1280x720]"));
-        QCOMPARE(warnings.front().field("bigVips"), QStringLiteral("1"));
+        QCOMPARE(warnings.front().field("numVip"), QString::number(vips));
+        QCOMPARE(warnings.front().field("numNormal"), QString::number(normal));
+        QVERIFY(log->withMessage("failed to compute a valid grid").empty());
+        // The next real counts are laid out as ever.
+        logic.setItems(0, 2, true);
+        QCOMPARE(grid.count(), 1);
+        QCOMPARE(logic.cells().size(), 2);
     }
 
     void cellOutOfRange()

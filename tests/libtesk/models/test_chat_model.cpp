@@ -11,8 +11,6 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-#include <malloc.h>
-
 namespace {
 
 ChatMsgInfo message(const QString& id, const QString& sender, const QString& text = QStringLiteral("hi"))
@@ -419,25 +417,24 @@ private slots:
     {
         QTest::addColumn<Batches>("batches");
         QTest::addColumn<int>("rows");
-        // A message "m00000" from "u1" with two letters weighs 616 bytes: 96
-        // for the object, 320 for its private part and the chat's entries,
-        // 56 for its value and 48 for each of its id, text and HTML (the
-        // sender is a literal, which takes no block). At the text limit text
-        // and HTML take 20,048 each: 40,616, and 8,388,608 / 40,616 leaves
-        // room for 206 of them.
+        // A message "m00000" from "u1" with two letters weighs 1,176 bytes:
+        // the fixed 384 of its info and 768 of its row, and two bytes for
+        // each of the ten characters of its id, sender and text and the two
+        // of its HTML. At the text limit its text and HTML take 20,000 each:
+        // 41,168, and 8,388,608 / 41,168 leaves room for 203 of them.
         QTest::newRow("many small, bounded by count") << Batches { { 6000, 2 } } << kMaxChatMsgs;
-        QTest::newRow("few huge") << Batches { { 250, kMaxChatMsgChars } } << 206;
+        QTest::newRow("few huge") << Batches { { 250, kMaxChatMsgChars } } << 203;
         Batches oneAtATime;
         for (int i = 0; i < 250; ++i)
             oneAtATime.append({ 1, kMaxChatMsgChars });
-        QTest::newRow("huge one at a time") << oneAtATime << 206;
-        QTest::newRow("over the cap weigh as at it") << Batches { { 250, 50000 } } << 206;
+        QTest::newRow("huge one at a time") << oneAtATime << 203;
+        QTest::newRow("over the cap weigh as at it") << Batches { { 250, 50000 } } << 203;
         QTest::newRow("one over the cap") << Batches { { 1, 1000000 } } << 1;
-        // 4,000 small ones weigh 2,464,000; 145 huge ones fit beside them.
-        QTest::newRow("huge, then small") << Batches { { 300, kMaxChatMsgChars }, { 4000, 2 } } << 4145;
+        // 4,000 small ones weigh 4,704,000; 89 huge ones fit beside them.
+        QTest::newRow("huge, then small") << Batches { { 300, kMaxChatMsgChars }, { 4000, 2 } } << 4089;
         // The small ones are older than every huge one that had to go.
-        QTest::newRow("small, then huge") << Batches { { 4000, 2 }, { 300, kMaxChatMsgChars } } << 206;
-        QTest::newRow("small, then huge in one batch") << Batches { { 4000, 2 }, { 300, kMaxChatMsgChars } } << 206;
+        QTest::newRow("small, then huge") << Batches { { 4000, 2 }, { 300, kMaxChatMsgChars } } << 203;
+        QTest::newRow("small, then huge in one batch") << Batches { { 4000, 2 }, { 300, kMaxChatMsgChars } } << 203;
     }
     void boundByWeight()
     {
@@ -496,61 +493,67 @@ private slots:
         QCOMPARE(log.count("chat keeps its newest messages, dropping the oldest"), rows < sent ? 1 : 0);
     }
 
-    // What the chat weighs is what it holds: the heap its messages take, by
-    // malloc's own statistics, for messages of every shape, receivers and
-    // their lists included. An empty receiver still costs its slot.
-    void weightIsWhatTheChatHolds_data()
+    // A message weighs a fixed amount, another for each receiver, and two
+    // bytes for each character its texts hold or have room for: every text
+    // counts, the receivers' too, and an empty receiver still costs its slot.
+    // Strings are made as the event stream makes them, from the wire's UTF-8.
+    void weightCountsEveryText_data()
     {
-        QTest::addColumn<int>("count");
         QTest::addColumn<int>("textChars");
         QTest::addColumn<int>("receivers");
         QTest::addColumn<int>("receiverChars");
-        QTest::newRow("short messages to the room") << 3000 << 20 << 1 << 6;
-        QTest::newRow("texts cut at the limit") << 200 << 2 * kMaxChatMsgChars << 1 << 6;
-        QTest::newRow("no receivers") << 3000 << 2 << 0 << 0;
-        QTest::newRow("most receivers, empty") << 2000 << 2 << kMaxChatReceivers << 0;
-        QTest::newRow("most receivers, one character") << 2000 << 2 << kMaxChatReceivers << 1;
-        QTest::newRow("most receivers, longest") << 1000 << 2 << kMaxChatReceivers << kMaxChatReceiverChars;
+        QTest::addColumn<qint64>("weight");
+        // "msg-1" from "sender-1": 13 characters besides the text.
+        QTest::newRow("short message to the room") << 20 << 1 << 6 << qint64(384 + 2 * 33 + 64 + 2 * 6);
+        QTest::newRow("no receivers") << 2 << 0 << 0 << qint64(384 + 2 * 15);
+        QTest::newRow("empty text") << 0 << 0 << 0 << qint64(384 + 2 * 13);
+        QTest::newRow("text at the limit")
+            << kMaxChatMsgChars << 1 << 6 << qint64(384 + 2 * (13 + kMaxChatMsgChars) + 64 + 2 * 6);
+        QTest::newRow("most receivers, empty") << 2 << kMaxChatReceivers << 0 << qint64(384 + 2 * 15 + 16 * 64);
+        QTest::newRow("most receivers, one character")
+            << 2 << kMaxChatReceivers << 1 << qint64(384 + 2 * 15 + 16 * (64 + 2));
+        QTest::newRow("most receivers, longest") << 2 << kMaxChatReceivers << kMaxChatReceiverChars
+                                                 << qint64(384 + 2 * 15 + 16 * (64 + 2 * kMaxChatReceiverChars));
     }
-    void weightIsWhatTheChatHolds()
+    void weightCountsEveryText()
     {
-        QFETCH(int, count);
         QFETCH(int, textChars);
         QFETCH(int, receivers);
         QFETCH(int, receiverChars);
-        UserModel users;
-        ChatModel model(&users);
-        // Strings are made as the event stream makes them, from the wire's UTF-8.
-        const std::string text(std::size_t(textChars), 'a');
-        const std::string receiver(std::size_t(receiverChars), 'r');
-        const auto heap = [] {
-            const struct mallinfo2 m = mallinfo2();
-            return qint64(m.uordblks + m.hblkhd);
-        };
-        const qint64 before = heap();
-        {
-            QList<ChatMsgInfo> infos;
-            for (int i = 0; i < count; ++i) {
-                QStringList names;
-                names.reserve(receivers);
-                for (int r = 0; r < receivers; ++r)
-                    names.append(QString::fromStdString(receiver));
-                infos.append(
-                    ChatMsgInfo(QString::fromStdString("msg-" + std::to_string(i)), QString::fromStdString("sender-1"),
-                        QString::fromStdString(text), QDateTime::fromMSecsSinceEpoch(1700000000000 + i), names));
-            }
-            model.addChatMsgs(std::move(infos));
+        QFETCH(qint64, weight);
+        QStringList names;
+        for (int r = 0; r < receivers; ++r)
+            names.append(QString::fromStdString(std::string(std::size_t(receiverChars), 'r')));
+        ChatMsgInfo info(QString::fromStdString("msg-1"), QString::fromStdString("sender-1"),
+            cutChatText(QString::fromStdString(std::string(std::size_t(textChars), 'a'))),
+            QDateTime::fromMSecsSinceEpoch(1700000000000), names);
+        QCOMPARE(info.weight(), weight);
+        QCOMPARE(kChatMsgFixedBytes, qint64(384));
+        QCOMPARE(kChatReceiverFixedBytes, qint64(64));
+
+        // A row adds its HTML and its own fixed cost.
+        const ChatMsg msg(info.sender, QString(), info);
+        QCOMPARE(msg.weight(), weight + 2 * textChars + 768);
+    }
+
+    // What a text keeps room for weighs as what it holds: a string decoded
+    // from UTF-8 keeps room for a character a byte, and three-byte
+    // characters take a third of it.
+    void roomInTextsWeighs()
+    {
+        const ChatMsgInfo plain(QStringLiteral("id"), QStringLiteral("s"), QStringLiteral("text"), QDateTime(), {});
+        for (QString ChatMsgInfo::*field : { &ChatMsgInfo::id, &ChatMsgInfo::sender, &ChatMsgInfo::text }) {
+            ChatMsgInfo roomy = plain;
+            (roomy.*field).reserve(1000);
+            QCOMPARE(roomy, plain);
+            QCOMPARE(roomy.weight(), plain.weight() + 2 * ((roomy.*field).capacity() - (plain.*field).size()));
+            QVERIFY(roomy.weight() >= plain.weight() + 2 * (1000 - 4));
         }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const qint64 held = heap() - before;
-        QCOMPARE(model.rowCount(), count);
-        const qint64 weight = model.weight();
-        const QString figures = QStringLiteral("weight %1, held %2").arg(weight).arg(held);
-        qInfo("%s", qPrintable(figures));
-        QVERIFY2(weight >= held * 9 / 10, qPrintable(figures));
-        QVERIFY2(weight <= held * 11 / 10, qPrintable(figures));
-        model.clearMsgs();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ChatMsgInfo withReceiver = plain;
+        withReceiver.receivers << QString::fromUtf8("\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac");
+        QCOMPARE(withReceiver.receivers.first().size(), 3);
+        QVERIFY(withReceiver.weight()
+            >= plain.weight() + kChatReceiverFixedBytes + 2 * withReceiver.receivers.first().capacity());
     }
 
     // However heavy, the newest message stays: the chat never shows nothing

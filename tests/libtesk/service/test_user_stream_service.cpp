@@ -10,6 +10,7 @@
 #include "service_test_support.h"
 #include "testsvc/event_worker.h"
 #include "types/meta_types.h"
+#include "types/shown_text.h"
 #include "utils/constants.h"
 #include "utils/identifiers.h"
 #include "wire/protobuf_log.h"
@@ -118,6 +119,25 @@ QByteArray chatFrameNotUtf8()
     const QByteArray text("\x22\x01Q", 3);
     Q_ASSERT(bytes.count(text) == 1);
     return bytes.replace(text, QByteArray("\x22\x01\xff", 3));
+}
+
+// A chat message naming one receiver more than the chat keeps, the last of
+// which is the byte 0xff: read without building it, the frame must still
+// fail as protobuf fails it.
+QByteArray chatFramePassedOverReceiverNotUtf8()
+{
+    clientService::TCPServerEvent ev;
+    ev.mutable_replyinfo()->set_statuscode(common::OK);
+    ev.mutable_chatmessage()->set_id("bad-receiver");
+    ev.mutable_chatmessage()->set_sender("demo-carla");
+    ev.mutable_chatmessage()->set_text("to many");
+    for (int i = 0; i < kMaxChatReceivers; ++i)
+        ev.mutable_chatmessage()->add_receiver("r" + std::to_string(i));
+    ev.mutable_chatmessage()->add_receiver("Q");
+    QByteArray bytes = frame(ev);
+    const QByteArray receiver("\x12\x01Q", 3);
+    Q_ASSERT(bytes.count(receiver) == 1);
+    return bytes.replace(receiver, QByteArray("\x12\x01\xff", 3));
 }
 
 QStringList emptyOnes(int count)
@@ -365,6 +385,126 @@ private slots:
             qPrintable(QString::number(info.weight())));
     }
 
+    // Ids and shown names from the stream are cut where they arrive, as texts
+    // are: an id to kMaxIdChars, a name, city or initials to
+    // kMaxShownTextLength, never inside a surrogate pair, counted in UTF-16
+    // units; a frame may carry one of millions of characters.
+    void idsAndNamesAreBounded_data()
+    {
+        QTest::addColumn<QString>("wire");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("kept");
+        const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
+        for (const int limit : { eventmap::kMaxIdChars, kMaxShownTextLength }) {
+            const QString tag = limit == eventmap::kMaxIdChars ? QStringLiteral("id: ") : QStringLiteral("name: ");
+            const QString at(limit, QLatin1Char('a'));
+            QTest::newRow(qPrintable(tag + "short")) << QStringLiteral("guest-1") << limit << QStringLiteral("guest-1");
+            QTest::newRow(qPrintable(tag + "empty")) << QString() << limit << QString();
+            QTest::newRow(qPrintable(tag + "at the limit")) << at << limit << at;
+            QTest::newRow(qPrintable(tag + "one over")) << at + "b" << limit << at;
+            QTest::newRow(qPrintable(tag + "four million"))
+                << QString(4000000, QLatin1Char('i')) << limit << QString(limit, QLatin1Char('i'));
+            QTest::newRow(qPrintable(tag + "letters of two bytes"))
+                << QString(3 * limit, QChar(0x00e4)) << limit << QString(limit, QChar(0x00e4));
+            QTest::newRow(qPrintable(tag + "letters of three bytes"))
+                << QString(3 * limit, QChar(0x20ac)) << limit << QString(limit, QChar(0x20ac));
+            // A pair that would end one unit past the limit goes whole.
+            QTest::newRow(qPrintable(tag + "pair across the limit"))
+                << at.left(limit - 1) + face + "z" << limit << at.left(limit - 1);
+            QTest::newRow(qPrintable(tag + "pairs only")) << face.repeated(limit) << limit << face.repeated(limit / 2);
+        }
+    }
+    void idsAndNamesAreBounded()
+    {
+        QFETCH(QString, wire);
+        QFETCH(int, limit);
+        QFETCH(QString, kept);
+        const std::string utf8 = wire.toStdString();
+        QCOMPARE(eventmap::boundedText(utf8, limit), kept);
+        if (limit == eventmap::kMaxIdChars) {
+            QCOMPARE(eventmap::makeId(utf8), kept);
+            common::ChatMessage msg;
+            msg.set_id(utf8);
+            msg.set_sender(utf8);
+            msg.set_text("hi");
+            const ChatMsgInfo info = eventmap::makeChatMsg(msg);
+            QCOMPARE(info.id, kept);
+            QCOMPARE(info.sender, kept);
+            QCOMPARE(info.id.capacity(), info.id.size());
+            clientService::UserStreamReply r;
+            r.set_subroomid(utf8);
+            QCOMPARE(eventmap::makeUserInfo(r).subroomId, wire.isEmpty() ? constants::nullId : kept);
+        } else {
+            clientService::UserStreamReply r;
+            r.set_displayname(utf8);
+            (*r.mutable_metadata())["city"] = utf8;
+            (*r.mutable_metadata())["initials"] = utf8;
+            const UserInfo info = eventmap::makeUserInfo(r);
+            QCOMPARE(info.name, kept);
+            QCOMPARE(info.city, kept);
+            QCOMPARE(info.initials, kept);
+        }
+    }
+
+    // A chat text is decoded only as far as it may be kept, and still cut
+    // with the mark that it goes on, also where a pair meets the limit.
+    void longChatTextsAreCutOnArrival_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("at the limit") << QString(kMaxChatMsgChars, QLatin1Char('a'));
+        QTest::newRow("one over") << QString(kMaxChatMsgChars + 1, QLatin1Char('a'));
+        QTest::newRow("two over") << QString(kMaxChatMsgChars + 2, QLatin1Char('a'));
+        QTest::newRow("pair at the limit") << QString(kMaxChatMsgChars, QLatin1Char('a')) + face;
+        QTest::newRow("pair one past the limit") << QString(kMaxChatMsgChars + 1, QLatin1Char('a')) + face;
+        QTest::newRow("pairs only") << face.repeated(kMaxChatMsgChars);
+        QTest::newRow("four million") << QString(4000000, QChar(0x00e4));
+    }
+    void longChatTextsAreCutOnArrival()
+    {
+        QFETCH(QString, text);
+        common::ChatMessage msg;
+        msg.set_text(text.toStdString());
+        QCOMPARE(eventmap::makeChatMsg(msg).text, cutChatText(text));
+    }
+
+    // Over the stream: a participant whose id and name have millions of
+    // characters, who then writes and leaves, arrives cut, and is the same
+    // participant each time.
+    void hugeIdsAndNamesArriveCut()
+    {
+        serve();
+        // The real watchdog: frames of megabytes may take longer than the
+        // fast one to arrive on a loaded machine.
+        ServiceTimings timings = fast();
+        timings.streamWatchdog = ServiceTimings().streamWatchdog;
+        start("alice-token", "room-1", "*.svc.test", timings);
+        QTRY_VERIFY(observer->count("status:1") == 1);
+        const std::string id(4000000, 'i');
+        testsvc::Participant p;
+        p.userId = id;
+        p.displayName = std::string(4000000, 'n');
+        service->events().sendRawToAll(frame(testsvc::userUpdateEvent(p, false)));
+        clientService::TCPServerEvent ev;
+        ev.mutable_replyinfo()->set_statuscode(common::OK);
+        ev.mutable_chatmessage()->set_id(std::string(4000000, 'm'));
+        ev.mutable_chatmessage()->set_sender(id);
+        ev.mutable_chatmessage()->set_text("hello");
+        service->events().sendRawToAll(frame(ev));
+        clientService::TCPServerEvent left = status(common::USER_LEAVE);
+        left.mutable_userstreamreply()->set_userid(id);
+        service->events().sendRawToAll(frame(left));
+        const QString cutId(eventmap::kMaxIdChars, QLatin1Char('i'));
+        QTRY_VERIFY_WITH_TIMEOUT(observer->events.contains("left:" + cutId) || observer->count("status:0") > 0, 20000);
+        QCOMPARE(observer->count("status:0"), 0);
+        QVERIFY(observer->events.contains("update:" + cutId));
+        QCOMPARE(observer->infos.last().name, QString(kMaxShownTextLength, QLatin1Char('n')));
+        QCOMPARE(observer->chats.size(), 1);
+        QCOMPARE(observer->chats[0].sender, cutId);
+        QCOMPARE(observer->chats[0].id, QString(eventmap::kMaxIdChars, QLatin1Char('m')));
+        QVERIFY2(observer->chats[0].weight() < 1024, qPrintable(QString::number(observer->chats[0].weight())));
+    }
+
     void codeMappings()
     {
         QCOMPARE(eventmap::toServiceError(1002), ServiceError::AuthenticationFailed);
@@ -537,6 +677,8 @@ private slots:
                 QTest::newRow(qPrintable("chat text not UTF-8, " + how)) << chatFrameNotUtf8() << badFirst << oneRead;
                 QTest::newRow(qPrintable("name not UTF-8, " + how)) << invalidName << badFirst << oneRead;
                 QTest::newRow(qPrintable("garbage body, " + how)) << garbage << badFirst << oneRead;
+                QTest::newRow(qPrintable("passed-over receiver not UTF-8, " + how))
+                    << chatFramePassedOverReceiverNotUtf8() << badFirst << oneRead;
             }
         }
     }

@@ -406,6 +406,9 @@ private slots:
             << QStringList { "--chat-flood", "5", "--chat-flood-text-bytes", "16000001" };
         QTest::newRow("hostile without their relay") << QStringList { "--hostile", "3" };
         QTest::newRow("a hostile relay for nobody") << QStringList { "--hostile-relay-port", "45679" };
+        QTest::newRow("flood end guest without an id")
+            << QStringList { "--chat-flood", "5", "--chat-flood-end-guest", "" };
+        QTest::newRow("flood end guest missing") << QStringList { "--chat-flood", "5", "--chat-flood-end-guest" };
     }
     void refusesBadArguments()
     {

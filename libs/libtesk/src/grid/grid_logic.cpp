@@ -98,6 +98,10 @@ void GridCandidate::removeTile(int x, int y)
 QList<QSize> gridCandidates(int bigCount, int smallCount)
 {
     QList<QSize> out;
+    // The bounds below hold for counts of tiles only: a negative count would
+    // give sizes without a side.
+    if (bigCount < 0 || smallCount < 0)
+        return out;
     const int cells = smallCount + 4 * bigCount;
     const int maxDim = bigCount > 0 ? (smallCount + 1) / 2 + 2 * bigCount : smallCount;
     for (int h = bigCount > 0 ? 2 : 1; h <= maxDim; ++h) {
@@ -114,6 +118,9 @@ QList<QSize> gridCandidates(int bigCount, int smallCount)
 
 qint64 gridScore(QSize size, int emptyCells, qint64 canvasArea, QSize canvas)
 {
+    // A grid without cells covers nothing; its cells' share would divide by zero.
+    if (size.width() < 1 || size.height() < 1)
+        return canvasArea;
     const QSizeF scaled = scaledGridSize(size.width(), size.height(), canvas);
     const double sw = scaled.width();
     const double sh = scaled.height();
@@ -206,6 +213,13 @@ void GridLogic::setCenterVertically(bool value)
 
 void GridLogic::setItems(int numVip, int numNormal, bool bigVips)
 {
+    // Counts of participants: below zero they count nothing, and the grid
+    // laid out for the last real counts stays.
+    if (numVip < 0 || numNormal < 0) {
+        FLOG_WARNING << "invalid number of users" << flog::make_field("obj", *this)
+                     << flog::make_field("numVip", numVip) << flog::make_field("numNormal", numNormal);
+        return;
+    }
     if (numVip == numVip_ && numNormal == numNormal_ && bigVips == bigVips_)
         return;
     numVip_ = numVip;

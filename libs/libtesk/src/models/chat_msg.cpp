@@ -110,11 +110,12 @@ QString linkTarget(const QStringRef& link, const ChatLinkFinder::Match& match)
     return QString();
 }
 
-// What a message costs besides its value, its strings and the object's own
-// block: the object's private part, and the chat's entries for its row (a
-// slot in its list, nodes in its index by id and by row). Measured with
-// malloc's statistics on Qt 5.15 (the chat model's tests hold it to that).
-constexpr qint64 kOverheadBytes = 320;
+// What a row costs besides its info and its HTML's characters: the object
+// with its private part, the block of its HTML with its header, and the
+// chat's entries for the row (a slot in its list, nodes in its indexes by id
+// and by row), with what the allocator adds to each block. About 450 bytes
+// with glibc and Qt 5.15; a bound with room to spare, as the info's.
+constexpr qint64 kRowFixedBytes = 768;
 
 ChatMsgInfo withCutText(ChatMsgInfo info)
 {
@@ -139,7 +140,7 @@ qint64 ChatMsg::weight() const
 {
     // The names come from the participant or the sender id and share their
     // buffers.
-    return info_.weight() + stringBufferBytes(html_) + heapBlockBytes(sizeof(ChatMsg)) + kOverheadBytes;
+    return info_.weight() + textBytes(html_) + kRowFixedBytes;
 }
 
 void ChatMsg::setFirst(bool value)

@@ -1,5 +1,6 @@
 #include "service/event_mapping.h"
 
+#include "types/shown_text.h"
 #include "types/user_state.h"
 #include "utils/constants.h"
 
@@ -13,11 +14,37 @@
 
 namespace eventmap {
 
+QString boundedText(const std::string& utf8, int maxUnits)
+{
+    // A UTF-8 sequence of up to four bytes gives at least one unit, so these
+    // bytes give more than maxUnits whenever the text has more; a sequence
+    // cut at their end decodes past the units kept.
+    const std::size_t enough = 4 * std::size_t(maxUnits) + 4;
+    QString text = QString::fromUtf8(utf8.data(), int(std::min(utf8.size(), enough)));
+    if (text.size() <= maxUnits) {
+        // Decoded, a text keeps room for a unit a byte; what is kept weighs
+        // what it holds.
+        if (text.capacity() > text.size())
+            text.squeeze();
+        return text;
+    }
+    int length = maxUnits;
+    if (length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    // A copy of the kept part: the decoded prefix may be a few times longer.
+    return QString(text.constData(), length);
+}
+
+QString makeId(const std::string& utf8)
+{
+    return boundedText(utf8, kMaxIdChars);
+}
+
 UserInfo makeUserInfo(const clientService::UserStreamReply& reply)
 {
     auto meta = [&](const char* key) {
         const auto it = reply.metadata().find(key);
-        return it == reply.metadata().end() ? QString() : QString::fromStdString(it->second);
+        return it == reply.metadata().end() ? QString() : boundedText(it->second, kMaxShownTextLength);
     };
     UserInfo info;
     info.self = reply.self();
@@ -26,10 +53,10 @@ UserInfo makeUserInfo(const clientService::UserStreamReply& reply)
     info.admin = reply.permissions().admin();
     info.canPromote = reply.permissions().promote();
     info.canScreenshare = reply.permissions().screen();
-    info.name = QString::fromStdString(reply.displayname());
+    info.name = boundedText(reply.displayname(), kMaxShownTextLength);
     info.city = meta("city");
     info.initials = meta("initials");
-    info.subroomId = reply.subroomid().empty() ? constants::nullId : QString::fromStdString(reply.subroomid());
+    info.subroomId = reply.subroomid().empty() ? constants::nullId : makeId(reply.subroomid());
     info.state = UserState::fromWire(reply.state());
     return info;
 }
@@ -71,14 +98,18 @@ ChatMsgInfo makeChatMsg(const common::ChatMessage& msg)
         if (r.size() > std::size_t(3 * kMaxChatReceiverChars))
             continue;
         QString receiver = QString::fromStdString(r);
-        if (receiver.size() <= kMaxChatReceiverChars)
+        if (receiver.size() <= kMaxChatReceiverChars) {
+            receiver.squeeze();
             receivers.append(receiver);
+        }
     }
     // A frame may carry megabytes of text, of which the chat keeps a few
-    // pages: cut here, what waits for the main thread weighs no more.
-    return ChatMsgInfo(QString::fromStdString(msg.id()), QString::fromStdString(msg.sender()),
-        cutChatText(QString::fromStdString(msg.text())), QDateTime::fromMSecsSinceEpoch(msg.time(), Qt::LocalTime),
-        receivers);
+    // pages: cut here, what waits for the main thread weighs no more, and
+    // only what may be kept is decoded. Two units past the limit, as one may
+    // be half a pair, so that cutChatText still sees that the text goes on.
+    return ChatMsgInfo(makeId(msg.id()), makeId(msg.sender()),
+        cutChatText(boundedText(msg.text(), kMaxChatMsgChars + 2)),
+        QDateTime::fromMSecsSinceEpoch(msg.time(), Qt::LocalTime), receivers);
 }
 
 ServiceError::Code toServiceError(int statusCode)

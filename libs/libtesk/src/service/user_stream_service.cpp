@@ -2,6 +2,7 @@
 
 #include "flog/flog.h"
 #include "service/call_canceller.h"
+#include "service/event_frame.h"
 #include "service/event_mapping.h"
 #include "service/grpc_helpers.h"
 #include "types/certificates.h"
@@ -32,9 +33,35 @@ const char* const kCiphers[] = { "ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-ECDSA-AES
 // A frame from which on the memory its parse took is handed back at once.
 constexpr int kLargeFrameBytes = 1024 * 1024;
 
+// The most the socket takes from the network ahead of our reading. Without a
+// bound, a frame of 16 MiB is held four times over on its way in (the TCP
+// socket's buffer, the copy handed to OpenSSL, OpenSSL's buffer, the
+// decrypted buffer) before it is ours; in steps of this size only ours holds
+// it whole. Participant and chat events are far smaller.
+constexpr qint64 kSocketReadBufferBytes = 1024 * 1024;
+
 int ms(std::chrono::milliseconds d)
 {
     return static_cast<int>(d.count());
+}
+
+// FrameCursor::extractMsg, with the body read by eventframe::parseServerEvent,
+// which builds no more of a chat message's receivers than the chat keeps.
+// The cursor's rules hold: an incomplete frame is left, an oversized one
+// throws, and a body that does not parse throws and stays at the front.
+bool takeEvent(const QByteArray& buffer, utils::FrameCursor& cursor, clientService::TCPServerEvent& event)
+{
+    const char* front = buffer.constData() + cursor.consumed();
+    const std::uint64_t frame = utils::detail::completeFrameSize(front, buffer.size() - cursor.consumed());
+    if (frame <= 4)
+        return cursor.extractMsg(event);
+    const std::uint64_t length = frame - 4;
+    if (!eventframe::parseServerEvent(front + 4, static_cast<int>(length), event)) {
+        throw FLOG_EXCEPTION("failed to parse protobuf message (protobuf failure)")
+            << flog::make_field("msgLen", length);
+    }
+    cursor.skipMsg();
+    return true;
 }
 
 } // namespace
@@ -80,6 +107,7 @@ UserStreamService::UserStreamService(std::shared_ptr<grpc::Channel> channel, QSt
     tls.setCiphers(ciphers);
     socket_->setSslConfiguration(tls);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket_->setReadBufferSize(kSocketReadBufferBytes);
 
     connect(reconnectTimer_, &QTimer::timeout, this, &UserStreamService::reconnect);
     connect(pingTimer_, &QTimer::timeout, this, &UserStreamService::ping);
@@ -212,10 +240,15 @@ bool UserStreamService::sendMsg(const clientService::TCPClientEvent& event)
 
 void UserStreamService::socketHasData()
 {
-    const QByteArray bytes = socket_->readAll();
+    QByteArray bytes = socket_->readAll();
     if (!reading())
         return;
-    receiveBuffer_.append(bytes);
+    // A frame of 16 MiB is here three times at once (the socket's buffer,
+    // what it hands out and ours) unless ours takes what it hands out.
+    if (receiveBuffer_.isEmpty())
+        receiveBuffer_ = std::move(bytes);
+    else
+        receiveBuffer_.append(bytes);
     // Protobuf reports each string that is not UTF-8 on stderr, unthrottled:
     // a service that sends such frames by the thousand would have them
     // written by the thousand. skippedUnparsedFrame keeps the count instead.
@@ -228,7 +261,7 @@ void UserStreamService::socketHasData()
             const int start = cursor.consumed();
             bool taken = false;
             try {
-                taken = cursor.extractMsg(event);
+                taken = takeEvent(receiveBuffer_, cursor, event);
             } catch (const std::exception& e) {
                 // A frame whose length is known but whose body does not parse
                 // (a text that is not UTF-8) costs that frame only: the next
@@ -250,13 +283,28 @@ void UserStreamService::socketHasData()
         dropConnection();
     }
     emitChatMsgs();
-    // Parsing a large frame of small fields (millions of receivers in a
-    // chat message) takes many times its size in small blocks, which malloc
+    reserveForFrontFrame();
+    // Parsing a large frame of small fields (millions of members of a
+    // sub-room) takes many times its size in small blocks, which malloc
     // keeps for this thread once they are freed: hundreds of MiB held for
     // good after one such frame. Handing them back costs a fraction of a
     // millisecond, too much after every read but nothing after a large frame.
     if (largeFrame)
         malloc_trim(0);
+}
+
+void UserStreamService::reserveForFrontFrame()
+{
+    if (receiveBuffer_.size() < 4)
+        return;
+    const auto* b = reinterpret_cast<const unsigned char*>(receiveBuffer_.constData());
+    const std::uint64_t frame
+        = 4 + ((std::uint64_t(b[0]) << 24) | (std::uint64_t(b[1]) << 16) | (std::uint64_t(b[2]) << 8) | b[3]);
+    // Grown by the reads that bring it, the buffer would double past a large
+    // frame; its room is known from its header. A length past the cap is
+    // refused when the frame is read.
+    if (frame <= 4 + utils::kMaxEventFrameBytes && frame > std::uint64_t(receiveBuffer_.capacity()))
+        receiveBuffer_.reserve(static_cast<int>(frame));
 }
 
 void UserStreamService::skippedUnparsedFrame(const std::exception& e)
@@ -320,10 +368,9 @@ void UserStreamService::processUserStreamMsg(const clientService::TCPServerEvent
     if (code == common::USER_UPDATE) {
         if (!pingTimer_->isActive())
             pingTimer_->start(1);
-        emit userUpdate(
-            QString::fromStdString(reply.userid()), eventmap::makeUserInfo(reply), eventmap::makeStreams(reply));
+        emit userUpdate(eventmap::makeId(reply.userid()), eventmap::makeUserInfo(reply), eventmap::makeStreams(reply));
     } else if (code == common::USER_LEAVE) {
-        emit userLeft(QString::fromStdString(reply.userid()));
+        emit userLeft(eventmap::makeId(reply.userid()));
     } else {
         FLOG_ERROR << "unexpected user stream reply code" << flog::make_field("obj", *this)
                    << flog::make_field("code", replyStatusCodeName(code))

@@ -102,6 +102,8 @@ private:
     void emitChatMsgs();
     // Counts a frame skipped because it does not parse, in a throttled record.
     void skippedUnparsedFrame(const std::exception& e);
+    // Makes room in the receive buffer for the whole frame at its front.
+    void reserveForFrontFrame();
     void emitServiceError(ServiceError::Code code);
     // Ends the current connection; nothing read after this is processed.
     void dropConnection();

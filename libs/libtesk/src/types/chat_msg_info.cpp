@@ -4,30 +4,18 @@
 
 #include <QTextBoundaryFinder>
 
-qint64 stringBufferBytes(const QString& s)
+#include <algorithm>
+
+qint64 textBytes(const QString& s)
 {
-    // Qt 5 keeps a string's header and its characters, a terminating zero
-    // among them, in one block. Only the null and the shared empty string
-    // have none: an empty string decoded from UTF-8 has a block of its own.
-    const QArrayData* d = const_cast<QString&>(s).data_ptr();
-    if (d->ref.isStatic())
-        return 0;
-    return heapBlockBytes(qint64(sizeof(QArrayData)) + qint64(d->alloc) * qint64(sizeof(QChar)));
+    return qint64(std::max(s.size(), s.capacity())) * qint64(sizeof(QChar));
 }
 
 qint64 ChatMsgInfo::weight() const
 {
-    // The value itself, as the lists that carry messages hold it: a block of
-    // its own and a slot pointing at it.
-    qint64 n = heapBlockBytes(sizeof(ChatMsgInfo)) + qint64(sizeof(void*));
-    n += stringBufferBytes(id) + stringBufferBytes(sender) + stringBufferBytes(text);
-    if (!receivers.isEmpty()) {
-        // A list's block: its header of four ints and a slot for each string
-        // (the event stream makes the list to its size).
-        n += heapBlockBytes(16 + qint64(receivers.size()) * qint64(sizeof(void*)));
-        for (const QString& r : receivers)
-            n += stringBufferBytes(r);
-    }
+    qint64 n = kChatMsgFixedBytes + textBytes(id) + textBytes(sender) + textBytes(text);
+    for (const QString& r : receivers)
+        n += kChatReceiverFixedBytes + textBytes(r);
     return n;
 }
 

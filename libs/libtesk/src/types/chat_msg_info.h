@@ -30,9 +30,9 @@ struct ChatMsgInfo {
     // The first kMaxChatReceivers ids the message names (see there).
     QStringList receivers;
 
-    // The bytes the message holds: the value, the buffers of its strings
-    // with their headers, the receivers' list and their buffers, as malloc
-    // hands them out. What it weighs against kMaxChatBytes.
+    // What the message weighs against kMaxChatBytes: an upper bound of the
+    // bytes it holds, its texts' characters (textBytes) and a fixed cost for
+    // the message and each receiver.
     qint64 weight() const;
 
     bool operator==(const ChatMsgInfo& o) const;
@@ -72,15 +72,19 @@ constexpr int kMaxChatReceivers = 16;
 // client knows and is not kept.
 constexpr int kMaxChatReceiverChars = 128;
 
-// Bytes of a heap block malloc hands out for `size` bytes: its 8-byte header
-// and the rest rounded up to 16, 32 at least.
-constexpr qint64 heapBlockBytes(qint64 size)
-{
-    return size + 8 <= 32 ? 32 : (size + 8 + 15) / 16 * 16;
-}
-// Bytes a string holds beyond its own slot: the block of its header and
-// characters (none for the null and the shared empty string).
-qint64 stringBufferBytes(const QString& s);
+// What a message holds besides its texts' characters: the value and its
+// slot in a list, the blocks of its three strings and of its receivers' list
+// with their headers, and what the allocator adds to each block in
+// bookkeeping and rounding (a few dozen bytes a block with any allocator we
+// know). A bound with room to spare, so that what a chat weighs never falls
+// short of what it holds, whatever the allocator or the version of Qt.
+constexpr qint64 kChatMsgFixedBytes = 384;
+// The same for each receiver: its slot in the list and its string's block.
+constexpr qint64 kChatReceiverFixedBytes = 64;
+
+// Bytes of a text's characters, with the room it keeps for more: a string
+// decoded from UTF-8 has room for a character a byte.
+qint64 textBytes(const QString& s);
 
 // The text as a chat keeps it: a text of up to kMaxChatMsgChars as it is; a
 // longer one cut at the last character boundary (never inside a surrogate

@@ -230,6 +230,13 @@ void DemoScenario::floodTick()
     if (floodSent_ < floodCount_)
         return;
     flood_->stop();
+    if (!floodEndGuest_.empty()) {
+        Participant p = guest(floodEndGuest_, "Flood End", "FE", "Online");
+        p.streams.clear();
+        state_.addParticipant(p);
+        if (EventSink* sink = state_.eventSink())
+            sink->userUpdated(kRoomId, p);
+    }
     emit chatFloodSent(floodSent_);
 }
 

@@ -71,6 +71,9 @@ public:
     // relay at `relayPort`: what that relay sends them (a flood of the largest
     // pictures, say) is what hostile senders would. Call before start().
     void armHostile(int count, int relayPort, int delayMs = 0);
+    // After the flood's last line a guest of this id joins, without a camera:
+    // a client that shows the guest has read every line before it.
+    void setChatFloodEndGuest(const std::string& userId) { floodEndGuest_ = userId; }
 
 signals:
     // The greeter has welcomed this participant in the chat.
@@ -106,6 +109,7 @@ private:
     int floodTextBytes_ = 0;
     int floodReceivers_ = 0;
     int floodReceiverBytes_ = 0;
+    std::string floodEndGuest_;
     bool floodArmed_ = false;
     int hostileCount_ = 0;
     int hostileRelayPort_ = 0;
