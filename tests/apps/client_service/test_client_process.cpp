@@ -2,6 +2,7 @@
 // own: what the client logs and what the service saw of it. Every run's log
 // output and log files are scanned for the access token in all its forms.
 #include "child_process.h"
+#include "sanitized_build.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -745,16 +746,18 @@ private slots:
         qint64 tookMs = 0;
         double peak
             = peakDuringFlood(*client, svc, "testsvc: chat flood sent 300", before, allowedGrowthMb, 60000, &tookMs);
-        QVERIFY2(peak - before <= allowedGrowthMb,
-            qPrintable(QStringLiteral("peak RSS grew from %1 to %2 MiB after %3 ms of the flood")
-                           .arg(before)
-                           .arg(peak)
-                           .arg(tookMs)));
+        if (!memoryIsTheSanitizers)
+            QVERIFY2(peak - before <= allowedGrowthMb,
+                qPrintable(QStringLiteral("peak RSS grew from %1 to %2 MiB after %3 ms of the flood")
+                               .arg(before)
+                               .arg(peak)
+                               .arg(tookMs)));
         QVERIFY2(svc.proc().out().contains("testsvc: chat flood sent 300"), svc.proc().out().right(2000).constData());
         QTest::qWait(1000);
         peak = qMax(peak, peakRssMb(*client));
         qInfo("peak RSS %.1f MiB before the flood, %.1f MiB after it", before, peak);
-        QVERIFY2(peak - before <= allowedGrowthMb, qPrintable(QString::number(peak)));
+        if (!memoryIsTheSanitizers)
+            QVERIFY2(peak - before <= allowedGrowthMb, qPrintable(QString::number(peak)));
 
         client->signal(SIGTERM);
         QElapsedTimer ending;
@@ -802,16 +805,18 @@ private slots:
         const double allowedHeldGrowthMb = 128;
         qint64 tookMs = 0;
         double peak = peakDuringFlood(*client, svc, sent, before, allowedPeakGrowthMb, 120000, &tookMs);
-        QVERIFY2(peak - before <= allowedPeakGrowthMb,
-            qPrintable(QStringLiteral("peak RSS grew from %1 to %2 MiB after %3 ms of the flood")
-                           .arg(before)
-                           .arg(peak)
-                           .arg(tookMs)));
+        if (!memoryIsTheSanitizers)
+            QVERIFY2(peak - before <= allowedPeakGrowthMb,
+                qPrintable(QStringLiteral("peak RSS grew from %1 to %2 MiB after %3 ms of the flood")
+                               .arg(before)
+                               .arg(peak)
+                               .arg(tookMs)));
         QVERIFY2(svc.proc().out().contains(sent), svc.proc().out().right(2000).constData());
         // The guest who joins after the last line shows that every line was read.
         QVERIFY(waitLines(*client, "created user", "obj=User[id=demo-flood-end,", 1, 120000));
         peak = qMax(peak, peakRssMb(*client));
-        QVERIFY2(peak - before <= allowedPeakGrowthMb, qPrintable(QString::number(peak)));
+        if (!memoryIsTheSanitizers)
+            QVERIFY2(peak - before <= allowedPeakGrowthMb, qPrintable(QString::number(peak)));
         // Freed blocks may go back to the system a moment later.
         double held = client->memoryMb("VmRSS:");
         QElapsedTimer settling;
@@ -821,7 +826,8 @@ private slots:
             held = client->memoryMb("VmRSS:");
         }
         qInfo("RSS %.1f MiB before the flood, peak %.1f MiB, %.1f MiB after it", before, peak, held);
-        QVERIFY2(held - before <= allowedHeldGrowthMb, qPrintable(QString::number(held)));
+        if (!memoryIsTheSanitizers)
+            QVERIFY2(held - before <= allowedHeldGrowthMb, qPrintable(QString::number(held)));
 
         client->signal(SIGTERM);
         QElapsedTimer ending;

@@ -1,4 +1,5 @@
 #include "log_capture.h"
+#include "sanitized_build.h"
 #include "update_server.h"
 #include "updater/update_manifest.h"
 #include "updater/updater.h"
@@ -551,7 +552,8 @@ private slots:
         const QRegularExpression maxrss(QStringLiteral("PROBE maxrss (\\d+)"));
         const auto m = maxrss.match(QString::fromUtf8(out));
         QVERIFY2(m.hasMatch(), out.constData());
-        QVERIFY2(m.captured(1).toLongLong() < 64 * 1024, qPrintable(m.captured(1)));
+        if (!memoryIsTheSanitizers)
+            QVERIFY2(m.captured(1).toLongLong() < 64 * 1024, qPrintable(m.captured(1)));
         QTRY_VERIFY_WITH_TIMEOUT(server_.sent(url) >= 0, 10000);
         QVERIFY2(server_.sent(url) < (256 + 16) * 1024 * 1024, qPrintable(QString::number(server_.sent(url))));
     }

@@ -36,7 +36,7 @@ private slots:
         QCOMPARE(printed(QVariant(42)), QString("42"));
         QCOMPARE(printed(QVariant(QSize(1, 2))), QString("QSize[1x2]"));
         QCOMPARE(printed(Qt::Key_A), QString("Qt::Key_A"));
-        QCOMPARE(printed(static_cast<Qt::Key>(0x7fffffff)), QString("2147483647"));
+        QCOMPARE(printed(static_cast<Qt::Key>(0x01fffffe)), QString("33554430")); // in range, but unnamed
         QCOMPARE(printed(QAbstractSocket::ConnectionRefusedError), QString("QAbstractSocket::ConnectionRefusedError"));
         QCOMPARE(printed(QAbstractSocket::UnconnectedState), QString("QAbstractSocket::UnconnectedState"));
         QCOMPARE(printed(QVideoFrame::Format_RGB32), QString("Format_RGB32"));

@@ -5,6 +5,7 @@
 // while it serves for long, and ends cleanly on SIGTERM with streams open.
 
 #include "../../libtesk/support/relay_streams.h"
+#include "../../libtesk/support/sanitized_build.h"
 #include "../support/tool_program.h"
 #include "stream/marlix_stream.h"
 #include "testrelay/test_relay.h"
@@ -281,7 +282,8 @@ private slots:
         QVERIFY(before > 0);
         QVERIFY(send(2000));
         const qint64 grown = relay.residentKb() - before;
-        QVERIFY2(grown < 16 * 1024, QByteArray::number(grown) + " kB more");
+        if (!memoryIsTheSanitizers)
+            QVERIFY2(grown < 16 * 1024, QByteArray::number(grown) + " kB more");
         finish(up);
         finish(down);
         QVERIFY(relay.stop());

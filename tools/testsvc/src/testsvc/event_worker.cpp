@@ -252,7 +252,10 @@ void EventWorker::accept(qintptr descriptor)
         connect(s, &QSslSocket::readyRead, this, [this, s] { onData(s); });
         onData(s);
     });
-    connect(s, &QSslSocket::disconnected, this, [this, s] { onClosed(s); });
+    // Queued: a write to a peer that has gone emits this from inside the
+    // write, and the handler that wrote still holds the connection's entry.
+    connect(
+        s, &QSslSocket::disconnected, this, [this, s] { onClosed(s); }, Qt::QueuedConnection);
     connect(s, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), this, [] {});
     if (options_.handshakeDelayMs > 0)
         QTimer::singleShot(options_.handshakeDelayMs, s, [s] { s->startServerEncryption(); });
