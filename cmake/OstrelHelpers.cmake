@@ -89,3 +89,15 @@ function(ostrel_write_qrc name prefix base)
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}.qrc.new "${_body}")
     configure_file(${CMAKE_CURRENT_BINARY_DIR}/${name}.qrc.new ${CMAKE_CURRENT_BINARY_DIR}/${name}.qrc COPYONLY)
 endfunction()
+
+# ostrel_draws_with_gl(test)
+# In a sanitizer build, a test drawing with Mesa's OpenGL finds a few blocks
+# left at exit by a module unloaded before the leak check (the GL driver,
+# which only such tests load): reported without a module name, no
+# suppression can name them, so the leak check is off for these tests alone
+# (their _software twins keep it). Call after ostrel_add_software_scene_run.
+function(ostrel_draws_with_gl name)
+    if(OSTREL_SANITIZE)
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    endif()
+endfunction()

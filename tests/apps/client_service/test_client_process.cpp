@@ -211,7 +211,9 @@ double peakDuringFlood(const Proc& client, Service& svc, const QByteArray& sent,
     double peak = before;
     QElapsedTimer flood;
     flood.start();
-    while (!svc.proc().out().contains(sent) && flood.elapsed() < timeoutMs && peak - before <= allowedGrowthMb) {
+    // Past the bound the flood has failed; a sanitizer's memory says nothing.
+    while (!svc.proc().out().contains(sent) && flood.elapsed() < timeoutMs
+        && (memoryIsTheSanitizers || peak - before <= allowedGrowthMb)) {
         QTest::qWait(100);
         peak = qMax(peak, peakRssMb(client));
     }
