@@ -765,11 +765,14 @@ private slots:
         QVERIFY(capture->contains("relay is not taking our data, dropping video until the next keyframe"));
         relay.pauseReading(0, false);
         QTRY_COMPARE_WITH_TIMEOUT(socket->bytesToWrite() + socket->encryptedBytesToWrite(), qint64(0), 10000);
-        const std::size_t before = relay.record(0).frames.size();
+        // What the stall held may still be on its way to the relay when our
+        // side has written it all, so the relay's count says nothing yet: the
+        // keyframe arrives last, and the inter frame before it never.
         s->videoDataIn(frameData(1000, false));
         s->videoDataIn(frameData(1001, true));
-        QTRY_COMPARE(relay.record(0).frames.size(), before + 1);
-        QCOMPARE(relay.record(0).frames.back().framenumber(), 1001u);
+        QTRY_VERIFY(!relay.record(0).frames.empty() && relay.record(0).frames.back().framenumber() == 1001u);
+        for (const auto& frame : relay.record(0).frames)
+            QVERIFY(frame.framenumber() != 1000u);
         finish(s);
     }
 
@@ -826,7 +829,9 @@ private slots:
 
         s->releaseReading(&consumer);
         QVERIFY(!s->isReadingHeld());
-        QTRY_COMPARE_WITH_TIMEOUT(numbers.size(), frames, 20000);
+        // 2,000 frames of a backed-up relay: a sanitizer build on a loaded
+        // machine takes half a minute over them.
+        QTRY_COMPARE_WITH_TIMEOUT(numbers.size(), frames, 90000);
         for (int n = 0; n < frames; ++n)
             QCOMPARE(numbers.at(n), quint32(n));
         QCOMPARE(relay.connectionCount(), 1);
