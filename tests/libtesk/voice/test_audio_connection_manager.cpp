@@ -267,8 +267,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(at.size() >= 5, 10000);
         QCOMPARE(manager->errorCode(), int(VOICESDK_ERROR_bad_password));
         const qint64 least[] = { 80, 160, 320, 320 };
+        // A coarse timer may fire up to 5 % early, and the clock counts whole
+        // milliseconds: a wait of 319 ms is the 320 ms one.
         for (size_t i = 0; i < 4; ++i)
-            QVERIFY2(at[i + 1] - at[i] >= least[i], qPrintable(QString::number(at[i + 1] - at[i])));
+            QVERIFY2(at[i + 1] - at[i] >= least[i] * 95 / 100 - 1, qPrintable(QString::number(at[i + 1] - at[i])));
         QVERIFY(log->count("audio connection retry scheduled") >= int(at.size()) - 1);
 
         manager->setTimings({ 60000, 60000 });
