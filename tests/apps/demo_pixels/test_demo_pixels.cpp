@@ -435,7 +435,9 @@ private slots:
         // The share shows in the media area: its flat quarter over many
         // thousand pixels.
         QImage before;
-        QTRY_VERIFY_WITH_TIMEOUT((before = grab(window), shareColoured(before, media(before)) > 20000), 30000);
+        // The first 4K keyframe, and the media area made for it, may take a
+        // loaded machine over half a minute.
+        QTRY_VERIFY_WITH_TIMEOUT((before = grab(window), shareColoured(before, media(before)) > 20000), 120000);
         QTest::qWait(1000);
         before = grab(window);
         saveForPeople(before, QStringLiteral("four_k_share_first"));
